@@ -1,0 +1,75 @@
+#pragma once
+// Public face of the embedded engine: a local stand-in for a SQL Server instance.
+// Plain C++ (no Qt). All text is UTF-8.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace sqlengine {
+
+// Raised for every failure, carrying the number and text SQL Server would give.
+class SqlError : public std::runtime_error {
+public:
+    SqlError(int number, const std::string& message, int severity = 16)
+        : std::runtime_error(message), number_(number), severity_(severity) {}
+    int number() const { return number_; }
+    int severity() const { return severity_; }
+
+private:
+    int number_;
+    int severity_;
+};
+
+struct Blob {
+    std::vector<std::uint8_t> bytes;
+    bool operator==(const Blob&) const = default;
+};
+
+// One cell: NULL, integer, float, text or bytes.
+using Value = std::variant<std::monostate, std::int64_t, double, std::string, Blob>;
+
+inline bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+
+struct ResultSet {
+    std::vector<std::string> columns;
+    std::vector<std::vector<Value>> rows;
+};
+
+struct BatchResult {
+    std::vector<ResultSet> resultSets;  // in the order the statements produced them
+    std::int64_t rowsAffected = 0;      // summed over the batch's DML statements
+};
+
+// An instance is a data directory holding master.mdf and one file per database.
+class Instance {
+public:
+    // Creates the directory's catalog with the sa password; SqlError when one exists
+    // or the password is empty.
+    static void create(const std::string& dataDir, const std::string& saPassword);
+    static bool exists(const std::string& dataDir);
+};
+
+// One login session, like one client connection to the server.
+class Session {
+public:
+    // Fails with SqlError 18456 (login failed) on a wrong login or password,
+    // 4060 when the database cannot be opened, and when no instance exists.
+    static std::unique_ptr<Session> open(const std::string& dataDir, const std::string& login,
+                                         const std::string& password,
+                                         const std::string& initialDatabase);
+    virtual ~Session() = default;
+
+    // Runs one batch (several statements, with or without ";").
+    virtual BatchResult execute(const std::string& batch) = 0;
+    virtual std::string currentDatabase() const = 0;
+
+    // Explicit transaction around several execute() calls (the cached edit).
+    virtual void beginTransaction() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+};
+
+}  // namespace sqlengine
