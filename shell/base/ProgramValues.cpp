@@ -1,0 +1,5 @@
+#include "ProgramValues.h"
+
+int EditionCode = 51;
+bool IsServerMode = true;
+int ActiveCount = 0;

@@ -1,0 +1,9 @@
+#pragma once
+// Program-wide values, set once by the entry routine before any window exists.
+
+// 51: finance-trade edition (财贸); 1: trade edition (商贸).
+extern int EditionCode;
+// True inside the server program; selects the login INI file name.
+extern bool IsServerMode;
+// Active client connections as the server counts them.
+extern int ActiveCount;
