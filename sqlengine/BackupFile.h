@@ -1,0 +1,31 @@
+#pragma once
+// The backup file: a header naming the database and its two files, a BLAKE2b checksum
+// over header and content, then the SQLite image of the data file.
+#include <cstdint>
+#include <string>
+
+namespace sqlengine {
+
+struct BackupHeader {
+    std::string databaseName;
+    std::string dataLogicalName;
+    std::string logLogicalName;
+    std::string dataPhysicalName;
+    std::string logPhysicalName;
+    std::string backupDate;
+};
+
+// Writes header + image (a finished SQLite file) to backupPath through a temporary name.
+// SqlError 3201 when the target cannot be written.
+void writeBackupFile(const std::string& backupPath, const BackupHeader& header,
+                     const std::string& imagePath);
+
+// Reads and checks the whole file. 3201 when it cannot be opened, 3241 when the magic,
+// layout or checksum is wrong.
+BackupHeader readBackupHeader(const std::string& backupPath);
+
+// Copies the checked image to imagePath (created anew); the same errors as above, and
+// imagePath is removed again when the content turns out damaged.
+BackupHeader extractBackupImage(const std::string& backupPath, const std::string& imagePath);
+
+}  // namespace sqlengine
