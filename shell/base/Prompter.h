@@ -50,5 +50,11 @@ QString InputText(const QString& caption, const QString& prompt, const QString& 
                   int maxLength, EmptyAnswer allowEmpty);
 bool InputPassword(const QString& caption, const QString& prompt, QString& value);
 void ShowWaiting(const QString& actionText, const QString& tailText = QStringLiteral("请稍候......"));
+// Where the work can tell how far it is: 0..100 shows a bar in the please-wait window.
+void SetWaitingProgress(int percent);
 void CloseWaiting();
 void ViewSQL(const QString& text, const QString& caption, int fontSize);
+// File choosers: the chosen path, or the empty text when cancelled.
+QString ChooseOpenFile(const QString& caption, const QString& dir, const QString& filter);
+QString ChooseSaveFile(const QString& caption, const QString& dir, const QString& filter,
+                       const QString& suggestedName);

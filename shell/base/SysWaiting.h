@@ -1,0 +1,40 @@
+#pragma once
+// The please-wait window shown around long database work. At most one exists at a time.
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class TWaitingAnimation;
+
+class TSysWaitingForm : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int BaseWidth = 320;
+    static constexpr int Height = 63;
+
+    explicit TSysWaitingForm(QWidget* parent = nullptr);
+    ~TSysWaitingForm() override;
+
+    // Shows text, resized to fit it, and lets the window paint before the caller's work starts.
+    void showText(const QString& text);
+    // 0..100 shows the bar; anything outside hides it.
+    void setProgress(int percent);
+
+    TWaitingAnimation* Animate1;
+    QLabel* Label2;
+    QProgressBar* ProgressBar;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+};
+
+// Width of the window for a text: 320 px up to 32 bytes, 8 px more for every further byte.
+int WaitingFormWidth(const QString& text);
+
+// The window while it exists, else null.
+TSysWaitingForm* CurrentWaitingForm();
+// Creates the window when there is none, else reuses it.
+void OpenWaitingForm(const QString& text);
+void SetWaitingFormProgress(int percent);
+void FreeWaitingForm();

@@ -1,0 +1,27 @@
+#pragma once
+// A small looping picture for the please-wait window: a lens sweeping over a screen,
+// frames 0 to 8 and round again.
+#include <QTimer>
+#include <QWidget>
+
+class TWaitingAnimation : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int LastFrame = 8;
+
+    explicit TWaitingAnimation(QWidget* parent = nullptr);
+
+    void play();
+    void stop();
+    bool isPlaying() const { return timer.isActive(); }
+    int frame() const { return currentFrame; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void nextFrame();
+
+    QTimer timer;
+    int currentFrame = 0;
+};
