@@ -1,0 +1,26 @@
+#pragma once
+// The two INI files in the program directory: the server file with the client service's port
+// and the login file that remembers the sa password.
+#include <QString>
+
+// The program directory, ending with a separator.
+QString GetExePath();
+// "QMXCWSrv.ini" in the program directory, whatever the edition.
+QString GetServerIniFile();
+// The login file of this edition and mode in the program directory.
+QString GetClientIniFile();
+
+// 7813 in the trade edition, 5198 otherwise.
+int DefaultServerPort();
+// "ServerPort" of "ServerInfo"; the default when missing or not an integer.
+int ReadServerPort();
+bool WriteServerPort(int port);
+
+// "SAPassword" of "LoginInfo"; empty when missing. Warns (without the password) when the
+// login file is open to other users.
+QString ReadSAPassword();
+// Written with rights for the owner alone, whatever rights the file had before.
+bool WriteSAPassword(const QString& password);
+
+// True when the login file exists and users other than its owner may read or change it.
+bool LoginFileExposed();
