@@ -1,0 +1,21 @@
+-- Domain types shared by every shipped database. Each database carries its own copy,
+-- as SQL Server keeps user types per database.
+exec sp_addtype 'T_KEYID', 'int', 'NOT NULL'
+exec sp_addtype 'T_INTEGER', 'int', 'NULL'
+exec sp_addtype 'T_SMALLINT', 'smallint', 'NULL'
+exec sp_addtype 'T_BYTE', 'tinyint', 'NULL'
+exec sp_addtype 'T_VA8', 'varchar(8)', 'NULL'
+exec sp_addtype 'T_VA16', 'varchar(16)', 'NULL'
+exec sp_addtype 'T_VA32', 'varchar(32)', 'NULL'
+exec sp_addtype 'T_VA64', 'varchar(64)', 'NULL'
+exec sp_addtype 'T_VA128', 'varchar(128)', 'NULL'
+exec sp_addtype 'T_VA255', 'varchar(255)', 'NULL'
+exec sp_addtype 'T_VA1000', 'varchar(1000)', 'NULL'
+exec sp_addtype 'T_MONEY', 'numeric(18,2)', 'NULL'
+exec sp_addtype 'T_PRICE', 'numeric(18,6)', 'NULL'
+exec sp_addtype 'T_QTY', 'numeric(18,4)', 'NULL'
+exec sp_addtype 'T_RATE', 'numeric(9,4)', 'NULL'
+exec sp_addtype 'T_DATETIME', 'datetime', 'NULL'
+exec sp_addtype 'T_SMALLDATE', 'smalldatetime', 'NULL'
+exec sp_addtype 'T_IMAGE', 'image', 'NULL'
+GO
