@@ -35,10 +35,25 @@ std::string Convert(const char* to, const char* from, const QByteArray& input,
     return out;
 }
 
+// GBK has nothing outside the BMP; one '?' per such character, not one per UTF-16 unit.
+QString WithoutSupplementary(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size()
+                          && text[i + 1].isLowSurrogate();
+        out += pair ? QChar(u'?') : text[i];
+        i += pair ? 1 : 0;
+    }
+    return out;
+}
+
 }  // namespace
 
-QByteArray ToGbk(const QString& text)
+QByteArray ToGbk(const QString& input)
 {
+    const QString text = WithoutSupplementary(input);
     const QByteArray ucs = QByteArray(reinterpret_cast<const char*>(text.utf16()),
                                       text.size() * 2);
     const std::string out = Convert("GBK", "UTF-16LE", ucs, "?", 2);

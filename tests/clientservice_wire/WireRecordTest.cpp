@@ -93,6 +93,20 @@ TEST(WireRecordTest, TextTravelsAsGbk)
     EXPECT_EQ(back.AccName, QStringLiteral("账套"));
 }
 
+TEST(WireRecordTest, TextGbkCannotHoldBecomesPlaceholders)
+{
+    TSocketInfo r;
+    r.AccName = QStringLiteral("a\U0001F600b");  // one character outside GBK: one '?'
+    EXPECT_TRUE(r.Encode().contains(S + "a?b" + S));
+
+    TSocketInfo back;
+    ASSERT_EQ(back.Decode(Join({"2", "0", "0", "null", "\xB2\xE2\xCA", "a\xFF", "null",
+                                "null", "null"})),
+              DecodeResult::Decoded);
+    EXPECT_EQ(back.DBName, QStringLiteral("测\uFFFD"));
+    EXPECT_EQ(back.AccName, QStringLiteral("a\uFFFD"));
+}
+
 TEST(WireRecordTest, NullInAnyCaseIsEmpty)
 {
     TSocketInfo r = Filled();
