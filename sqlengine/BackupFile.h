@@ -28,4 +28,7 @@ BackupHeader readBackupHeader(const std::string& backupPath);
 // imagePath is removed again when the content turns out damaged.
 BackupHeader extractBackupImage(const std::string& backupPath, const std::string& imagePath);
 
+// An operating-system error as the server words it: "2(The system cannot find the file specified.)".
+std::string osErrorText(int error);
+
 }  // namespace sqlengine

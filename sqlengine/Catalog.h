@@ -31,6 +31,10 @@ enum class RestoreMode { NoReplace, Replace };
 // Every failure is a SqlError with SQL Server's number and text.
 class Catalog {
 public:
+    // Instance::create and Instance::exists in terms of the catalog file.
+    static void createInstance(const std::string& dataDir, const std::string& saPassword);
+    static bool instanceExists(const std::string& dataDir);
+
     explicit Catalog(std::string dataDir);  // SqlError 17 when no instance is there
     ~Catalog();
     Catalog(const Catalog&) = delete;

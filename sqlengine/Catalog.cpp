@@ -1,0 +1,816 @@
+#include "Catalog.h"
+
+#include "BackupFile.h"
+#include "DatabaseLock.h"
+#include "Engine.h"
+#include "PasswordHash.h"
+
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace sqlengine {
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+constexpr int kMasterDbid = 1;
+constexpr int kFirstUserDbid = 5;  // 2..4 are the system databases this engine does not keep
+constexpr const char* kMasterFile = "master.mdf";
+constexpr const char* kMasterLogFile = "mastlog.ldf";
+
+constexpr const char* kSchema = R"sql(
+PRAGMA journal_mode=WAL;
+CREATE TABLE sysdatabases (
+    name TEXT NOT NULL COLLATE NOCASE UNIQUE,
+    dbid INTEGER PRIMARY KEY,
+    FileName TEXT NOT NULL,
+    LogFileName TEXT NOT NULL,
+    DataLogicalName TEXT NOT NULL COLLATE NOCASE,
+    LogLogicalName TEXT NOT NULL COLLATE NOCASE,
+    crdate TEXT NOT NULL);
+CREATE TABLE syslogins (
+    name TEXT NOT NULL COLLATE NOCASE PRIMARY KEY,
+    passwordhash TEXT NOT NULL);
+PRAGMA user_version=1;
+)sql";
+
+constexpr const char* kSelectDatabases =
+    "SELECT name, dbid, FileName, LogFileName, DataLogicalName, LogLogicalName, crdate "
+    "FROM sysdatabases";
+
+// ---------------------------------------------------------------- errors
+
+SqlError catalogFailure(sqlite3* db)
+{
+    const int code = db ? sqlite3_errcode(db) : SQLITE_ERROR;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        return SqlError(1222, "Lock request time out period exceeded.");
+    return SqlError(823, std::string("The operating system returned an error to SQL Server: ")
+                             + (db ? sqlite3_errmsg(db) : "out of memory") + ".", 24);
+}
+
+SqlError fileExists(const std::string& path)
+{
+    return SqlError(5170, "Cannot create file '" + path
+                              + "' because it already exists. Change the file path or the file name, and retry the operation.");
+}
+
+SqlError directoryLookupFailed(const std::string& path, int error)
+{
+    return SqlError(5133, "Directory lookup for the file \"" + path
+                              + "\" failed with the operating system error " + osErrorText(error) + ".");
+}
+
+SqlError restoreTerminated()
+{
+    return SqlError(3013, "RESTORE DATABASE is terminating abnormally.");
+}
+
+// ---------------------------------------------------------------- SQLite handles
+
+class Connection {
+public:
+    Connection(const std::string& path, int flags)
+    {
+        const int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            const int error = errno;
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            throw SqlError(5120, "Unable to open the physical file \"" + path + "\". Operating system error "
+                                     + osErrorText(error) + ".");
+        }
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        exec("PRAGMA synchronous=FULL");
+    }
+    ~Connection() { sqlite3_close_v2(db_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* get() const { return db_; }
+
+    void exec(const char* sql)
+    {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw catalogFailure(db_);
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+class Statement {
+public:
+    Statement(const Connection& c, const char* sql) : db_(c.get())
+    {
+        if (sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+            throw catalogFailure(db_);
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, const std::string& text)
+    {
+        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind(int index, int value)
+    {
+        sqlite3_bind_int(stmt_, index, value);
+        return *this;
+    }
+
+    bool step()  // true while rows come
+    {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throw catalogFailure(db_);
+    }
+
+    std::string text(int column) const
+    {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
+    }
+    int integer(int column) const { return sqlite3_column_int(stmt_, column); }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// BEGIN IMMEDIATE: catalog writers queue on master's lock instead of failing halfway.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(Connection& c) : c_(c) { c_.exec("BEGIN IMMEDIATE"); }
+    ~WriteTransaction()
+    {
+        if (!done_)
+            sqlite3_exec(c_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit()
+    {
+        c_.exec("COMMIT");
+        done_ = true;
+    }
+
+private:
+    Connection& c_;
+    bool done_ = false;
+};
+
+// ---------------------------------------------------------------- files and names
+
+std::string normalized(const std::string& path)
+{
+    std::string s = fs::absolute(fs::path(path)).lexically_normal().string();
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    return s;
+}
+
+std::string childOf(const std::string& dir, const std::string& file)
+{
+    return (fs::path(dir) / file).string();
+}
+
+std::string uniqueSibling(const std::string& path, const char* tag)
+{
+    unsigned char r[6];
+    randombytes_buf(r, sizeof r);
+    char hex[sizeof r * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, r, sizeof r);
+    return path + "." + tag + "-" + hex;
+}
+
+bool iequals(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x != y && !(x < 128 && y < 128 && std::tolower(x) == std::tolower(y)))
+            return false;
+    }
+    return true;
+}
+
+bool pathExists(const std::string& path)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+void syncDirectoryOf(const std::string& path)
+{
+    const int fd = ::open(fs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void createEmptyFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            throw fileExists(path);
+        throw directoryLookupFailed(path, errno);
+    }
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// A SQLite file leaves companions beside it; a stale one must never meet a new file.
+const char* const kCompanionSuffixes[] = {"", "-wal", "-shm", "-journal"};
+
+void removeSqliteFile(const std::string& path)
+{
+    for (const char* suffix : kCompanionSuffixes)
+        std::remove((path + suffix).c_str());
+}
+
+// Places `temp` under `target` only when nothing is there yet.
+void linkIntoPlace(const std::string& temp, const std::string& target)
+{
+    if (::link(temp.c_str(), target.c_str()) != 0) {
+        if (errno == EEXIST)
+            throw fileExists(target);
+        throw directoryLookupFailed(target, errno);
+    }
+    ::unlink(temp.c_str());
+    syncDirectoryOf(target);
+}
+
+void checkDatabaseName(const std::string& name)
+{
+    if (name.empty())
+        throw SqlError(1038, "An object or column name is missing or empty. For SELECT INTO statements, verify each column has a name. For other statements, look for empty alias names. Aliases defined as \"\" or [] are not allowed. Change the alias to a valid name.", 15);
+    if (name.size() > 123)
+        throw SqlError(103, "The identifier that starts with '" + name.substr(0, 128)
+                                + "' is too long. Maximum length is 128.", 15);
+    // The name becomes a file name: nothing may lead it out of the data directory.
+    bool unsafe = name == "." || name == "..";
+    for (unsigned char c : name)
+        unsafe = unsafe || c < 0x20 || c == '/' || c == '\\';
+    if (unsafe)
+        throw SqlError(5105, "A file activation error occurred. The physical file name '" + name
+                                 + ".mdf' may be incorrect. Diagnose and correct additional errors, and retry the operation.");
+}
+
+std::string nowText()
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(ms));
+    return buf;
+}
+
+// A fresh, empty database file in WAL mode, built aside and linked into place.
+void createDataFile(const std::string& mdfPath)
+{
+    const std::string temp = uniqueSibling(mdfPath, "new");
+    try {
+        {
+            Connection c(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            c.exec("PRAGMA journal_mode=WAL");
+        }
+        linkIntoPlace(temp, mdfPath);
+    } catch (...) {
+        removeSqliteFile(temp);
+        throw;
+    }
+}
+
+DatabaseInfo readRow(const Statement& s)
+{
+    return DatabaseInfo{s.text(0), s.integer(1), s.text(2), s.text(3), s.text(4), s.text(5), s.text(6)};
+}
+
+void insertRow(Connection& master, const DatabaseInfo& info)
+{
+    Statement s(master, "INSERT INTO sysdatabases (name, dbid, FileName, LogFileName, DataLogicalName, "
+                        "LogLogicalName, crdate) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    s.bind(1, info.name).bind(2, info.dbid).bind(3, info.fileName).bind(4, info.logFileName);
+    s.bind(5, info.dataLogicalName).bind(6, info.logLogicalName).bind(7, info.crdate);
+    s.step();
+}
+
+int nextDbid(Connection& master)
+{
+    Statement s(master, "SELECT max(coalesce(max(dbid), 0) + 1, ?) FROM sysdatabases");
+    s.bind(1, kFirstUserDbid);
+    s.step();
+    return s.integer(0);
+}
+
+
+// ---------------------------------------------------------------- backup and restore
+
+SqlError backupDeviceMissing(const std::string& backupPath)
+{
+    return SqlError(3201, "Cannot open backup device '" + backupPath + "'. Operating system error "
+                              + osErrorText(ENOTDIR) + ".");
+}
+
+// Copies the committed state of a database page by page within one read transaction, so
+// writers on other connections neither disturb nor wait for it.
+void snapshotInto(const std::string& sourcePath, const std::string& imagePath)
+{
+    Connection source(sourcePath, SQLITE_OPEN_READWRITE);
+    Connection image(imagePath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    sqlite3_backup* backup = sqlite3_backup_init(image.get(), "main", source.get(), "main");
+    if (!backup)
+        throw SqlError(3013, "BACKUP DATABASE is terminating abnormally.");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    int rc;
+    while ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        throw SqlError(3013, "BACKUP DATABASE is terminating abnormally.");
+}
+
+struct RestoreTargets {
+    std::string data;
+    std::string log;
+};
+
+std::string defaultTarget(const std::string& dataDir, const std::string& originalPath,
+                          const std::string& fallback)
+{
+    // Only the file name of a path read from a backup is used: it stays inside dataDir.
+    std::string base = fs::path(originalPath).filename().string();
+    if (base.empty() || base == "." || base == ".." || base.find('\\') != std::string::npos)
+        base = fallback;
+    return childOf(dataDir, base);
+}
+
+RestoreTargets chooseTargets(const std::string& dataDir, const std::string& name, const BackupHeader& header,
+                             const std::vector<std::pair<std::string, std::string>>& moves)
+{
+    std::optional<std::string> data, log;
+    for (const auto& [logical, physical] : moves) {
+        if (iequals(logical, header.dataLogicalName))
+            data = physical;
+        else if (iequals(logical, header.logLogicalName))
+            log = physical;
+        else
+            throw SqlError(3234, "Logical file '" + logical + "' is not part of database '" + name
+                                     + "'. Use RESTORE FILELISTONLY to list the logical file names.");
+    }
+    for (const std::optional<std::string>* moved : {&data, &log})
+        if (*moved && (*moved)->empty())
+            throw directoryLookupFailed(**moved, ENOENT);
+    RestoreTargets t{normalized(data.value_or(defaultTarget(dataDir, header.dataPhysicalName, name + ".mdf"))),
+                     normalized(log.value_or(defaultTarget(dataDir, header.logPhysicalName, name + "_log.ldf")))};
+    if (t.data == t.log)
+        throw SqlError(3156, "File '" + header.logLogicalName + "' cannot be restored to '" + t.log
+                                 + "'. Use WITH MOVE to identify a valid location for the file.");
+    for (const std::string* target : {&t.data, &t.log}) {
+        std::error_code ec;
+        if (!fs::is_directory(fs::path(*target).parent_path(), ec))
+            throw directoryLookupFailed(*target, ENOENT);
+        if (fs::is_directory(*target, ec))
+            throw directoryLookupFailed(*target, EISDIR);
+    }
+    return t;
+}
+
+// Checks and sets a restored image up before it may take a real name.
+void prepareRestoredFile(const std::string& imagePath, const std::string& backupPath)
+{
+    try {
+        Connection c(imagePath, SQLITE_OPEN_READWRITE);
+        Statement check(c, "PRAGMA quick_check");
+        if (!check.step() || check.text(0) != "ok")
+            throw restoreTerminated();
+        c.exec("PRAGMA journal_mode=WAL");
+    } catch (const SqlError&) {
+        throw SqlError(3241, "The media family on device '" + backupPath
+                                 + "' is incorrectly formed. SQL Server cannot process this media family.");
+    }
+}
+
+struct MovedAside {
+    std::string original;
+    std::string aside;
+};
+
+// Renames a database file and its companions out of the way, keeping them for a roll-back.
+void moveAside(const std::string& path, std::vector<MovedAside>& moved)
+{
+    for (const char* suffix : kCompanionSuffixes) {
+        const std::string original = path + suffix;
+        if (!pathExists(original))
+            continue;
+        const std::string aside = uniqueSibling(original, "old");
+        if (std::rename(original.c_str(), aside.c_str()) != 0)
+            throw directoryLookupFailed(original, errno);
+        moved.push_back({original, aside});
+    }
+}
+
+void renameInto(const std::string& from, const std::string& to)
+{
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        throw directoryLookupFailed(to, errno);
+}
+
+void updateRow(Connection& master, const DatabaseInfo& info)
+{
+    Statement s(master, "UPDATE sysdatabases SET FileName = ?, LogFileName = ?, DataLogicalName = ?, "
+                        "LogLogicalName = ?, crdate = ? WHERE dbid = ?");
+    s.bind(1, info.fileName).bind(2, info.logFileName).bind(3, info.dataLogicalName);
+    s.bind(4, info.logLogicalName).bind(5, info.crdate).bind(6, info.dbid);
+    s.step();
+}
+
+}  // namespace
+
+// ==================================================================== Catalog
+
+struct Catalog::Impl {
+    std::string dataDir;
+    Connection master;
+    std::mutex mutex;  // one connection, so one caller at a time
+
+    Impl(std::string dir, const std::string& masterPath)
+        : dataDir(std::move(dir)), master(masterPath, SQLITE_OPEN_READWRITE)
+    {
+    }
+
+    std::optional<DatabaseInfo> find(const std::string& name)
+    {
+        Statement s(master, (std::string(kSelectDatabases) + " WHERE name = ?").c_str());
+        s.bind(1, name);
+        if (!s.step())
+            return std::nullopt;
+        return readRow(s);
+    }
+
+    std::optional<DatabaseInfo> ownerOfFile(const std::string& path)
+    {
+        Statement s(master, (std::string(kSelectDatabases) + " WHERE FileName = ?1 OR LogFileName = ?1").c_str());
+        s.bind(1, path);
+        if (!s.step())
+            return std::nullopt;
+        return readRow(s);
+    }
+
+    void checkRestoreAllowed(const std::string& name, const BackupHeader& header, const RestoreTargets& targets,
+                             const std::optional<DatabaseInfo>& existing, RestoreMode mode);
+    DatabaseInfo swapIntoPlace(const std::string& name, const BackupHeader& header, const RestoreTargets& targets,
+                               const std::optional<DatabaseInfo>& existing, RestoreMode mode,
+                               const std::string& tempData, const std::string& tempLog);
+};
+
+void Catalog::Impl::checkRestoreAllowed(const std::string& name, const BackupHeader& header,
+                                        const RestoreTargets& targets,
+                                        const std::optional<DatabaseInfo>& existing, RestoreMode mode)
+{
+    if (existing && mode == RestoreMode::NoReplace)
+        throw SqlError(3154, "The backup set holds a backup of a database other than the existing '" + name
+                                 + "' database.");
+    const std::pair<const std::string*, const std::string*> files[] = {
+        {&targets.data, &header.dataLogicalName}, {&targets.log, &header.logLogicalName}};
+    for (const auto& [path, logical] : files) {
+        const auto owner = ownerOfFile(*path);
+        if (owner && (!existing || owner->dbid != existing->dbid))
+            throw SqlError(1834, "The file '" + *path + "' cannot be overwritten.  It is being used by database '"
+                                     + owner->name + "'.");
+        if (mode == RestoreMode::NoReplace && pathExists(*path))
+            throw SqlError(3142, "File \"" + *logical + "\" cannot be restored over the existing \"" + *path
+                                     + "\". Reissue the RESTORE statement using WITH REPLACE to overwrite pre-existing files, or WITH MOVE to identify an alternate file location.");
+    }
+}
+
+// The new files take their names and the catalog row changes in one step; on any failure
+// the old files come back under their names.
+DatabaseInfo Catalog::Impl::swapIntoPlace(const std::string& name, const BackupHeader& header,
+                                          const RestoreTargets& targets,
+                                          const std::optional<DatabaseInfo>& existing, RestoreMode mode,
+                                          const std::string& tempData, const std::string& tempLog)
+{
+    WriteTransaction tx(master);
+    const auto current = find(name);
+    if (current.has_value() != existing.has_value() || (current && current->dbid != existing->dbid))
+        throw SqlError(3154, "The backup set holds a backup of a database other than the existing '" + name
+                                 + "' database.");
+    checkRestoreAllowed(name, header, targets, existing, mode);
+
+    std::vector<MovedAside> moved;
+    std::vector<std::string> placed;
+    try {
+        if (existing) {
+            moveAside(existing->fileName, moved);
+            moveAside(existing->logFileName, moved);
+        }
+        moveAside(targets.data, moved);
+        moveAside(targets.log, moved);
+        renameInto(tempData, targets.data);
+        placed.push_back(targets.data);
+        renameInto(tempLog, targets.log);
+        placed.push_back(targets.log);
+
+        DatabaseInfo info{name, existing ? existing->dbid : nextDbid(master), targets.data, targets.log,
+                          header.dataLogicalName, header.logLogicalName, nowText()};
+        if (existing)
+            updateRow(master, info);
+        else
+            insertRow(master, info);
+        tx.commit();
+        for (const MovedAside& m : moved)
+            std::remove(m.aside.c_str());
+        syncDirectoryOf(targets.data);
+        syncDirectoryOf(targets.log);
+        return info;
+    } catch (...) {
+        for (const std::string& p : placed)
+            removeSqliteFile(p);
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+            std::rename(it->aside.c_str(), it->original.c_str());
+        throw;
+    }
+}
+
+void Catalog::createInstance(const std::string& dataDir, const std::string& saPassword)
+{
+    if (saPassword.empty())
+        throw SqlError(15116, "Password validation failed. The password does not meet the operating system policy requirements because it is too short.");
+    const std::string dir = normalized(dataDir);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const std::string masterPath = childOf(dir, kMasterFile);
+    if (pathExists(masterPath))
+        throw fileExists(masterPath);
+
+    const std::string hash = hashPassword(saPassword);
+    const std::string logPath = childOf(dir, kMasterLogFile);
+    const std::string temp = uniqueSibling(masterPath, "new");
+    try {
+        {
+            Connection c(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            c.exec(kSchema);
+            insertRow(c, DatabaseInfo{"master", kMasterDbid, masterPath, logPath, "master", "mastlog", nowText()});
+            Statement s(c, "INSERT INTO syslogins (name, passwordhash) VALUES ('sa', ?)");
+            s.bind(1, hash);
+            s.step();
+        }
+        if (!pathExists(logPath))
+            createEmptyFile(logPath);
+        linkIntoPlace(temp, masterPath);
+    } catch (...) {
+        removeSqliteFile(temp);
+        throw;
+    }
+}
+
+bool Catalog::instanceExists(const std::string& dataDir)
+{
+    std::error_code ec;
+    return fs::is_regular_file(childOf(normalized(dataDir), kMasterFile), ec);
+}
+
+Catalog::Catalog(std::string dataDir)
+{
+    const std::string dir = normalized(dataDir);
+    const std::string masterPath = childOf(dir, kMasterFile);
+    std::error_code ec;
+    if (!fs::is_regular_file(masterPath, ec))
+        throw SqlError(17, "SQL Server does not exist or access denied.");
+    impl_ = std::make_unique<Impl>(dir, masterPath);
+    Statement s(impl_->master, "SELECT count(*) FROM sqlite_master WHERE name IN ('sysdatabases', 'syslogins')");
+    if (!s.step() || s.integer(0) != 2)
+        throw SqlError(17, "SQL Server does not exist or access denied.");
+}
+
+Catalog::~Catalog() = default;
+
+const std::string& Catalog::dataDir() const
+{
+    return impl_->dataDir;
+}
+
+std::string Catalog::masterPath() const
+{
+    return childOf(impl_->dataDir, kMasterFile);
+}
+
+std::vector<DatabaseInfo> Catalog::databases() const
+{
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->master, (std::string(kSelectDatabases) + " ORDER BY dbid").c_str());
+    std::vector<DatabaseInfo> result;
+    while (s.step())
+        result.push_back(readRow(s));
+    return result;
+}
+
+std::optional<DatabaseInfo> Catalog::find(const std::string& name) const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->find(name);
+}
+
+bool Catalog::verifyLogin(const std::string& login, const std::string& password) const
+{
+    if (!iequals(login, "sa"))
+        return false;
+    std::string hash;
+    {
+        std::lock_guard lock(impl_->mutex);
+        Statement s(impl_->master, "SELECT passwordhash FROM syslogins WHERE name = 'sa'");
+        if (!s.step())
+            return false;
+        hash = s.text(0);
+    }
+    return verifyPassword(hash, password);
+}
+
+void Catalog::setSaPassword(const std::string& password)
+{
+    if (password.empty())
+        throw SqlError(15116, "Password validation failed. The password does not meet the operating system policy requirements because it is too short.");
+    const std::string hash = hashPassword(password);
+    std::lock_guard lock(impl_->mutex);
+    Statement s(impl_->master, "UPDATE syslogins SET passwordhash = ? WHERE name = 'sa'");
+    s.bind(1, hash);
+    s.step();
+}
+
+DatabaseInfo Catalog::createDatabase(const std::string& name)
+{
+    checkDatabaseName(name);
+    std::lock_guard lock(impl_->mutex);
+    WriteTransaction tx(impl_->master);
+    if (impl_->find(name))
+        throw SqlError(1801, "Database '" + name + "' already exists. Choose a different database name.");
+
+    DatabaseInfo info{name, nextDbid(impl_->master), childOf(impl_->dataDir, name + ".mdf"),
+                      childOf(impl_->dataDir, name + "_log.ldf"), name, name + "_log", nowText()};
+    if (pathExists(info.fileName))
+        throw fileExists(info.fileName);
+    if (pathExists(info.logFileName))
+        throw fileExists(info.logFileName);
+
+    createDataFile(info.fileName);
+    bool logCreated = false;
+    try {
+        createEmptyFile(info.logFileName);
+        logCreated = true;
+        insertRow(impl_->master, info);
+        tx.commit();
+    } catch (...) {
+        removeSqliteFile(info.fileName);
+        if (logCreated)
+            std::remove(info.logFileName.c_str());
+        throw;
+    }
+    return info;
+}
+
+void Catalog::dropDatabase(const std::string& name)
+{
+    std::lock_guard lock(impl_->mutex);
+    const auto info = impl_->find(name);
+    if (!info)
+        throw SqlError(3701, "Cannot drop the database '" + name
+                                 + "', because it does not exist or you do not have permission.", 11);
+    if (info->dbid == kMasterDbid)
+        throw SqlError(3708, "Cannot drop the database 'master' because it is a system database.");
+    DatabaseExclusiveLock exclusive(info->fileName);
+    if (!exclusive.owns())
+        throw SqlError(3702, "Cannot drop database \"" + info->name + "\" because it is currently in use.");
+
+    WriteTransaction tx(impl_->master);
+    Statement s(impl_->master, "DELETE FROM sysdatabases WHERE dbid = ?");
+    s.bind(1, info->dbid);
+    s.step();
+    // Files go before the commit: a failed commit leaves a row that a second drop clears.
+    removeSqliteFile(info->fileName);
+    std::remove(info->logFileName.c_str());
+    tx.commit();
+    exclusive.removeSideFile();
+}
+
+void Catalog::backupDatabase(const std::string& name, const std::string& backupPath)
+{
+    const auto info = find(name);
+    if (!info)
+        throw SqlError(911, "Database '" + name + "' does not exist. Make sure that the name is entered correctly.");
+    std::error_code ec;
+    if (!fs::is_directory(fs::absolute(fs::path(backupPath)).parent_path(), ec))
+        throw backupDeviceMissing(backupPath);
+
+    const std::string image = uniqueSibling(backupPath, "image");
+    try {
+        snapshotInto(info->fileName, image);
+        writeBackupFile(backupPath,
+                        BackupHeader{info->name, info->dataLogicalName, info->logLogicalName, info->fileName,
+                                     info->logFileName, nowText()},
+                        image);
+    } catch (...) {
+        removeSqliteFile(image);
+        throw;
+    }
+    removeSqliteFile(image);
+}
+
+std::vector<BackupFileEntry> Catalog::readFileList(const std::string& backupPath) const
+{
+    const BackupHeader header = readBackupHeader(backupPath);
+    return {BackupFileEntry{header.dataLogicalName, header.dataPhysicalName, 'D'},
+            BackupFileEntry{header.logLogicalName, header.logPhysicalName, 'L'}};
+}
+
+DatabaseInfo Catalog::restoreDatabase(const std::string& name, const std::string& backupPath,
+                                      const std::vector<std::pair<std::string, std::string>>& moves,
+                                      RestoreMode mode)
+{
+    if (iequals(name, "master"))
+        throw SqlError(3108, "To restore the master database, the server must be running in single-user mode.");
+    checkDatabaseName(name);
+    const BackupHeader header = readBackupHeader(backupPath);
+    const RestoreTargets targets = chooseTargets(impl_->dataDir, name, header, moves);
+
+    std::lock_guard lock(impl_->mutex);
+    const auto existing = impl_->find(name);
+    impl_->checkRestoreAllowed(name, header, targets, existing, mode);
+    std::optional<DatabaseExclusiveLock> exclusive;
+    if (existing) {
+        exclusive.emplace(existing->fileName);
+        if (!exclusive->owns())
+            throw SqlError(3101, "Exclusive access could not be obtained because the database is in use.");
+    }
+
+    const std::string tempData = uniqueSibling(targets.data, "restore");
+    const std::string tempLog = uniqueSibling(targets.log, "restore");
+    try {
+        extractBackupImage(backupPath, tempData);
+        prepareRestoredFile(tempData, backupPath);
+        createEmptyFile(tempLog);
+        DatabaseInfo info = impl_->swapIntoPlace(name, header, targets, existing, mode, tempData, tempLog);
+        if (existing && existing->fileName != info.fileName)
+            exclusive->removeSideFile();
+        return info;
+    } catch (...) {
+        removeSqliteFile(tempData);
+        std::remove(tempLog.c_str());
+        throw;
+    }
+}
+
+void Catalog::renameLogicalFile(const std::string& database, const std::string& oldLogical,
+                                const std::string& newLogical)
+{
+    if (newLogical.empty())
+        throw SqlError(1038, "An object or column name is missing or empty. For SELECT INTO statements, verify each column has a name. For other statements, look for empty alias names. Aliases defined as \"\" or [] are not allowed. Change the alias to a valid name.", 15);
+    std::lock_guard lock(impl_->mutex);
+    WriteTransaction tx(impl_->master);
+    const auto info = impl_->find(database);
+    if (!info)
+        throw SqlError(911, "Database '" + database
+                                + "' does not exist. Make sure that the name is entered correctly.");
+    const bool isData = iequals(oldLogical, info->dataLogicalName);
+    if (!isData && !iequals(oldLogical, info->logLogicalName))
+        throw SqlError(5041, "MODIFY FILE failed. File '" + oldLogical + "' does not exist.");
+    const std::string& other = isData ? info->logLogicalName : info->dataLogicalName;
+    if (iequals(newLogical, other))
+        throw SqlError(1828, "The logical file name \"" + newLogical
+                                 + "\" is already in use. Choose a different name.");
+
+    Statement s(impl_->master, isData ? "UPDATE sysdatabases SET DataLogicalName = ? WHERE dbid = ?"
+                                      : "UPDATE sysdatabases SET LogLogicalName = ? WHERE dbid = ?");
+    s.bind(1, newLogical).bind(2, info->dbid);
+    s.step();
+    tx.commit();
+}
+
+}  // namespace sqlengine
