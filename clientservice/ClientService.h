@@ -1,0 +1,95 @@
+#pragma once
+// The client connection service: listens for the client programs, answers their handshake,
+// records their logins in T_ClientLog and keeps the active-client count. It owns no widget;
+// the main window and the headless mode show what it reports through its signals.
+#include "ClientLink.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class QHostInfo;
+class QTcpServer;
+class QTcpSocket;
+class TSocketInfo;
+struct LoginRow;
+
+class ClientService : public QObject {
+    Q_OBJECT
+public:
+    // Param1 and Param2 of every handshake reply (see PROTOCOL.md).
+    struct HandshakeParams {
+        qint32 param1;
+        qint32 param2;
+    };
+    static HandshakeParams DefaultHandshakeParams();
+
+    explicit ClientService(ClientLink link, QObject* parent = nullptr);
+    ~ClientService() override;
+
+    // Opens the listening socket on `port` (0: any free port), then closes every open log row
+    // and sets the count to 0. False with the reason when the port cannot be opened; nothing
+    // else changes then.
+    bool Start(quint16 port, QString* reason = nullptr);
+    // Closes the listening socket and every client connection (each through the disconnect
+    // handling), then closes every open log row and sets the count to 0.
+    void Stop();
+    bool IsListening() const;
+    quint16 ListeningPort() const;
+
+    int ActiveCount() const { return activeCount_; }
+    int ConnectionCount() const { return int(order_.size()); }
+    // Distinct machines with an open log row. Throws dataaccess::DbError.
+    int CountOpenClients();
+    // The running-mode timer's reconciliation: when the connections differ from the count,
+    // the count becomes min(CountOpenClients, connections). Throws dataaccess::DbError.
+    void ReconcileCount();
+    // Closes every client connection, in the order they came.
+    void DisconnectAll();
+
+    void SetHandshakeParams(HandshakeParams params) { params_ = params; }
+    // Bytes a connection may buffer without completing a record before it is dropped.
+    void SetMaxBufferedBytes(qsizetype bytes) { maxBuffered_ = bytes; }
+
+signals:
+    void activeCountChanged(int count);
+    // One line per service event, for the headless log.
+    void serviceEvent(const QString& line);
+    // A client sent something that is not a record; `peer` is "address:port".
+    void badRecord(const QString& peer);
+    // The count could not be read from the log (the text of the database error).
+    void countFailed(const QString& text);
+
+private:
+    struct Client;
+    struct PendingLogin;
+
+    void ServerSocketClientConnect(QTcpSocket* socket);
+    void ServerSocketClientRead(Client& client);
+    void ServerSocketClientDisconnect(Client& client);
+    void ServerSocketClientError(Client& client);
+    void HandleRecord(Client& client, const QByteArray& record);
+    void ReplyHandshake(Client& client, const QByteArray& record);
+    void RecordLogin(Client& client, const QByteArray& record);
+    void WriteLogin(const std::shared_ptr<PendingLogin>& login, const QHostInfo& info);
+    void CloseOpenRows();
+    void RecountAfterLogin();
+    void SetActiveCount(int count);
+    bool TryCount(int& count);
+    void DropBuffer(Client& client);
+    Client* Find(quint64 id);
+    dataaccess::Connection* AccList() const;
+
+    ClientLink link_;
+    HandshakeParams params_;
+    qsizetype maxBuffered_;
+    QTcpServer* server_;
+    std::map<quint64, std::unique_ptr<Client>> clients_;
+    std::vector<quint64> order_;  // connection ids in the order they came
+    quint64 nextId_ = 1;
+    int activeCount_ = 0;
+};
