@@ -413,7 +413,7 @@ create table T_GoodsType (
 )
 
 -- Goods sub-groups decide the subjects a goods line is posted to: revenue (SR), cost (CB),
--- stock (CH), goods sent out (WT), returns and allowances (TZ) and free gifts (ZP).
+-- stock (CH), goods sent out (WT), stock-take gains (TZ) and free gifts (ZP).
 -- GdAttrID 5 stock goods, 11 services, 12 other income, 13 other expenses.
 create table T_GoodsSubGp (
   KeyID       T_KEYID      not null,
