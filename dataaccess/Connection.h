@@ -50,6 +50,10 @@ private:
 
 enum class Backend { Embedded, Odbc };
 
+// "embedded" or "odbc", letter case ignored; anything else is the embedded engine.
+Backend BackendFromName(const QString& name);
+QString BackendName(Backend backend);
+
 class Connection {
 public:
     virtual ~Connection() = default;
@@ -61,6 +65,12 @@ public:
 
     // One batch; throws DbError.
     virtual void execute(const QString& batch) = 0;
+    // Like execute(), answering the number of rows the batch changed (-1: not known).
+    virtual qint64 executeCounted(const QString& batch)
+    {
+        execute(batch);
+        return -1;
+    }
     // The last result set the batch produced; throws DbError.
     virtual RowSet query(const QString& sql) = 0;
 
@@ -68,5 +78,9 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;
 };
+
+// A closed connection of the given backend. dataDir is where the embedded engine keeps
+// its instance; the ODBC backend does not use it.
+std::unique_ptr<Connection> CreateConnection(Backend backend, const QString& dataDir);
 
 }  // namespace dataaccess

@@ -1,0 +1,13 @@
+#pragma once
+// Literals and names for the statements this layer writes itself (the cached edit).
+#include <QString>
+#include <QVariant>
+
+namespace dataaccess {
+
+// 'text' with quotes doubled, a number as it is, NULL for a null value.
+QString SqlLiteral(const QVariant& value);
+// [name] with "]" doubled.
+QString SqlBracketName(const QString& name);
+
+}  // namespace dataaccess

@@ -1,0 +1,64 @@
+#include "dataaccess/ConnectionString.h"
+#include "dataaccess/OdbcConnection.h"
+
+#include <gtest/gtest.h>
+
+using namespace dataaccess;
+
+namespace {
+
+QString oleDb(const QString& server, const QString& db, const QString& password)
+{
+    return "Provider=SQLOLEDB.1;Password=" + password
+         + ";Persist Security Info=True;User ID=sa;Initial Catalog=" + db + ";Data Source="
+         + server
+         + ";Use Procedure for Prepare=1;Auto Translate=True;Packet Size=4096;"
+           "Use Encryption for Data=False;Tag with column collation when possible=False";
+}
+
+}  // namespace
+
+TEST(ConnectionString, ReadsTheAttributesEvenWhenAValueHoldsSemicolonsOrEquals)
+{
+    struct Case {
+        QString password;
+        QString db;
+    };
+    const Case cases[] = {
+        {"secret", "QMXSMAccList"},
+        {"", "master"},
+        {"a;b", "QMXSM_001"},
+        {";;x=1;", "QMXSM_002"},
+        {"口令;Data", "QMXSM_中"},
+    };
+    for (const Case& c : cases) {
+        const ConnectionAttributes a = ParseConnectionString(oleDb(".", c.db, c.password));
+        EXPECT_EQ(a.provider, "SQLOLEDB.1");
+        EXPECT_EQ(a.password, c.password) << c.password.toStdString();
+        EXPECT_EQ(a.userId, "sa");
+        EXPECT_EQ(a.database, c.db);
+        EXPECT_EQ(a.server, ".");
+    }
+}
+
+TEST(ConnectionString, TellsOleDbTextFromRawOdbcText)
+{
+    EXPECT_TRUE(IsOleDbConnectionString(oleDb(".", "master", "p")));
+    EXPECT_FALSE(IsOleDbConnectionString("Driver=/x.so;Database=/tmp/x.db"));
+}
+
+TEST(ConnectionString, LocalServerNames)
+{
+    for (const char* name : {".", "(local)", "(LOCAL)", "localhost", "127.0.0.1", ""})
+        EXPECT_TRUE(IsLocalServerName(name)) << name;
+    EXPECT_FALSE(IsLocalServerName("db.example.org"));
+}
+
+TEST(ConnectionString, OdbcTextForTheLocalDefaultInstance)
+{
+    const QString odbc = OdbcConnectionStringFor(oleDb(".", "QMXSMAccList", "p};w"));
+    EXPECT_TRUE(odbc.startsWith("Driver=")) << odbc.toStdString();
+    EXPECT_TRUE(odbc.contains(";Server=127.0.0.1;Port=1433;Database={QMXSMAccList};UID={sa};"
+                              "PWD={p}};w};TDS_Version=7.3;ClientCharset=UTF-8"))
+        << odbc.toStdString();
+}
