@@ -1,0 +1,205 @@
+#include "Lexer.h"
+
+#include "Engine.h"
+
+#include <cctype>
+
+namespace sqlengine {
+
+bool equalsIgnoreCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string toLower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+namespace {
+
+bool isWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '#' || c >= 0x80; }
+bool isWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '#' || c == '$' || c == '@' || c >= 0x80; }
+
+class Lexer {
+public:
+    explicit Lexer(const std::string& sql) : s_(sql) {}
+
+    std::vector<Token> run() {
+        std::vector<Token> out;
+        while (true) {
+            skipBlanksAndComments();
+            if (i_ >= s_.size()) break;
+            out.push_back(next());
+        }
+        out.push_back(Token{TokenKind::End, "", s_.size()});
+        return out;
+    }
+
+private:
+    char at(std::size_t k) const { return k < s_.size() ? s_[k] : '\0'; }
+
+    void skipBlanksAndComments() {
+        while (i_ < s_.size()) {
+            unsigned char c = static_cast<unsigned char>(s_[i_]);
+            if (std::isspace(c)) {
+                ++i_;
+            } else if (c == '-' && at(i_ + 1) == '-') {
+                while (i_ < s_.size() && s_[i_] != '\n') ++i_;
+            } else if (c == '/' && at(i_ + 1) == '*') {
+                skipBlockComment();
+            } else {
+                break;
+            }
+        }
+    }
+
+    void skipBlockComment() {
+        int depth = 0;
+        while (i_ < s_.size()) {
+            if (s_[i_] == '/' && at(i_ + 1) == '*') {
+                ++depth;
+                i_ += 2;
+            } else if (s_[i_] == '*' && at(i_ + 1) == '/') {
+                --depth;
+                i_ += 2;
+                if (depth == 0) return;
+            } else {
+                ++i_;
+            }
+        }
+        throw SqlError(113, "Missing end comment mark '*/'.", 15);
+    }
+
+    Token next() {
+        std::size_t start = i_;
+        unsigned char c = static_cast<unsigned char>(s_[i_]);
+        if ((c == 'N' || c == 'n') && at(i_ + 1) == '\'') {
+            ++i_;
+            return Token{TokenKind::NString, quoted('\''), start};
+        }
+        if (c == '\'') return Token{TokenKind::String, quoted('\''), start};
+        if (c == '[') return Token{TokenKind::QuotedName, bracketed(), start};
+        if (c == '"') return Token{TokenKind::QuotedName, quoted('"'), start};
+        if (c == '@') return variable();
+        if (c == '0' && (at(i_ + 1) == 'x' || at(i_ + 1) == 'X')) return binary();
+        if (std::isdigit(c) || (c == '.' && std::isdigit(static_cast<unsigned char>(at(i_ + 1)))))
+            return number();
+        if (isWordStart(c)) {
+            while (i_ < s_.size() && isWordChar(static_cast<unsigned char>(s_[i_]))) ++i_;
+            return Token{TokenKind::Word, s_.substr(start, i_ - start), start};
+        }
+        return symbol();
+    }
+
+    std::string quoted(char q) {
+        std::size_t start = i_;
+        ++i_;
+        std::string text;
+        while (true) {
+            if (i_ >= s_.size()) {
+                std::string shown = s_.substr(start + 1, 60);
+                throw SqlError(105, "Unclosed quotation mark after the character string '" + shown + "'.", 15);
+            }
+            if (s_[i_] == q) {
+                if (at(i_ + 1) == q) {
+                    text += q;
+                    i_ += 2;
+                    continue;
+                }
+                ++i_;
+                return text;
+            }
+            text += s_[i_++];
+        }
+    }
+
+    std::string bracketed() {
+        std::size_t start = i_;
+        ++i_;
+        std::string text;
+        while (true) {
+            if (i_ >= s_.size())
+                throw SqlError(105, "Unclosed quotation mark after the character string '" + s_.substr(start + 1, 60) + "'.", 15);
+            if (s_[i_] == ']') {
+                if (at(i_ + 1) == ']') {
+                    text += ']';
+                    i_ += 2;
+                    continue;
+                }
+                ++i_;
+                return text;
+            }
+            text += s_[i_++];
+        }
+    }
+
+    Token variable() {
+        std::size_t start = i_;
+        bool system = at(i_ + 1) == '@';
+        i_ += system ? 2 : 1;
+        while (i_ < s_.size() && isWordChar(static_cast<unsigned char>(s_[i_]))) ++i_;
+        std::string text = s_.substr(start, i_ - start);
+        if (text.size() <= (system ? 2u : 1u)) throw SqlError(102, "Incorrect syntax near '" + text + "'.", 15);
+        return Token{system ? TokenKind::SysVariable : TokenKind::Variable, text, start};
+    }
+
+    Token binary() {
+        std::size_t start = i_;
+        i_ += 2;
+        while (i_ < s_.size() && std::isxdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
+        return Token{TokenKind::Binary, s_.substr(start + 2, i_ - start - 2), start};
+    }
+
+    Token number() {
+        std::size_t start = i_;
+        while (std::isdigit(static_cast<unsigned char>(at(i_)))) ++i_;
+        if (at(i_) == '.') {
+            ++i_;
+            while (std::isdigit(static_cast<unsigned char>(at(i_)))) ++i_;
+        }
+        if ((at(i_) == 'e' || at(i_) == 'E') &&
+            (std::isdigit(static_cast<unsigned char>(at(i_ + 1))) ||
+             ((at(i_ + 1) == '+' || at(i_ + 1) == '-') && std::isdigit(static_cast<unsigned char>(at(i_ + 2)))))) {
+            i_ += 2;
+            while (std::isdigit(static_cast<unsigned char>(at(i_)))) ++i_;
+        }
+        return Token{TokenKind::Number, s_.substr(start, i_ - start), start};
+    }
+
+    Token symbol() {
+        std::size_t start = i_;
+        char c = s_[i_];
+        char d = at(i_ + 1);
+        auto two = [&](const char* t) {
+            i_ += 2;
+            return Token{TokenKind::Symbol, t, start};
+        };
+        if (c == '<' && d == '=') return two("<=");
+        if (c == '>' && d == '=') return two(">=");
+        if (c == '<' && d == '>') return two("<>");
+        if (c == '!' && d == '=') return two("<>");
+        if (c == '!' && d == '<') return two(">=");
+        if (c == '!' && d == '>') return two("<=");
+        static const std::string singles = "(),.;=<>+-*/%&|^~";
+        if (singles.find(c) != std::string::npos) {
+            ++i_;
+            return Token{TokenKind::Symbol, std::string(1, c), start};
+        }
+        std::string shown(1, c);
+        if (static_cast<unsigned char>(c) < 0x20) shown = "?";
+        throw SqlError(102, "Incorrect syntax near '" + shown + "'.", 15);
+    }
+
+    const std::string& s_;
+    std::size_t i_ = 0;
+};
+
+}  // namespace
+
+std::vector<Token> tokenize(const std::string& sql) { return Lexer(sql).run(); }
+
+}  // namespace sqlengine

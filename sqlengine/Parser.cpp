@@ -1,0 +1,1190 @@
+#include "Parser.h"
+
+#include "Lexer.h"
+
+#include <cctype>
+#include <charconv>
+#include <set>
+
+namespace sqlengine {
+
+namespace {
+
+// Words that end an expression, a select item or a table reference.
+const std::set<std::string>& reservedWords() {
+    static const std::set<std::string> words = {
+        "add", "all", "alter", "and", "any", "as", "asc", "backup", "begin", "between", "by",
+        "case", "check", "commit", "constraint", "create", "cross", "declare", "default", "delete",
+        "desc", "distinct", "drop", "else", "end", "exec", "execute", "exists", "foreign", "from",
+        "full", "go", "group", "having", "if", "in", "index", "inner", "insert", "into", "is",
+        "join", "key", "left", "like", "not", "null", "on", "or", "order", "outer", "primary",
+        "print", "restore", "right", "rollback", "select", "set", "table", "then", "top", "union",
+        "unique", "update", "use", "values", "when", "where", "while", "with"};
+    return words;
+}
+
+bool isReserved(const Token& t) {
+    return t.kind == TokenKind::Word && reservedWords().count(toLower(t.text)) > 0;
+}
+
+constexpr int kMaxDepth = 200;
+
+class Parser {
+public:
+    explicit Parser(const std::string& text) : tokens_(tokenize(text)) {}
+
+    std::vector<StatementPtr> parseAll() {
+        std::vector<StatementPtr> out;
+        while (true) {
+            while (isSymbol(";")) ++pos_;
+            if (peek().kind == TokenKind::End) break;
+            out.push_back(statement());
+        }
+        return out;
+    }
+
+private:
+    // ---- token helpers ----
+    const Token& peek(std::size_t ahead = 0) const {
+        std::size_t k = pos_ + ahead;
+        return k < tokens_.size() ? tokens_[k] : tokens_.back();
+    }
+    bool isWord(const char* w, std::size_t ahead = 0) const {
+        const Token& t = peek(ahead);
+        return t.kind == TokenKind::Word && equalsIgnoreCase(t.text, w);
+    }
+    bool isSymbol(const char* s, std::size_t ahead = 0) const {
+        const Token& t = peek(ahead);
+        return t.kind == TokenKind::Symbol && t.text == s;
+    }
+    bool acceptWord(const char* w) {
+        if (!isWord(w)) return false;
+        ++pos_;
+        return true;
+    }
+    bool acceptSymbol(const char* s) {
+        if (!isSymbol(s)) return false;
+        ++pos_;
+        return true;
+    }
+    [[noreturn]] void fail() const {
+        const Token& t = peek();
+        if (t.kind == TokenKind::End) throw SqlError(102, "Incorrect syntax near the end of the batch.", 15);
+        std::string shown = t.text;
+        if (t.kind == TokenKind::String || t.kind == TokenKind::NString) shown = "'" + t.text + "'";
+        if (shown.size() > 60) shown = shown.substr(0, 60);
+        throw SqlError(102, "Incorrect syntax near '" + shown + "'.", 15);
+    }
+    [[noreturn]] void unsupported(const std::string& what) const {
+        throw SqlError(40000, "Not supported by this engine: " + what + ".", 16);
+    }
+    void expectWord(const char* w) {
+        if (!acceptWord(w)) fail();
+    }
+    void expectSymbol(const char* s) {
+        if (!acceptSymbol(s)) fail();
+    }
+    bool isName(std::size_t ahead = 0) const {
+        const Token& t = peek(ahead);
+        return t.kind == TokenKind::QuotedName || (t.kind == TokenKind::Word && !isReserved(t));
+    }
+    std::string name() {
+        if (!isName()) fail();
+        return tokens_[pos_++].text;
+    }
+    // Word or quoted name, reserved words allowed (after a dot, in option lists).
+    std::string anyName() {
+        const Token& t = peek();
+        if (t.kind != TokenKind::Word && t.kind != TokenKind::QuotedName) fail();
+        ++pos_;
+        return t.text;
+    }
+    struct DepthGuard {
+        explicit DepthGuard(int& d) : depth(d) {
+            if (++depth > kMaxDepth) {
+                --depth;
+                throw SqlError(191, "Some part of your SQL statement is nested too deeply. "
+                                    "Rewrite the query or break it up into smaller queries.", 15);
+            }
+        }
+        ~DepthGuard() { --depth; }
+        int& depth;
+    };
+
+    // ---- names ----
+    // Reads a multi-part name; empty parts allowed (db..table).
+    std::vector<std::string> multiPartName() {
+        std::vector<std::string> parts;
+        parts.push_back(name());
+        while (isSymbol(".")) {
+            ++pos_;
+            if (isSymbol(".")) {
+                parts.emplace_back();
+                continue;
+            }
+            parts.push_back(anyName());
+        }
+        if (parts.size() > 4) fail();
+        return parts;
+    }
+
+    ObjectName objectName() {
+        std::vector<std::string> parts = multiPartName();
+        ObjectName n;
+        n.name = parts.back();
+        if (n.name.empty()) fail();
+        if (parts.size() == 3) n.database = parts[0];
+        if (parts.size() == 4) n.database = parts[1];
+        return n;
+    }
+
+    // ---- statements ----
+    StatementPtr statement() {
+        DepthGuard guard(depth_);
+        std::size_t offset = peek().offset;
+        StatementPtr s = statementBody();
+        s->offset = offset;
+        return s;
+    }
+
+    StatementPtr statementBody() {
+        const Token& t = peek();
+        if (t.kind == TokenKind::Symbol && t.text == "(") return selectStatement();
+        if (t.kind != TokenKind::Word) fail();
+        std::string w = toLower(t.text);
+        if (w == "select") return selectStatement();
+        if (w == "insert") return insertStatement();
+        if (w == "update") return updateStatement();
+        if (w == "delete") return deleteStatement();
+        if (w == "declare") return declareStatement();
+        if (w == "set") return setStatement();
+        if (w == "if") return ifStatement();
+        if (w == "begin") return beginStatement();
+        if (w == "use") {
+            ++pos_;
+            auto s = std::make_unique<Statement>(StatementKind::Use);
+            s->name = name();
+            return s;
+        }
+        if (w == "create") return createStatement();
+        if (w == "drop") return dropStatement();
+        if (w == "backup") return backupStatement();
+        if (w == "restore") return restoreStatement();
+        if (w == "alter") return alterStatement();
+        if (w == "exec" || w == "execute" || equalsIgnoreCase(t.text, "sp_addtype")) return execStatement();
+        if (w == "commit" || w == "rollback") {
+            ++pos_;
+            if (!acceptWord("transaction")) acceptWord("tran");
+            return std::make_unique<Statement>(w == "commit" ? StatementKind::Commit : StatementKind::Rollback);
+        }
+        if (w == "print") {
+            ++pos_;
+            auto s = std::make_unique<Statement>(StatementKind::Print);
+            s->where = expression();
+            return s;
+        }
+        if (w == "go") throw SqlError(102, "Incorrect syntax near 'GO'.", 15);
+        fail();
+    }
+
+    StatementPtr selectStatement() {
+        auto s = std::make_unique<Statement>(StatementKind::Select);
+        s->select = select();
+        return s;
+    }
+
+    StatementPtr insertStatement() {
+        expectWord("insert");
+        auto s = std::make_unique<Statement>(StatementKind::Insert);
+        acceptWord("into");
+        s->target = objectName();
+        if (isSymbol("(") && !isWord("select", 1)) {
+            ++pos_;
+            do s->columns.push_back(name());
+            while (acceptSymbol(","));
+            expectSymbol(")");
+        }
+        if (acceptWord("values")) {
+            do {
+                expectSymbol("(");
+                std::vector<ExprPtr> row;
+                do row.push_back(isWord("default") ? (++pos_, nullptr) : expression());
+                while (acceptSymbol(","));
+                expectSymbol(")");
+                s->rows.push_back(std::move(row));
+            } while (acceptSymbol(","));
+        } else if (isWord("default")) {
+            ++pos_;
+            expectWord("values");
+            s->defaultValues = true;
+        } else if (isWord("select") || isSymbol("(")) {
+            s->select = select();
+        } else if (isWord("exec") || isWord("execute")) {
+            unsupported("INSERT ... EXEC");
+        } else {
+            fail();
+        }
+        return s;
+    }
+
+    StatementPtr updateStatement() {
+        expectWord("update");
+        auto s = std::make_unique<Statement>(StatementKind::Update);
+        if (isWord("top")) unsupported("UPDATE TOP");
+        s->target = objectName();
+        expectWord("set");
+        do {
+            Assignment a;
+            if (peek().kind == TokenKind::Variable) {
+                a.column = tokens_[pos_++].text;
+                expectSymbol("=");
+            } else {
+                std::vector<std::string> parts = multiPartName();
+                a.column = parts.back();
+                expectSymbol("=");
+            }
+            if (isWord("default")) {
+                ++pos_;
+            } else {
+                a.value = expression();
+            }
+            s->sets.push_back(std::move(a));
+        } while (acceptSymbol(","));
+        if (acceptWord("from")) s->from = fromList();
+        if (acceptWord("where")) {
+            if (isWord("current")) unsupported("WHERE CURRENT OF");
+            s->where = expression();
+        }
+        return s;
+    }
+
+    StatementPtr deleteStatement() {
+        expectWord("delete");
+        auto s = std::make_unique<Statement>(StatementKind::Delete);
+        if (isWord("top")) unsupported("DELETE TOP");
+        acceptWord("from");
+        s->target = objectName();
+        if (acceptWord("from")) s->from = fromList();
+        if (acceptWord("where")) s->where = expression();
+        return s;
+    }
+
+    StatementPtr declareStatement() {
+        expectWord("declare");
+        auto s = std::make_unique<Statement>(StatementKind::Declare);
+        do {
+            if (peek().kind != TokenKind::Variable) fail();
+            Declaration d;
+            d.name = tokens_[pos_++].text;
+            acceptWord("as");
+            if (isWord("table") || isWord("cursor")) unsupported("table and cursor variables");
+            d.type = typeName();
+            if (acceptSymbol("=")) d.initial = expression();
+            s->declarations.push_back(std::move(d));
+        } while (acceptSymbol(","));
+        return s;
+    }
+
+    StatementPtr setStatement() {
+        expectWord("set");
+        if (peek().kind == TokenKind::Variable) {
+            auto s = std::make_unique<Statement>(StatementKind::SetVariable);
+            s->name = tokens_[pos_++].text;
+            if (!acceptSymbol("=")) {
+                if (isSymbol("+") || isSymbol("-") || isSymbol("*") || isSymbol("/")) unsupported("compound assignment");
+                fail();
+            }
+            s->where = expression();
+            return s;
+        }
+        static const std::set<std::string> onOff = {
+            "nocount", "ansi_nulls", "quoted_identifier", "ansi_padding", "ansi_warnings",
+            "arithabort", "concat_null_yields_null", "xact_abort", "implicit_transactions",
+            "ansi_null_dflt_on", "numeric_roundabort"};
+        if (peek().kind == TokenKind::Word && onOff.count(toLower(peek().text))) {
+            auto s = std::make_unique<Statement>(StatementKind::SetOption);
+            s->name = toLower(tokens_[pos_++].text);
+            if (!acceptWord("on") && !acceptWord("off")) fail();
+            return s;
+        }
+        if (isWord("dateformat") || isWord("language") || isWord("transaction") || isWord("identity_insert"))
+            unsupported("SET " + peek().text);
+        fail();
+    }
+
+    StatementPtr ifStatement() {
+        expectWord("if");
+        auto s = std::make_unique<Statement>(StatementKind::If);
+        s->where = expression();
+        s->body.push_back(statement());
+        while (isSymbol(";")) ++pos_;
+        if (acceptWord("else")) {
+            s->hasElse = true;
+            s->body.push_back(statement());
+        }
+        return s;
+    }
+
+    StatementPtr beginStatement() {
+        expectWord("begin");
+        if (acceptWord("tran") || acceptWord("transaction")) {
+            if (isName() && !isStatementStart()) ++pos_;  // optional transaction name
+            return std::make_unique<Statement>(StatementKind::BeginTransaction);
+        }
+        if (isWord("try") || isWord("catch") || isWord("distributed")) unsupported("BEGIN " + peek().text);
+        auto s = std::make_unique<Statement>(StatementKind::Block);
+        while (true) {
+            while (isSymbol(";")) ++pos_;
+            if (acceptWord("end")) break;
+            if (peek().kind == TokenKind::End) fail();
+            s->body.push_back(statement());
+        }
+        return s;
+    }
+
+    bool isStatementStart() const {
+        static const std::set<std::string> starts = {
+            "select", "insert", "update", "delete", "declare", "set", "if", "begin", "use", "create", "drop",
+            "backup", "restore", "alter", "exec", "execute", "commit", "rollback", "print"};
+        return peek().kind == TokenKind::Word && starts.count(toLower(peek().text)) > 0;
+    }
+
+    // ---- DDL ----
+    StatementPtr createStatement() {
+        expectWord("create");
+        if (acceptWord("database")) {
+            auto s = std::make_unique<Statement>(StatementKind::CreateDatabase);
+            s->name = name();
+            if (isWord("on") || isWord("collate") || isWord("with") || isWord("log")) unsupported("CREATE DATABASE options");
+            return s;
+        }
+        if (acceptWord("table")) return createTable();
+        if (acceptWord("type")) {
+            auto s = std::make_unique<Statement>(StatementKind::CreateType);
+            s->name = objectName().name;
+            expectWord("from");
+            s->type = typeName();
+            if (acceptWord("not")) {
+                expectWord("null");
+                s->nullable = false;
+            } else if (acceptWord("null")) {
+                s->nullable = true;
+            }
+            return s;
+        }
+        bool unique = acceptWord("unique");
+        if (!acceptWord("clustered")) acceptWord("nonclustered");
+        if (acceptWord("index")) return createIndex(unique);
+        if (isWord("view") || isWord("procedure") || isWord("proc") || isWord("trigger") || isWord("function") ||
+            isWord("login") || isWord("user") || isWord("rule") || isWord("default"))
+            unsupported("CREATE " + toLower(peek().text));
+        fail();
+    }
+
+    StatementPtr createIndex(bool unique) {
+        auto s = std::make_unique<Statement>(StatementKind::CreateIndex);
+        s->unique = unique;
+        s->name = name();
+        expectWord("on");
+        s->target = objectName();
+        expectSymbol("(");
+        do {
+            s->columns.push_back(name());
+            bool desc = false;
+            if (acceptWord("desc")) desc = true;
+            else acceptWord("asc");
+            s->descending.push_back(desc);
+        } while (acceptSymbol(","));
+        expectSymbol(")");
+        skipWithOptions();
+        if (acceptWord("on")) name();  // filegroup
+        return s;
+    }
+
+    void skipWithOptions() {
+        if (!isWord("with")) return;
+        ++pos_;
+        if (acceptSymbol("(")) {
+            int depth = 1;
+            while (depth > 0) {
+                if (peek().kind == TokenKind::End) fail();
+                if (isSymbol("(")) ++depth;
+                if (isSymbol(")")) --depth;
+                ++pos_;
+            }
+        } else {
+            do {
+                anyName();
+                if (acceptSymbol("=")) primary();
+            } while (acceptSymbol(","));
+        }
+    }
+
+    StatementPtr createTable() {
+        auto s = std::make_unique<Statement>(StatementKind::CreateTable);
+        s->target = objectName();
+        expectSymbol("(");
+        do {
+            if (isWord("constraint") || isWord("primary") || isWord("unique") || isWord("foreign") || isWord("check"))
+                tableConstraint(*s);
+            else
+                s->columnDefs.push_back(columnDef(*s));
+        } while (acceptSymbol(","));
+        expectSymbol(")");
+        if (acceptWord("on")) name();
+        if (acceptWord("textimage_on")) name();
+        return s;
+    }
+
+    std::vector<std::string> keyColumns() {
+        acceptWord("clustered") || acceptWord("nonclustered");
+        expectSymbol("(");
+        std::vector<std::string> cols;
+        do {
+            cols.push_back(name());
+            if (!acceptWord("asc")) acceptWord("desc");
+        } while (acceptSymbol(","));
+        expectSymbol(")");
+        skipWithOptions();
+        if (acceptWord("on")) name();
+        return cols;
+    }
+
+    void tableConstraint(Statement& s) {
+        std::string cname;
+        if (acceptWord("constraint")) cname = name();
+        if (acceptWord("primary")) {
+            expectWord("key");
+            if (!s.primaryKey.empty()) fail();
+            s.primaryKeyName = cname;
+            s.primaryKey = keyColumns();
+        } else if (acceptWord("unique")) {
+            s.uniqueKeys.emplace_back(cname, keyColumns());
+        } else if (isWord("foreign") || isWord("check") || isWord("default")) {
+            unsupported(toLower(peek().text) + " constraints");
+        } else {
+            fail();
+        }
+    }
+
+    ColumnDef columnDef(Statement& s) {
+        ColumnDef c;
+        c.name = name();
+        if (isWord("as")) unsupported("computed columns");
+        c.type = typeName();
+        while (true) {
+            std::string cname;
+            if (acceptWord("constraint")) cname = name();
+            if (acceptWord("not")) {
+                expectWord("null");
+                c.nullable = false;
+            } else if (acceptWord("null")) {
+                c.nullable = true;
+            } else if (acceptWord("default")) {
+                c.defaultValue = expression();
+            } else if (acceptWord("primary")) {
+                expectWord("key");
+                if (!acceptWord("clustered")) acceptWord("nonclustered");
+                if (!s.primaryKey.empty()) fail();
+                s.primaryKeyName = cname;
+                s.primaryKey = {c.name};
+            } else if (acceptWord("unique")) {
+                if (!acceptWord("clustered")) acceptWord("nonclustered");
+                s.uniqueKeys.emplace_back(cname, std::vector<std::string>{c.name});
+            } else if (isWord("identity") || isWord("references") || isWord("check") || isWord("collate") ||
+                       isWord("rowguidcol")) {
+                unsupported(toLower(peek().text) + " in a column definition");
+            } else {
+                if (!cname.empty()) fail();
+                break;
+            }
+        }
+        return c;
+    }
+
+    TypeName typeName() {
+        TypeName t;
+        std::vector<std::string> parts = multiPartName();
+        t.name = parts.back();
+        if (equalsIgnoreCase(t.name, "double") && acceptWord("precision")) t.name = "float";
+        if (acceptSymbol("(")) {
+            if (acceptWord("max")) {
+                t.length = -2;
+            } else {
+                t.length = smallInteger();
+                if (acceptSymbol(",")) t.scale = smallInteger();
+            }
+            expectSymbol(")");
+        }
+        return t;
+    }
+
+    int smallInteger() {
+        const Token& t = peek();
+        if (t.kind != TokenKind::Number || t.text.size() > 9 || t.text.find_first_not_of("0123456789") != std::string::npos)
+            fail();
+        ++pos_;
+        return std::stoi(t.text);
+    }
+
+    StatementPtr dropStatement() {
+        expectWord("drop");
+        if (acceptWord("database")) {
+            auto s = std::make_unique<Statement>(StatementKind::DropDatabase);
+            do s->names.push_back(name());
+            while (acceptSymbol(","));
+            return s;
+        }
+        if (acceptWord("table")) {
+            auto s = std::make_unique<Statement>(StatementKind::DropTable);
+            do {
+                ObjectName n = objectName();
+                s->names.push_back(n.name);
+                if (!n.database.empty()) s->target = n;
+            } while (acceptSymbol(","));
+            if (s->names.size() > 1 && !s->target.database.empty()) unsupported("DROP TABLE of several qualified tables");
+            return s;
+        }
+        if (acceptWord("index")) {
+            auto s = std::make_unique<Statement>(StatementKind::DropIndex);
+            std::vector<std::string> parts = multiPartName();
+            if (acceptWord("on")) {
+                s->name = parts.back();
+                s->target = objectName();
+            } else {
+                if (parts.size() < 2) fail();
+                s->name = parts.back();
+                s->target.name = parts[parts.size() - 2];
+            }
+            return s;
+        }
+        if (isWord("view") || isWord("procedure") || isWord("proc") || isWord("trigger") || isWord("type") ||
+            isWord("function") || isWord("login") || isWord("user"))
+            unsupported("DROP " + toLower(peek().text));
+        fail();
+    }
+
+    std::string stringValue() {
+        const Token& t = peek();
+        if (t.kind != TokenKind::String && t.kind != TokenKind::NString) fail();
+        ++pos_;
+        return t.text;
+    }
+
+    std::string diskFile() {
+        expectWord("disk");
+        expectSymbol("=");
+        return stringValue();
+    }
+
+    StatementPtr backupStatement() {
+        expectWord("backup");
+        if (!acceptWord("database")) {
+            if (isWord("log")) unsupported("BACKUP LOG");
+            fail();
+        }
+        auto s = std::make_unique<Statement>(StatementKind::Backup);
+        s->name = name();
+        expectWord("to");
+        s->file = diskFile();
+        skipWithOptions();
+        return s;
+    }
+
+    StatementPtr restoreStatement() {
+        expectWord("restore");
+        if (acceptWord("filelistonly")) {
+            auto s = std::make_unique<Statement>(StatementKind::RestoreFileList);
+            expectWord("from");
+            s->file = diskFile();
+            skipWithOptions();
+            return s;
+        }
+        if (!acceptWord("database")) {
+            if (isWord("headeronly") || isWord("verifyonly") || isWord("log") || isWord("labelonly"))
+                unsupported("RESTORE " + toUpperWord(peek().text));
+            fail();
+        }
+        auto s = std::make_unique<Statement>(StatementKind::RestoreDatabase);
+        s->name = name();
+        expectWord("from");
+        s->file = diskFile();
+        if (acceptWord("with")) {
+            do {
+                if (acceptWord("move")) {
+                    std::string logical = stringValue();
+                    expectWord("to");
+                    s->moves.emplace_back(logical, stringValue());
+                } else if (acceptWord("replace")) {
+                    s->replace = true;
+                } else if (acceptWord("recovery") || acceptWord("stats")) {
+                    if (acceptSymbol("=")) primary();
+                } else if (isWord("norecovery") || isWord("standby") || isWord("file")) {
+                    unsupported("RESTORE option " + toUpperWord(peek().text));
+                } else {
+                    fail();
+                }
+            } while (acceptSymbol(","));
+        }
+        return s;
+    }
+
+    static std::string toUpperWord(std::string s) {
+        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    }
+
+    StatementPtr alterStatement() {
+        expectWord("alter");
+        if (acceptWord("database")) {
+            auto s = std::make_unique<Statement>(StatementKind::AlterDatabaseFile);
+            s->name = name();
+            if (!acceptWord("modify")) unsupported("ALTER DATABASE other than MODIFY FILE");
+            expectWord("file");
+            expectSymbol("(");
+            do {
+                std::string key = toLower(anyName());
+                expectSymbol("=");
+                std::string value;
+                if (peek().kind == TokenKind::String || peek().kind == TokenKind::NString) value = stringValue();
+                else value = name();
+                if (key == "name") s->oldName = value;
+                else if (key == "newname") s->newName = value;
+                else unsupported("MODIFY FILE option " + key);
+            } while (acceptSymbol(","));
+            expectSymbol(")");
+            if (s->oldName.empty() || s->newName.empty()) fail();
+            return s;
+        }
+        if (acceptWord("login")) {
+            auto s = std::make_unique<Statement>(StatementKind::AlterLogin);
+            s->name = name();
+            expectWord("with");
+            expectWord("password");
+            expectSymbol("=");
+            s->newName = stringValue();
+            if (isWord("old_password")) unsupported("OLD_PASSWORD");
+            return s;
+        }
+        if (isWord("table")) unsupported("ALTER TABLE");
+        fail();
+    }
+
+    StatementPtr execStatement() {
+        if (!acceptWord("exec")) acceptWord("execute");
+        std::vector<std::string> proc = multiPartName();
+        if (!equalsIgnoreCase(proc.back(), "sp_addtype")) unsupported("EXEC " + proc.back());
+        auto s = std::make_unique<Statement>(StatementKind::CreateType);
+        auto arg = [&]() -> std::string {
+            if (peek().kind == TokenKind::String || peek().kind == TokenKind::NString) return stringValue();
+            return name();
+        };
+        s->name = arg();
+        expectSymbol(",");
+        std::string base = arg();
+        Parser sub(base);
+        s->type = sub.typeName();
+        if (sub.peek().kind != TokenKind::End) sub.fail();
+        if (acceptSymbol(",")) {
+            std::string n = toLower(arg());
+            if (n == "not null") s->nullable = false;
+            else if (n == "null") s->nullable = true;
+            else if (n != "nonull") fail();
+            else s->nullable = false;
+        }
+        return s;
+    }
+
+    // ---- SELECT ----
+    std::unique_ptr<Select> select() {
+        DepthGuard guard(depth_);
+        std::unique_ptr<Select> sel;
+        if (acceptSymbol("(")) {
+            sel = select();
+            expectSymbol(")");
+        } else {
+            sel = selectCore();
+        }
+        if (acceptWord("union")) {
+            sel->unionAll = acceptWord("all");
+            sel->unionNext = select();
+        }
+        return sel;
+    }
+
+    std::unique_ptr<Select> selectCore() {
+        expectWord("select");
+        auto sel = std::make_unique<Select>();
+        if (acceptWord("distinct")) sel->distinct = true;
+        else acceptWord("all");
+        if (acceptWord("top")) {
+            if (acceptSymbol("(")) {
+                sel->top = expression();
+                expectSymbol(")");
+            } else {
+                sel->top = primary();
+            }
+            if (acceptWord("percent")) sel->topPercent = true;
+            if (isWord("with")) unsupported("TOP WITH TIES");
+        }
+        do sel->items.push_back(selectItem());
+        while (acceptSymbol(","));
+        if (isWord("into")) unsupported("SELECT INTO");
+        if (acceptWord("from")) sel->from = fromList();
+        if (acceptWord("where")) sel->where = expression();
+        if (acceptWord("group")) {
+            expectWord("by");
+            do sel->groupBy.push_back(expression());
+            while (acceptSymbol(","));
+        }
+        if (acceptWord("having")) sel->having = expression();
+        if (acceptWord("order")) {
+            expectWord("by");
+            do {
+                OrderItem o;
+                o.expr = expression();
+                if (acceptWord("desc")) o.descending = true;
+                else acceptWord("asc");
+                sel->orderBy.push_back(std::move(o));
+            } while (acceptSymbol(","));
+        }
+        if (isWord("for") || isWord("option") || isWord("compute")) unsupported(toUpperWord(peek().text) + " clause");
+        return sel;
+    }
+
+    SelectItem selectItem() {
+        SelectItem item;
+        if (acceptSymbol("*")) return item;
+        if (isName() && isSymbol(".", 1) && isSymbol("*", 2)) {
+            item.starQualifier = name();
+            pos_ += 2;
+            return item;
+        }
+        if (peek().kind == TokenKind::Variable && isSymbol("=", 1)) {
+            item.assignTo = tokens_[pos_].text;
+            pos_ += 2;
+            item.expr = expression();
+            return item;
+        }
+        // alias = expression
+        if ((peek().kind == TokenKind::Word || peek().kind == TokenKind::QuotedName || peek().kind == TokenKind::String) &&
+            isSymbol("=", 1) && !isReserved(peek())) {
+            item.alias = peek().text;
+            pos_ += 2;
+            item.expr = expression();
+            return item;
+        }
+        item.expr = expression();
+        if (acceptWord("as")) {
+            if (peek().kind == TokenKind::String || peek().kind == TokenKind::NString) item.alias = stringValue();
+            else item.alias = anyName();
+        } else if (isName()) {
+            item.alias = name();
+        } else if (peek().kind == TokenKind::String) {
+            item.alias = stringValue();
+        }
+        return item;
+    }
+
+    std::vector<TableRef> fromList() {
+        std::vector<TableRef> refs;
+        refs.push_back(tableRef(TableRef::Join::First));
+        while (true) {
+            if (acceptSymbol(",")) {
+                refs.push_back(tableRef(TableRef::Join::Cross));
+                continue;
+            }
+            TableRef::Join join;
+            if (acceptWord("join")) {
+                join = TableRef::Join::Inner;
+            } else if (acceptWord("inner")) {
+                expectWord("join");
+                join = TableRef::Join::Inner;
+            } else if (isWord("left") || isWord("right") || isWord("full")) {
+                std::string w = toLower(tokens_[pos_++].text);
+                acceptWord("outer");
+                expectWord("join");
+                join = w == "left" ? TableRef::Join::Left : w == "right" ? TableRef::Join::Right : TableRef::Join::Full;
+            } else if (acceptWord("cross")) {
+                if (isWord("apply")) unsupported("CROSS APPLY");
+                expectWord("join");
+                refs.push_back(tableRef(TableRef::Join::Cross));
+                continue;
+            } else {
+                break;
+            }
+            TableRef ref = tableRef(join);
+            expectWord("on");
+            ref.on = expression();
+            refs.push_back(std::move(ref));
+        }
+        return refs;
+    }
+
+    TableRef tableRef(TableRef::Join join) {
+        TableRef ref;
+        ref.join = join;
+        if (isSymbol("(")) {
+            if (!isWord("select", 1) && !isSymbol("(", 1)) unsupported("parenthesized joins");
+            ++pos_;
+            ref.derived = select();
+            expectSymbol(")");
+        } else {
+            ref.table = objectName();
+        }
+        if (acceptWord("as")) ref.alias = name();
+        else if (isName()) ref.alias = name();
+        if (isWord("with") && isSymbol("(", 1)) {
+            ++pos_;
+            skipParenthesized();  // table hints such as (nolock)
+        }
+        if (ref.derived && ref.alias.empty())
+            throw SqlError(102, "Incorrect syntax near ')'. A derived table needs a name.", 15);
+        return ref;
+    }
+
+    void skipParenthesized() {
+        expectSymbol("(");
+        int depth = 1;
+        while (depth > 0) {
+            if (peek().kind == TokenKind::End) fail();
+            if (isSymbol("(")) ++depth;
+            if (isSymbol(")")) --depth;
+            ++pos_;
+        }
+    }
+
+    // ---- expressions ----
+    ExprPtr expression() {
+        DepthGuard guard(depth_);
+        return orExpr();
+    }
+
+    static ExprPtr binary(const std::string& op, ExprPtr a, ExprPtr b) {
+        auto e = std::make_unique<Expr>(ExprKind::Binary);
+        e->name = op;
+        e->args.push_back(std::move(a));
+        e->args.push_back(std::move(b));
+        return e;
+    }
+
+    ExprPtr orExpr() {
+        ExprPtr left = andExpr();
+        while (acceptWord("or")) left = binary("or", std::move(left), andExpr());
+        return left;
+    }
+
+    ExprPtr andExpr() {
+        ExprPtr left = notExpr();
+        while (acceptWord("and")) left = binary("and", std::move(left), notExpr());
+        return left;
+    }
+
+    ExprPtr notExpr() {
+        if (acceptWord("not")) {
+            DepthGuard guard(depth_);
+            auto e = std::make_unique<Expr>(ExprKind::Unary);
+            e->name = "not";
+            e->args.push_back(notExpr());
+            return e;
+        }
+        return predicate();
+    }
+
+    ExprPtr predicate() {
+        if (isWord("exists")) {
+            ++pos_;
+            expectSymbol("(");
+            auto e = std::make_unique<Expr>(ExprKind::Exists);
+            e->select = select();
+            expectSymbol(")");
+            return e;
+        }
+        ExprPtr left = additive();
+        static const std::set<std::string> comparisons = {"=", "<>", "<", ">", "<=", ">="};
+        if (peek().kind == TokenKind::Symbol && comparisons.count(peek().text)) {
+            std::string op = tokens_[pos_++].text;
+            if (isWord("all") || isWord("any") || isWord("some")) unsupported("ALL/ANY/SOME comparisons");
+            return binary(op, std::move(left), additive());
+        }
+        bool negated = false;
+        if (isWord("not") && (isWord("in", 1) || isWord("like", 1) || isWord("between", 1))) {
+            ++pos_;
+            negated = true;
+        }
+        if (acceptWord("in")) {
+            expectSymbol("(");
+            ExprPtr e;
+            if (isWord("select")) {
+                e = std::make_unique<Expr>(ExprKind::InSelect);
+                e->args.push_back(std::move(left));
+                e->select = select();
+            } else {
+                e = std::make_unique<Expr>(ExprKind::InList);
+                e->args.push_back(std::move(left));
+                do e->args.push_back(expression());
+                while (acceptSymbol(","));
+            }
+            expectSymbol(")");
+            e->negated = negated;
+            return e;
+        }
+        if (acceptWord("like")) {
+            auto e = std::make_unique<Expr>(ExprKind::Like);
+            e->args.push_back(std::move(left));
+            e->args.push_back(additive());
+            if (isWord("escape")) unsupported("LIKE ... ESCAPE");
+            e->negated = negated;
+            return e;
+        }
+        if (acceptWord("between")) {
+            auto e = std::make_unique<Expr>(ExprKind::Between);
+            e->args.push_back(std::move(left));
+            e->args.push_back(additive());
+            expectWord("and");
+            e->args.push_back(additive());
+            e->negated = negated;
+            return e;
+        }
+        if (negated) fail();
+        if (acceptWord("is")) {
+            auto e = std::make_unique<Expr>(ExprKind::IsNull);
+            e->negated = acceptWord("not");
+            expectWord("null");
+            e->args.push_back(std::move(left));
+            return e;
+        }
+        return left;
+    }
+
+    ExprPtr additive() {
+        ExprPtr left = multiplicative();
+        while (isSymbol("+") || isSymbol("-") || isSymbol("&") || isSymbol("|") || isSymbol("^")) {
+            std::string op = tokens_[pos_++].text;
+            left = binary(op, std::move(left), multiplicative());
+        }
+        return left;
+    }
+
+    ExprPtr multiplicative() {
+        ExprPtr left = unary();
+        while (isSymbol("*") || isSymbol("/") || isSymbol("%")) {
+            std::string op = tokens_[pos_++].text;
+            left = binary(op, std::move(left), unary());
+        }
+        return left;
+    }
+
+    ExprPtr unary() {
+        if (isSymbol("-") || isSymbol("+") || isSymbol("~")) {
+            DepthGuard guard(depth_);
+            std::string op = tokens_[pos_++].text;
+            ExprPtr operand = unary();
+            if (op == "-" && operand->kind == ExprKind::Literal) {
+                if (auto* i = std::get_if<std::int64_t>(&operand->value)) {
+                    if (*i != INT64_MIN) {
+                        *i = -*i;
+                        return operand;
+                    }
+                } else if (auto* d = std::get_if<double>(&operand->value)) {
+                    *d = -*d;
+                    return operand;
+                }
+            }
+            if (op == "+") return operand;
+            auto e = std::make_unique<Expr>(ExprKind::Unary);
+            e->name = op;
+            e->args.push_back(std::move(operand));
+            return e;
+        }
+        return primary();
+    }
+
+    ExprPtr literal(Value v) {
+        auto e = std::make_unique<Expr>(ExprKind::Literal);
+        e->value = std::move(v);
+        return e;
+    }
+
+    ExprPtr numberLiteral(const std::string& text) {
+        bool integral = text.find_first_of(".eE") == std::string::npos;
+        if (integral) {
+            std::int64_t v = 0;
+            auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+            if (r.ec == std::errc() && r.ptr == text.data() + text.size()) return literal(v);
+        }
+        try {
+            return literal(std::stod(text));
+        } catch (const std::exception&) {
+            throw SqlError(8115, "Arithmetic overflow error converting expression to data type numeric.", 16);
+        }
+    }
+
+    ExprPtr binaryLiteral(const std::string& hex) {
+        Blob b;
+        std::string digits = hex.size() % 2 ? "0" + hex : hex;
+        for (std::size_t i = 0; i < digits.size(); i += 2)
+            b.bytes.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+        return literal(std::move(b));
+    }
+
+    ExprPtr primary() {
+        DepthGuard guard(depth_);
+        const Token t = peek();
+        switch (t.kind) {
+        case TokenKind::Number: ++pos_; return numberLiteral(t.text);
+        case TokenKind::String:
+        case TokenKind::NString: ++pos_; return literal(t.text);
+        case TokenKind::Binary: ++pos_; return binaryLiteral(t.text);
+        case TokenKind::Variable: {
+            ++pos_;
+            auto e = std::make_unique<Expr>(ExprKind::Variable);
+            e->name = t.text;
+            return e;
+        }
+        case TokenKind::SysVariable: {
+            ++pos_;
+            auto e = std::make_unique<Expr>(ExprKind::SysVariable);
+            e->name = toLower(t.text);
+            return e;
+        }
+        case TokenKind::Symbol:
+            if (t.text == "(") {
+                ++pos_;
+                ExprPtr e;
+                if (isWord("select")) {
+                    e = std::make_unique<Expr>(ExprKind::Subquery);
+                    e->select = select();
+                } else {
+                    e = expression();
+                }
+                expectSymbol(")");
+                return e;
+            }
+            fail();
+        case TokenKind::Word:
+            if (equalsIgnoreCase(t.text, "null")) {
+                ++pos_;
+                return literal(std::monostate{});
+            }
+            if (equalsIgnoreCase(t.text, "case")) return caseExpr();
+            if (equalsIgnoreCase(t.text, "cast") && isSymbol("(", 1)) return castExpr();
+            if (equalsIgnoreCase(t.text, "convert") && isSymbol("(", 1)) return convertExpr();
+            if (isReserved(t) && !(isSymbol("(", 1) && (equalsIgnoreCase(t.text, "left") || equalsIgnoreCase(t.text, "right"))))
+                fail();
+            [[fallthrough]];
+        case TokenKind::QuotedName: return nameOrCall();
+        default: fail();
+        }
+    }
+
+    ExprPtr nameOrCall() {
+        if (peek().kind == TokenKind::Word && isSymbol("(", 1)) {
+            auto e = std::make_unique<Expr>(ExprKind::Function);
+            e->name = toLower(tokens_[pos_].text);
+            pos_ += 2;
+            if (acceptSymbol("*")) {
+                e->star = true;
+            } else if (!isSymbol(")")) {
+                if (acceptWord("distinct")) e->distinct = true;
+                else acceptWord("all");
+                do e->args.push_back(expression());
+                while (acceptSymbol(","));
+            }
+            expectSymbol(")");
+            if (isWord("over")) unsupported("window functions");
+            return e;
+        }
+        auto e = std::make_unique<Expr>(ExprKind::Column);
+        e->parts = multiPartName();
+        if (isSymbol("(")) unsupported("user-defined functions");
+        return e;
+    }
+
+    ExprPtr caseExpr() {
+        expectWord("case");
+        auto e = std::make_unique<Expr>(ExprKind::Case);
+        if (!isWord("when")) {
+            e->hasOperand = true;
+            e->args.push_back(expression());
+        }
+        if (!isWord("when")) fail();
+        while (acceptWord("when")) {
+            e->args.push_back(expression());
+            expectWord("then");
+            e->args.push_back(expression());
+        }
+        if (acceptWord("else")) {
+            e->hasElse = true;
+            e->args.push_back(expression());
+        }
+        expectWord("end");
+        return e;
+    }
+
+    ExprPtr castExpr() {
+        pos_ += 2;
+        auto e = std::make_unique<Expr>(ExprKind::Cast);
+        e->args.push_back(expression());
+        expectWord("as");
+        e->type = typeName();
+        expectSymbol(")");
+        return e;
+    }
+
+    ExprPtr convertExpr() {
+        pos_ += 2;
+        auto e = std::make_unique<Expr>(ExprKind::Cast);
+        e->type = typeName();
+        expectSymbol(",");
+        e->args.push_back(expression());
+        if (acceptSymbol(",")) {
+            ExprPtr style = expression();
+            if (style->kind != ExprKind::Literal) fail();
+            e->args.push_back(std::move(style));
+        }
+        expectSymbol(")");
+        return e;
+    }
+
+    std::vector<Token> tokens_;
+    std::size_t pos_ = 0;
+    int depth_ = 0;
+};
+
+bool isGoLine(const std::string& line) {
+    std::size_t a = line.find_first_not_of(" \t\r");
+    if (a == std::string::npos) return false;
+    std::size_t b = line.find_last_not_of(" \t\r");
+    return b - a + 1 == 2 && equalsIgnoreCase(line.substr(a, 2), "go");
+}
+
+}  // namespace
+
+std::vector<StatementPtr> parseBatch(const std::string& batch) { return Parser(batch).parseAll(); }
+
+std::vector<std::string> splitScriptAtGo(const std::string& script) {
+    std::vector<std::string> batches;
+    std::string current;
+    std::size_t start = 0;
+    while (start <= script.size()) {
+        std::size_t end = script.find('\n', start);
+        std::string line = script.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (isGoLine(line)) {
+            batches.push_back(current);
+            current.clear();
+        } else {
+            current += line;
+            if (end != std::string::npos) current += '\n';
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    if (current.find_first_not_of(" \t\r\n") != std::string::npos) batches.push_back(current);
+    std::vector<std::string> nonEmpty;
+    for (auto& b : batches)
+        if (b.find_first_not_of(" \t\r\n") != std::string::npos) nonEmpty.push_back(std::move(b));
+    return nonEmpty;
+}
+
+}  // namespace sqlengine

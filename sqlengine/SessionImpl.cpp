@@ -1,0 +1,526 @@
+#include "SessionImpl.h"
+
+#include "Lexer.h"
+#include "Parser.h"
+
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+
+namespace sqlengine {
+
+namespace {
+
+constexpr std::size_t kMaxAttached = 10;  // SQLite's limit per connection
+const char* const kMasterSchema = "master";
+
+[[noreturn]] void unsupported(const std::string& what) {
+    throw SqlError(40000, "Not supported by this engine: " + what + ".", 16);
+}
+
+bool fileIdentity(const std::string& path, dev_t& device, ino_t& inode) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
+
+SqlError noSuchDatabase(const std::string& name) {
+    return SqlError(911, "Database '" + name + "' does not exist. Make sure that the name is entered correctly.", 16);
+}
+
+}  // namespace
+
+// ---- opening ----
+
+std::unique_ptr<Session> Session::open(const std::string& dataDir, const std::string& login, const std::string& password,
+                                       const std::string& initialDatabase) {
+    {
+        Catalog catalog(dataDir);
+        if (!catalog.verifyLogin(login, password)) throw SqlError(18456, "Login failed for user '" + login + "'.", 14);
+    }
+    std::string database = initialDatabase.empty() ? std::string("master") : initialDatabase;
+    try {
+        return std::make_unique<SessionImpl>(dataDir, database);
+    } catch (const SqlError& e) {
+        if (e.number() == 911 || e.number() == 945)
+            throw SqlError(4060, "Cannot open database \"" + database + "\" requested by the login. The login failed.", 11);
+        throw;
+    }
+}
+
+SessionImpl::SessionImpl(const std::string& dataDir, const std::string& initialDatabase) : catalog_(dataDir) {
+    attach("master", catalog_.masterPath());
+    current_ = "master";
+    currentSchema_ = kMasterSchema;
+    useDatabase(initialDatabase);
+}
+
+SessionImpl::~SessionImpl() {
+    if (transactionDepth_ > 0) {
+        try {
+            link_.exec("ROLLBACK");
+        } catch (const SqlError&) {
+        }
+    }
+}
+
+// ---- databases and attachments ----
+
+std::string SessionImpl::schemaNameFor(const std::string& database) const {
+    std::string lower = toLower(database);
+    if (lower == "master") return kMasterSchema;
+    if (lower == "main" || lower == "temp") return "db_" + database;
+    return database;
+}
+
+void SessionImpl::makeRoomForAttachment() {
+    if (attached_.size() < kMaxAttached) return;
+    const Attachment* oldest = nullptr;
+    std::string oldestKey;
+    for (const auto& [key, a] : attached_) {
+        if (key == toLower(kMasterSchema) || key == toLower(currentSchema_) || pinned_.count(key)) continue;
+        if (!oldest || a.lastUse < oldest->lastUse) {
+            oldest = &a;
+            oldestKey = key;
+        }
+    }
+    if (!oldest) unsupported("more than " + std::to_string(kMaxAttached - 1) + " databases in one statement");
+    detach(oldestKey);
+}
+
+std::string SessionImpl::attach(const std::string& database, const std::string& path) {
+    if (transactionDepth_ > 0) unsupported("reaching another database inside an explicit transaction");
+    Attachment a;
+    a.database = database;
+    a.path = path;
+    if (!fileIdentity(path, a.device, a.inode))
+        throw SqlError(945, "Database '" + database + "' cannot be opened due to inaccessible files or insufficient "
+                            "memory or disk space.", 14);
+    makeRoomForAttachment();
+    std::string schema = schemaNameFor(database);
+    sqlite3_stmt* s = nullptr;
+    std::string sql = "ATTACH DATABASE ?1 AS " + quoteIdentifier(schema);
+    sqlite3_prepare_v2(link_.handle(), sql.c_str(), -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+    int rc = sqlite3_step(s);
+    sqlite3_finalize(s);
+    if (rc != SQLITE_DONE) throw link_.error(rc, ErrorContext{});
+    link_.exec("PRAGMA " + quoteIdentifier(schema) + ".synchronous = FULL");
+    link_.exec("PRAGMA " + quoteIdentifier(schema) + ".journal_mode = WAL");
+    a.lastUse = ++useClock_;
+    std::string key = toLower(schema);
+    attached_[key] = a;
+    pinned_.insert(key);
+    verified_.insert(key);
+    return schema;
+}
+
+void SessionImpl::detach(const std::string& schemaKey) {
+    auto it = attached_.find(schemaKey);
+    if (it == attached_.end()) return;
+    link_.clearCache();
+    std::string schema = schemaNameFor(it->second.database);
+    link_.exec("DETACH DATABASE " + quoteIdentifier(schema));
+    attached_.erase(it);
+}
+
+void SessionImpl::detachDatabase(const std::string& database) { detach(toLower(schemaNameFor(database))); }
+
+std::string SessionImpl::schemaFor(const std::string& database) {
+    if (database.empty() || equalsIgnoreCase(database, current_)) {
+        pinned_.insert(toLower(currentSchema_));
+        return currentSchema_;
+    }
+    std::string key = toLower(schemaNameFor(database));
+    auto it = attached_.find(key);
+    if (it != attached_.end() && !verified_.count(key) && key != toLower(kMasterSchema)) {
+        // Another session may have restored or dropped it since this one attached it.
+        dev_t device = 0;
+        ino_t inode = 0;
+        auto info = catalog_.find(database);
+        if (!info || !fileIdentity(info->fileName, device, inode) || device != it->second.device || inode != it->second.inode ||
+            info->fileName != it->second.path) {
+            detach(key);
+            it = attached_.end();
+        } else {
+            verified_.insert(key);
+        }
+    }
+    if (it != attached_.end()) {
+        it->second.lastUse = ++useClock_;
+        pinned_.insert(key);
+        return schemaNameFor(it->second.database);
+    }
+    if (equalsIgnoreCase(database, "master")) return attach("master", catalog_.masterPath());
+    auto info = catalog_.find(database);
+    if (!info) throw noSuchDatabase(database);
+    return attach(info->name, info->fileName);
+}
+
+void SessionImpl::useDatabase(const std::string& name) {
+    std::string canonical;
+    std::string path;
+    if (equalsIgnoreCase(name, "master")) {
+        canonical = "master";
+        path = catalog_.masterPath();
+    } else {
+        auto info = catalog_.find(name);
+        if (!info) throw noSuchDatabase(name);
+        canonical = info->name;
+        path = info->fileName;
+    }
+    if (equalsIgnoreCase(canonical, current_) && useLock_) return;
+    DatabaseUseLock lock(path);
+    std::string schema = schemaFor(canonical);
+    useLock_.reset();
+    useLock_.emplace(std::move(lock));
+    current_ = canonical;
+    currentSchema_ = schema;
+}
+
+ErrorContext SessionImpl::contextFor(const ObjectName& name) {
+    ErrorContext c;
+    c.schema = schemaFor(name.database);
+    c.table = name.name;
+    c.database = name.database.empty() ? current_ : name.database;
+    return c;
+}
+
+void SessionImpl::requireNoTransaction(const char* statement) const {
+    if (transactionDepth_ > 0)
+        throw SqlError(226, std::string(statement) + " statement not allowed within multi-statement transaction.", 16);
+}
+
+std::optional<SqlType> SessionImpl::userType(const std::string& schema, const std::string& name) {
+    std::string sql = "SELECT base, nullable FROM " + quoteIdentifier(schema) + "._qmx_types WHERE name = ?1";
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(link_.handle(), sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(s);
+        return std::nullopt;  // no type was ever added to this database
+    }
+    sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    std::optional<SqlType> type;
+    if (sqlite3_step(s) == SQLITE_ROW) {
+        type = SqlType::decode(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        int nullable = sqlite3_column_int(s, 1);
+        if (nullable >= 0) type->nullable = nullable == 1;
+    }
+    sqlite3_finalize(s);
+    return type;
+}
+
+// ---- batches ----
+
+BatchResult SessionImpl::execute(const std::string& batch) {
+    std::vector<StatementPtr> statements = parseBatch(batch);
+    BatchResult result;
+    result_ = &result;
+    variables_.clear();
+    verified_.clear();
+    struct Done {
+        SessionImpl& s;
+        ~Done() {
+            s.result_ = nullptr;
+            s.variables_.clear();
+        }
+    } done{*this};
+    for (const StatementPtr& s : statements) run(*s);
+    return result;
+}
+
+void SessionImpl::run(const Statement& s) {
+    pinned_.clear();
+    switch (s.kind) {
+    case StatementKind::Select: return runSelect(s);
+    case StatementKind::Insert:
+    case StatementKind::Update:
+    case StatementKind::Delete: return runDml(s);
+    case StatementKind::Declare: return runDeclare(s);
+    case StatementKind::SetVariable: return runSetVariable(s);
+    case StatementKind::SetOption: return;  // accepted for scripts; the engine behaves as with the defaults
+    case StatementKind::If: return runIf(s);
+    case StatementKind::Block:
+        for (const StatementPtr& inner : s.body) run(*inner);
+        return;
+    case StatementKind::Use: return useDatabase(s.name);
+    case StatementKind::CreateTable: return runCreateTable(s);
+    case StatementKind::CreateIndex: return runCreateIndex(s);
+    case StatementKind::CreateType: return runCreateType(s);
+    case StatementKind::DropTable: return runDropTable(s);
+    case StatementKind::DropIndex: return runDropIndex(s);
+    case StatementKind::CreateDatabase:
+    case StatementKind::DropDatabase:
+    case StatementKind::Backup:
+    case StatementKind::RestoreFileList:
+    case StatementKind::AlterDatabaseFile: return runDatabaseStatement(s);
+    case StatementKind::RestoreDatabase: return runRestore(s);
+    case StatementKind::AlterLogin: return runAlterLogin(s);
+    case StatementKind::BeginTransaction: return beginTransaction();
+    case StatementKind::Commit: return commit();
+    case StatementKind::Rollback: return rollback();
+    case StatementKind::Print: {
+        Translator t(*this);
+        evaluate(t.scalar(*s.where));  // no message channel: evaluated for its errors only
+        return;
+    }
+    }
+}
+
+std::int64_t SessionImpl::runSql(const SqlText& text, ResultSet* out, const ErrorContext& context) {
+    sqlite3_stmt* stmt = link_.cached(text.sql, context);
+    StatementUse use(stmt);
+    std::vector<Value> bound;
+    bound.reserve(text.params.size());
+    for (const ParamSlot& p : text.params) bound.push_back(p.isVariable ? variableValue(p.name) : p.value);
+    for (std::size_t i = 0; i < bound.size(); ++i) bindValue(stmt, static_cast<int>(i + 1), bound[i]);
+    int columns = sqlite3_column_count(stmt);
+    if (out) {
+        out->columns.clear();
+        for (int c = 0; c < columns; ++c) {
+            const char* name = sqlite3_column_name(stmt, c);
+            out->columns.emplace_back(name ? name : "");
+        }
+    }
+    while (true) {
+        int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) throw link_.error(rc, context);
+        if (!out) continue;
+        std::vector<Value> row;
+        row.reserve(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) row.push_back(columnValue(stmt, c));
+        out->rows.push_back(std::move(row));
+    }
+    return sqlite3_changes64(link_.handle());
+}
+
+Value SessionImpl::evaluate(const SqlText& text) {
+    ResultSet rs;
+    runSql(text, &rs, ErrorContext{});
+    if (rs.rows.empty() || rs.rows[0].empty()) return std::monostate{};
+    return rs.rows[0][0];
+}
+
+Value SessionImpl::variableValue(const std::string& name) const {
+    std::string key = toLower(name);
+    auto it = variables_.find(key);
+    if (it != variables_.end()) return it->second.value;
+    if (key == "@@rowcount") return rowCount_;
+    if (key == "@@error") return std::int64_t{0};
+    if (key == "@@trancount") return std::int64_t{transactionDepth_};
+    if (key == "@@servername") return std::string("(local)");
+    if (key == "@@spid") return std::int64_t{51};
+    throw SqlError(137, "Must declare the scalar variable \"" + name + "\".", 15);
+}
+
+void SessionImpl::assign(const std::string& name, const Value& v) {
+    auto it = variables_.find(toLower(name));
+    if (it == variables_.end()) throw SqlError(137, "Must declare the scalar variable \"" + name + "\".", 15);
+    it->second.value = convertValue(v, it->second.type);
+}
+
+// ---- statements ----
+
+void SessionImpl::runSelect(const Statement& s) {
+    const Select& sel = *s.select;
+    bool assigns = false, retrieves = false;
+    for (const SelectItem& item : sel.items) (item.assignTo.empty() ? retrieves : assigns) = true;
+    if (assigns && (retrieves || sel.unionNext))
+        throw SqlError(141, "A SELECT statement that assigns a value to a variable must not be combined with "
+                            "data-retrieval operations.", 15);
+    Translator t(*this);
+    SqlText text = t.select(sel);
+    ResultSet rs;
+    runSql(text, &rs, ErrorContext{});
+    rowCount_ = static_cast<std::int64_t>(rs.rows.size());
+    if (!assigns) {
+        result_->resultSets.push_back(std::move(rs));
+        return;
+    }
+    for (const auto& row : rs.rows)
+        for (std::size_t i = 0; i < sel.items.size() && i < row.size(); ++i) assign(sel.items[i].assignTo, row[i]);
+}
+
+void SessionImpl::runDml(const Statement& s) {
+    Translator t(*this);
+    SqlText text = s.kind == StatementKind::Insert ? t.insert(s) : s.kind == StatementKind::Update ? t.update(s) : t.remove(s);
+    ErrorContext context = contextFor(s.target);
+    context.isUpdate = s.kind == StatementKind::Update;
+    std::int64_t changed = runSql(text, nullptr, context);
+    rowCount_ = changed;
+    result_->rowsAffected += changed;
+}
+
+void SessionImpl::runDeclare(const Statement& s) {
+    for (const Declaration& d : s.declarations) {
+        std::string key = toLower(d.name);
+        if (variables_.count(key))
+            throw SqlError(134, "The variable name '" + d.name + "' has already been declared. Variable names must be "
+                                "unique within a query batch or stored procedure.", 15);
+        Translator t(*this);
+        Variable v{t.resolveType(d.type, LengthContext::Declaration, currentSchema_), std::monostate{}};
+        if (d.initial) v.value = convertValue(evaluate(t.scalar(*d.initial)), v.type);
+        variables_[key] = std::move(v);
+    }
+}
+
+void SessionImpl::runSetVariable(const Statement& s) {
+    Translator t(*this);
+    Value v = evaluate(t.scalar(*s.where));
+    assign(s.name, v);
+    rowCount_ = 1;
+}
+
+void SessionImpl::runIf(const Statement& s) {
+    Translator t(*this);
+    Value v = evaluate(t.condition(*s.where));
+    bool taken = std::holds_alternative<std::int64_t>(v) && std::get<std::int64_t>(v) == 1;
+    if (taken) run(*s.body[0]);
+    else if (s.hasElse) run(*s.body[1]);
+}
+
+void SessionImpl::runCreateTable(const Statement& s) {
+    std::string lower = toLower(s.target.name);
+    if (lower.rfind("_qmx", 0) == 0 || lower.rfind("sqlite_", 0) == 0 || lower == "sysobjects" || lower == "syscolumns")
+        throw SqlError(2714, "There is already an object named '" + s.target.name + "' in the database.", 16);
+    Translator t(*this);
+    std::string sql = t.createTable(s);
+    link_.exec(sql, contextFor(s.target));
+}
+
+void SessionImpl::runCreateIndex(const Statement& s) {
+    Translator t(*this);
+    std::string sql = t.createIndex(s);
+    try {
+        link_.exec(sql, contextFor(s.target));
+    } catch (const SqlError& e) {
+        if (e.number() == 2714)
+            throw SqlError(1913, "The operation failed because an index or statistics with name '" + s.name +
+                                     "' already exists on table '" + s.target.name + "'.", 16);
+        if (e.number() == 208) throw SqlError(1088, "Cannot find the object \"" + s.target.name + "\" because it does not exist or you do not have permissions.", 16);
+        throw;
+    }
+}
+
+void SessionImpl::runCreateType(const Statement& s) {
+    auto base = systemType(s.type, LengthContext::Declaration);
+    if (!base) throw SqlError(243, "Type " + s.type.name + " is not a defined system type.", 16);
+    if (systemType(TypeName{s.name}, LengthContext::Declaration) || userType(currentSchema_, s.name))
+        throw SqlError(219, "The type '" + s.name + "' already exists, or you do not have permission to create it.", 16);
+    std::string schema = quoteIdentifier(currentSchema_);
+    int nullable = s.nullable ? (*s.nullable ? 1 : 0) : -1;
+    link_.exec("SAVEPOINT add_type");
+    try {
+        link_.exec("CREATE TABLE IF NOT EXISTS " + schema +
+                   "._qmx_types (name TEXT COLLATE NOCASE PRIMARY KEY, base TEXT NOT NULL, nullable INT NOT NULL)");
+        link_.exec("INSERT INTO " + schema + "._qmx_types (name, base, nullable) VALUES (" + quoteLiteral(s.name) + ", " +
+                   quoteLiteral(base->encode()) + ", " + std::to_string(nullable) + ")");
+        link_.exec("RELEASE add_type");
+    } catch (...) {
+        link_.exec("ROLLBACK TO add_type");
+        link_.exec("RELEASE add_type");
+        throw;
+    }
+}
+
+void SessionImpl::runDropTable(const Statement& s) {
+    for (const std::string& name : s.names) {
+        ObjectName object{s.target.database, name};
+        std::string schema = schemaFor(object.database);
+        try {
+            link_.exec("DROP TABLE " + quoteIdentifier(schema) + "." + quoteIdentifier(name), contextFor(object));
+        } catch (const SqlError& e) {
+            if (e.number() == 208)
+                throw SqlError(3701, "Cannot drop the table '" + name + "', because it does not exist or you do not have permission.", 16);
+            throw;
+        }
+    }
+}
+
+void SessionImpl::runDropIndex(const Statement& s) {
+    std::string schema = schemaFor(s.target.database);
+    std::string stored = storedIndexName(s.target.name, s.name);
+    try {
+        link_.exec("DROP INDEX " + quoteIdentifier(schema) + "." + quoteIdentifier(stored));
+    } catch (const SqlError&) {
+        throw SqlError(3701, "Cannot drop the index '" + s.target.name + "." + s.name +
+                                 "', because it does not exist or you do not have permission.", 11);
+    }
+}
+
+void SessionImpl::runDatabaseStatement(const Statement& s) {
+    switch (s.kind) {
+    case StatementKind::CreateDatabase:
+        requireNoTransaction("CREATE DATABASE");
+        catalog_.createDatabase(s.name);
+        return;
+    case StatementKind::DropDatabase:
+        requireNoTransaction("DROP DATABASE");
+        for (const std::string& name : s.names) {
+            if (equalsIgnoreCase(name, current_))
+                throw SqlError(3702, "Cannot drop database \"" + name + "\" because it is currently in use.", 16);
+            detachDatabase(name);
+            catalog_.dropDatabase(name);
+        }
+        return;
+    case StatementKind::Backup:
+        requireNoTransaction("BACKUP DATABASE");
+        catalog_.backupDatabase(s.name, s.file);
+        return;
+    case StatementKind::RestoreFileList: {
+        ResultSet rs;
+        rs.columns = {"LogicalName", "PhysicalName", "Type", "FileGroupName"};
+        for (const BackupFileEntry& e : catalog_.readFileList(s.file)) {
+            Value group = e.type == 'D' ? Value{std::string("PRIMARY")} : Value{std::monostate{}};
+            rs.rows.push_back({e.logicalName, e.physicalName, std::string(1, e.type), group});
+        }
+        rowCount_ = static_cast<std::int64_t>(rs.rows.size());
+        result_->resultSets.push_back(std::move(rs));
+        return;
+    }
+    case StatementKind::AlterDatabaseFile:
+        requireNoTransaction("ALTER DATABASE");
+        catalog_.renameLogicalFile(s.name, s.oldName, s.newName);
+        return;
+    default: return;
+    }
+}
+
+void SessionImpl::runRestore(const Statement& s) {
+    requireNoTransaction("RESTORE DATABASE");
+    if (equalsIgnoreCase(s.name, current_))
+        throw SqlError(3101, "Exclusive access could not be obtained because the database is in use.", 16);
+    detachDatabase(s.name);
+    catalog_.restoreDatabase(s.name, s.file, s.moves, s.replace ? RestoreMode::Replace : RestoreMode::NoReplace);
+}
+
+void SessionImpl::runAlterLogin(const Statement& s) {
+    if (!equalsIgnoreCase(s.name, "sa"))
+        throw SqlError(15151, "Cannot alter the login '" + s.name + "', because it does not exist or you do not have permission.", 16);
+    catalog_.setSaPassword(s.newName);
+}
+
+// ---- explicit transactions ----
+
+void SessionImpl::beginTransaction() {
+    if (transactionDepth_ == 0) link_.exec("BEGIN");
+    ++transactionDepth_;
+}
+
+void SessionImpl::commit() {
+    if (transactionDepth_ == 0)
+        throw SqlError(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", 16);
+    if (transactionDepth_ == 1) link_.exec("COMMIT");
+    --transactionDepth_;
+}
+
+void SessionImpl::rollback() {
+    if (transactionDepth_ == 0)
+        throw SqlError(3903, "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", 16);
+    transactionDepth_ = 0;
+    if (!sqlite3_get_autocommit(link_.handle())) link_.exec("ROLLBACK");
+}
+
+}  // namespace sqlengine

@@ -1,0 +1,95 @@
+#pragma once
+// A session: one SQLite connection on which the current database and every other database
+// a statement names are attached, the batch's variables, and the statement runner.
+#include "Ast.h"
+#include "Catalog.h"
+#include "DatabaseLock.h"
+#include "Engine.h"
+#include "SqliteLink.h"
+#include "Translator.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <sys/types.h>
+
+namespace sqlengine {
+
+class SessionImpl final : public Session, private NameResolver {
+public:
+    SessionImpl(const std::string& dataDir, const std::string& initialDatabase);
+    ~SessionImpl() override;
+
+    BatchResult execute(const std::string& batch) override;
+    std::string currentDatabase() const override { return current_; }
+    void beginTransaction() override;
+    void commit() override;
+    void rollback() override;
+
+private:
+    struct Variable {
+        SqlType type;
+        Value value;
+    };
+    struct Attachment {
+        std::string database;
+        std::string path;
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::uint64_t lastUse = 0;
+    };
+
+    // NameResolver
+    std::string schemaFor(const std::string& database) override;
+    std::optional<SqlType> userType(const std::string& schema, const std::string& name) override;
+
+    void run(const Statement& s);
+    void runSelect(const Statement& s);
+    void runDml(const Statement& s);
+    void runDeclare(const Statement& s);
+    void runSetVariable(const Statement& s);
+    void runIf(const Statement& s);
+    void runCreateTable(const Statement& s);
+    void runCreateIndex(const Statement& s);
+    void runCreateType(const Statement& s);
+    void runDropTable(const Statement& s);
+    void runDropIndex(const Statement& s);
+    void runDatabaseStatement(const Statement& s);
+    void runRestore(const Statement& s);
+    void runAlterLogin(const Statement& s);
+
+    // Runs translated SQL; rows go to out when given. Returns the rows changed.
+    std::int64_t runSql(const SqlText& text, ResultSet* out, const ErrorContext& context);
+    Value evaluate(const SqlText& text);
+    Value variableValue(const std::string& name) const;
+    void assign(const std::string& name, const Value& v);
+
+    void useDatabase(const std::string& name);
+    std::string attach(const std::string& database, const std::string& path);
+    void detach(const std::string& schemaKey);
+    void detachDatabase(const std::string& database);
+    void makeRoomForAttachment();
+    std::string schemaNameFor(const std::string& database) const;
+    ErrorContext contextFor(const ObjectName& name);
+    void requireNoTransaction(const char* statement) const;
+
+    Catalog catalog_;
+    SqliteLink link_;
+    std::string current_;
+    std::string currentSchema_;
+    std::optional<DatabaseUseLock> useLock_;
+    std::map<std::string, Attachment> attached_;  // by lower-case schema name
+    std::set<std::string> pinned_;                // schemas of the statement being prepared
+    std::set<std::string> verified_;              // schemas checked for replacement in this batch
+    std::uint64_t useClock_ = 0;
+    int transactionDepth_ = 0;
+
+    std::map<std::string, Variable> variables_;  // by lower-case name, for one batch
+    std::int64_t rowCount_ = 0;
+    BatchResult* result_ = nullptr;
+};
+
+}  // namespace sqlengine

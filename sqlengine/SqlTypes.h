@@ -1,0 +1,56 @@
+#pragma once
+// SQL Server data types as the engine stores them in SQLite, and conversion of values
+// between them with SQL Server's rules (CAST, assignment to variables).
+#include "Ast.h"
+#include "Engine.h"
+
+#include <optional>
+#include <string>
+
+namespace sqlengine {
+
+enum class TypeClass { Integer, Bit, Decimal, Float, Text, FixedText, DateTime, SmallDateTime, Binary };
+
+struct SqlType {
+    TypeClass cls = TypeClass::Integer;
+    std::string name;  // lower-case system type name, e.g. "int", "varchar"
+    int length = -1;   // characters for text (-1: default, -2: max); precision for decimal
+    int scale = 0;     // decimal places for decimal/money
+    std::int64_t minValue = INT64_MIN, maxValue = INT64_MAX;
+    std::optional<bool> nullable;  // set only for user-defined types that say NULL/NOT NULL
+
+    // Declared type of a SQLite column: keeps the SQL Server name, gives the right affinity.
+    std::string declaration() const;
+    bool isText() const { return cls == TypeClass::Text || cls == TypeClass::FixedText; }
+    // Compact form that survives a round trip through text (for the cast function).
+    std::string encode() const;
+    static SqlType decode(const std::string& text);
+};
+
+inline SqlType makeType(TypeClass cls, std::string name) {
+    SqlType t;
+    t.cls = cls;
+    t.name = std::move(name);
+    return t;
+}
+
+// A system type by name and length/scale as written; nullopt when the name is not a system type.
+// context selects CAST's default length of 30 for char types (else 1).
+enum class LengthContext { Declaration, Cast };
+std::optional<SqlType> systemType(const TypeName& written, LengthContext context);
+
+// Converts with SQL Server's rules; SqlError 245/241/8114/8115 on failure. NULL stays NULL.
+Value convertValue(const Value& v, const SqlType& type);
+
+// Local time as SQL Server's datetime text "YYYY-MM-DD HH:MM:SS.mmm".
+std::string currentDateTimeText();
+
+// Text form of a value as T-SQL shows it in varchar context.
+std::string valueText(const Value& v);
+
+// Characters (UTF-8 code points) in s.
+std::size_t utf8Length(const std::string& s);
+// Byte offset of code point index i (clamped to the size).
+std::size_t utf8Offset(const std::string& s, std::size_t index);
+
+}  // namespace sqlengine

@@ -1,0 +1,562 @@
+#include "Translator.h"
+
+#include "Lexer.h"
+
+#include <cstdio>
+
+namespace sqlengine {
+
+std::string quoteIdentifier(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string quoteLiteral(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    return out + "'";
+}
+
+std::string storedIndexName(const std::string& table, const std::string& index) { return table + "." + index; }
+
+namespace {
+
+[[noreturn]] void unsupported(const std::string& what) {
+    throw SqlError(40000, "Not supported by this engine: " + what + ".", 16);
+}
+
+bool sameDatabase(const std::string& a, const std::string& b) { return equalsIgnoreCase(a, b); }
+
+// The catalog views each database answers for its own tables.
+std::string sysobjectsView(const std::string& schema) {
+    return "(SELECT m.rowid AS id, m.name COLLATE NOCASE AS name, 'U' AS xtype, 'U' AS type, 1 AS uid FROM " +
+           quoteIdentifier(schema) +
+           ".sqlite_master AS m WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!' "
+           "AND m.name NOT LIKE '!_qmx%' ESCAPE '!')";
+}
+
+std::string syscolumnsView(const std::string& schema) {
+    return "(SELECT m.rowid AS id, p.name COLLATE NOCASE AS name, p.cid + 1 AS colid, p.type AS type FROM " +
+           quoteIdentifier(schema) + ".sqlite_master AS m JOIN pragma_table_info(m.name, " + quoteLiteral(schema) +
+           ") AS p WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!' "
+           "AND m.name NOT LIKE '!_qmx%' ESCAPE '!')";
+}
+
+}  // namespace
+
+SqlText Translator::finish(std::string sql) {
+    SqlText out{std::move(sql), std::move(params_)};
+    params_.clear();
+    variableIndex_.clear();
+    return out;
+}
+
+std::string Translator::schemaOf(const ObjectName& name) {
+    std::string n = toLower(name.name);
+    if (n == "sysdatabases") return resolver_.schemaFor("master");
+    return resolver_.schemaFor(name.database);
+}
+
+std::string Translator::qualified(const ObjectName& name) {
+    return quoteIdentifier(schemaOf(name)) + "." + quoteIdentifier(name.name);
+}
+
+SqlType Translator::resolveType(const TypeName& t, LengthContext context, const std::string& schema) {
+    if (auto sys = systemType(t, context)) return *sys;
+    if (t.length == -1) {
+        if (auto user = resolver_.userType(schema, t.name)) return *user;
+    }
+    throw SqlError(2715, "Column, parameter, or variable #1: Cannot find data type " + t.name + ".", 16);
+}
+
+// ---- SELECT ----
+
+SqlText Translator::select(const Select& sel) { return finish(emitSelect(sel)); }
+
+SqlText Translator::scalar(const Expr& e) { return finish("SELECT " + emitExpr(e)); }
+
+SqlText Translator::condition(const Expr& e) {
+    return finish("SELECT CASE WHEN " + emitExpr(e) + " THEN 1 ELSE 0 END");
+}
+
+std::string Translator::emitSelect(const Select& sel) {
+    std::string out = emitSelectCore(sel);
+    if (sel.unionNext) {
+        if (!sel.orderBy.empty()) throw SqlError(156, "Incorrect syntax near the keyword 'UNION'.", 15);
+        if (sel.top) out = "SELECT * FROM (" + out + ")";
+        out += sel.unionAll ? " UNION ALL " : " UNION ";
+        out += emitSelect(*sel.unionNext);
+    }
+    return out;
+}
+
+std::string Translator::emitSelectCore(const Select& sel) {
+    std::string out = "SELECT ";
+    if (sel.distinct) out += "DISTINCT ";
+    bool first = true;
+    for (const SelectItem& item : sel.items) {
+        if (!first) out += ", ";
+        first = false;
+        if (!item.expr) {
+            out += item.starQualifier.empty() ? "*" : quoteIdentifier(item.starQualifier) + ".*";
+            continue;
+        }
+        out += emitExpr(*item.expr);
+        if (!item.assignTo.empty()) continue;
+        std::string name = item.alias;
+        if (name.empty() && item.expr->kind == ExprKind::Column) name = item.expr->parts.back();
+        out += " AS " + quoteIdentifier(name);
+    }
+    if (!sel.from.empty()) {
+        out += " FROM " + emitFrom(sel.from);
+    }
+    if (sel.where) out += " WHERE " + emitExpr(*sel.where);
+    if (!sel.groupBy.empty()) {
+        out += " GROUP BY ";
+        for (std::size_t i = 0; i < sel.groupBy.size(); ++i) out += (i ? ", " : "") + emitExpr(*sel.groupBy[i]);
+    }
+    if (sel.having) out += " HAVING " + emitExpr(*sel.having);
+    if (!sel.orderBy.empty()) {
+        out += " ORDER BY ";
+        for (std::size_t i = 0; i < sel.orderBy.size(); ++i) {
+            const Expr& e = *sel.orderBy[i].expr;
+            if (i) out += ", ";
+            if (e.kind == ExprKind::Literal && std::holds_alternative<std::int64_t>(e.value)) {
+                std::int64_t pos = std::get<std::int64_t>(e.value);
+                if (pos < 1 || pos > static_cast<std::int64_t>(sel.items.size()))
+                    throw SqlError(108, "The ORDER BY position number " + std::to_string(pos) +
+                                            " is out of range of the number of items in the select list.", 15);
+                out += std::to_string(pos);
+            } else {
+                out += emitExpr(e);
+            }
+            if (sel.orderBy[i].descending) out += " DESC";
+        }
+    }
+    if (sel.top) {
+        if (sel.topPercent) unsupported("TOP ... PERCENT");
+        out += " LIMIT " + emitExpr(*sel.top);
+    }
+    return out;
+}
+
+std::string Translator::emitFrom(const std::vector<TableRef>& refs, std::size_t skip) {
+    std::string out;
+    bool first = true;
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+        if (i == skip) continue;
+        const TableRef& ref = refs[i];
+        if (!first) {
+            switch (ref.join) {
+            case TableRef::Join::Left: out += " LEFT JOIN "; break;
+            case TableRef::Join::Right: out += " RIGHT JOIN "; break;
+            case TableRef::Join::Full: out += " FULL JOIN "; break;
+            default: out += " JOIN "; break;
+            }
+        }
+        out += emitTableRef(ref);
+        if (!first && ref.on) out += " ON " + emitExpr(*ref.on);
+        first = false;
+    }
+    return out;
+}
+
+std::string Translator::emitTableRef(const TableRef& ref) {
+    if (ref.derived) return "(" + emitSelect(*ref.derived) + ") AS " + quoteIdentifier(ref.alias);
+    return emitTable(*ref.table, ref.alias);
+}
+
+std::string Translator::emitTable(const ObjectName& name, const std::string& alias) {
+    std::string n = toLower(name.name);
+    if (n == "sysobjects" || n == "syscolumns") {
+        std::string schema = resolver_.schemaFor(name.database);
+        std::string view = n == "sysobjects" ? sysobjectsView(schema) : syscolumnsView(schema);
+        return view + " AS " + quoteIdentifier(alias.empty() ? name.name : alias);
+    }
+    std::string out = qualified(name);
+    if (!alias.empty()) out += " AS " + quoteIdentifier(alias);
+    return out;
+}
+
+// ---- expressions ----
+
+std::string Translator::emitLiteral(const Value& v) {
+    if (inlineLiterals_) {
+        if (isNull(v)) return "NULL";
+        if (auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+        if (auto* d = std::get_if<double>(&v)) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.17g", *d);
+            return buf;
+        }
+        if (auto* s = std::get_if<std::string>(&v)) return quoteLiteral(*s);
+        std::string hex = valueText(v);
+        return "X'" + hex.substr(2) + "'";
+    }
+    if (isNull(v)) return "NULL";
+    ParamSlot slot;
+    slot.value = v;
+    params_.push_back(std::move(slot));
+    return "?" + std::to_string(params_.size());
+}
+
+std::string Translator::emitVariable(const std::string& name) {
+    if (inlineLiterals_) throw SqlError(128, "Variables are not allowed in this context: " + name + ".", 15);
+    std::string key = toLower(name);
+    auto it = variableIndex_.find(key);
+    if (it != variableIndex_.end()) return "?" + std::to_string(it->second);
+    ParamSlot slot;
+    slot.isVariable = true;
+    slot.name = name;
+    params_.push_back(std::move(slot));
+    int index = static_cast<int>(params_.size());
+    variableIndex_[key] = index;
+    return "?" + std::to_string(index);
+}
+
+std::string Translator::args(const Expr& e, std::size_t from) {
+    std::string out;
+    for (std::size_t i = from; i < e.args.size(); ++i) out += (i > from ? ", " : "") + emitExpr(*e.args[i]);
+    return out;
+}
+
+std::string Translator::emitCompare(const Expr& e) {
+    std::string a = emitExpr(*e.args[0]);
+    std::string b = emitExpr(*e.args[1]);
+    // Text without a column on either side still compares as the instance collation does.
+    bool hasColumn = e.args[0]->kind == ExprKind::Column || e.args[1]->kind == ExprKind::Column;
+    if (!hasColumn) b = "(" + b + ") COLLATE NOCASE";
+    return "(" + a + " " + e.name + " " + b + ")";
+}
+
+std::string Translator::emitExpr(const Expr& e) {
+    switch (e.kind) {
+    case ExprKind::Literal: return emitLiteral(e.value);
+    case ExprKind::Column: {
+        std::vector<std::string> parts;
+        for (const auto& p : e.parts)
+            if (!p.empty()) parts.push_back(p);
+        if (e.parts.size() == 1 && equalsIgnoreCase(parts[0], "current_timestamp")) return "tsql_getdate()";
+        if (parts.size() == 1) return quoteIdentifier(parts[0]);
+        return quoteIdentifier(parts[parts.size() - 2]) + "." + quoteIdentifier(parts.back());
+    }
+    case ExprKind::Variable: return emitVariable(e.name);
+    case ExprKind::SysVariable:
+        if (e.name == "@@version") {
+            return emitLiteral(std::string("Embedded SQL engine - 8.00.2039 (SQLite storage)"));
+        }
+        return emitVariable(e.name);
+    case ExprKind::Unary:
+        if (e.name == "not") return "(NOT " + emitExpr(*e.args[0]) + ")";
+        return "(" + e.name + emitExpr(*e.args[0]) + ")";
+    case ExprKind::Binary: {
+        const std::string& op = e.name;
+        if (op == "and" || op == "or")
+            return "(" + emitExpr(*e.args[0]) + (op == "and" ? " AND " : " OR ") + emitExpr(*e.args[1]) + ")";
+        if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") return emitCompare(e);
+        if (op == "+") return "tsql_add(" + args(e) + ")";
+        if (op == "/") return "tsql_div(" + args(e) + ")";
+        if (op == "%") return "tsql_mod(" + args(e) + ")";
+        if (op == "^") {
+            std::string a = emitExpr(*e.args[0]), b = emitExpr(*e.args[1]);
+            return "((" + a + " | " + b + ") - (" + a + " & " + b + "))";
+        }
+        return "(" + emitExpr(*e.args[0]) + " " + op + " " + emitExpr(*e.args[1]) + ")";
+    }
+    case ExprKind::Function: return emitFunction(e);
+    case ExprKind::Case: {
+        std::string out = "CASE";
+        std::size_t i = 0;
+        if (e.hasOperand) out += " " + emitExpr(*e.args[i++]);
+        std::size_t pairsEnd = e.args.size() - (e.hasElse ? 1 : 0);
+        for (; i + 1 < pairsEnd; i += 2)
+            out += " WHEN " + emitExpr(*e.args[i]) + " THEN " + emitExpr(*e.args[i + 1]);
+        if (e.hasElse) out += " ELSE " + emitExpr(*e.args.back());
+        return out + " END";
+    }
+    case ExprKind::Cast: {
+        SqlType t = resolveType(e.type, LengthContext::Cast, resolver_.schemaFor(""));
+        return "tsql_cast(" + emitExpr(*e.args[0]) + ", " + quoteLiteral(t.encode()) + ")";
+    }
+    case ExprKind::Subquery: return "(" + emitSelect(*e.select) + ")";
+    case ExprKind::Exists: return "(EXISTS (" + emitSelect(*e.select) + "))";
+    case ExprKind::InList:
+        return "(" + emitExpr(*e.args[0]) + (e.negated ? " NOT IN (" : " IN (") + args(e, 1) + "))";
+    case ExprKind::InSelect:
+        return "(" + emitExpr(*e.args[0]) + (e.negated ? " NOT IN (" : " IN (") + emitSelect(*e.select) + "))";
+    case ExprKind::Like:
+        return std::string(e.negated ? "(NOT " : "(") + "tsql_like(" + args(e) + "))";
+    case ExprKind::Between:
+        return "(" + emitExpr(*e.args[0]) + (e.negated ? " NOT BETWEEN " : " BETWEEN ") + emitExpr(*e.args[1]) +
+               " AND " + emitExpr(*e.args[2]) + ")";
+    case ExprKind::IsNull:
+        return "(" + emitExpr(*e.args[0]) + (e.negated ? " IS NOT NULL)" : " IS NULL)");
+    }
+    return "NULL";
+}
+
+void Translator::requireArgs(const Expr& e, std::size_t min, std::size_t max) {
+    if (e.star || e.args.size() < min || e.args.size() > max)
+        throw SqlError(174, "The " + e.name + " function requires " + std::to_string(min) +
+                                (min == max ? "" : " to " + std::to_string(max)) + " argument(s).", 15);
+    if (e.distinct) throw SqlError(102, "Incorrect syntax near the keyword 'DISTINCT'.", 15);
+}
+
+std::string Translator::emitFunction(const Expr& e) {
+    const std::string& n = e.name;
+    if (n == "count") {
+        if (e.star) return "count(*)";
+        if (e.args.size() != 1) requireArgs(e, 1, 1);
+        return std::string("count(") + (e.distinct ? "DISTINCT " : "") + emitExpr(*e.args[0]) + ")";
+    }
+    if (n == "max" || n == "min" || n == "sum" || n == "avg") {
+        if (e.star || e.args.size() != 1) throw SqlError(174, "The " + n + " function requires 1 argument(s).", 15);
+        return n + "(" + (e.distinct ? "DISTINCT " : "") + emitExpr(*e.args[0]) + ")";
+    }
+    struct Simple {
+        const char* name;
+        std::size_t min, max;
+        const char* target;
+    };
+    static const Simple simple[] = {
+        {"isnull", 2, 2, "ifnull"},        {"coalesce", 2, 64, "coalesce"},   {"nullif", 2, 2, "nullif"},
+        {"len", 1, 1, "tsql_len"},         {"substring", 3, 3, "tsql_substring"}, {"left", 2, 2, "tsql_left"},
+        {"right", 2, 2, "tsql_right"},     {"upper", 1, 1, "upper"},          {"lower", 1, 1, "lower"},
+        {"replicate", 2, 2, "tsql_replicate"}, {"replace", 3, 3, "tsql_replace"}, {"charindex", 2, 3, "tsql_charindex"},
+        {"getdate", 0, 0, "tsql_getdate"}, {"abs", 1, 1, "abs"},              {"round", 2, 2, "round"},
+    };
+    for (const Simple& s : simple) {
+        if (n != s.name) continue;
+        requireArgs(e, s.min, s.max);
+        return std::string(s.target) + "(" + args(e) + ")";
+    }
+    if (n == "ltrim" || n == "rtrim") {
+        requireArgs(e, 1, 1);
+        return n + "(" + emitExpr(*e.args[0]) + ", ' ')";
+    }
+    if (n == "space") {
+        requireArgs(e, 1, 1);
+        return "tsql_replicate(' ', " + emitExpr(*e.args[0]) + ")";
+    }
+    if (n == "datalength") {
+        requireArgs(e, 1, 1);
+        return "length(CAST(" + emitExpr(*e.args[0]) + " AS BLOB))";
+    }
+    if (n == "year" || n == "month" || n == "day") {
+        requireArgs(e, 1, 1);
+        return "tsql_datepart('" + n + "', " + emitExpr(*e.args[0]) + ")";
+    }
+    if (n == "db_name") {
+        requireArgs(e, 0, 0);
+        return emitLiteral(resolver_.currentDatabase());
+    }
+    if (n == "object_id") {
+        requireArgs(e, 1, 2);
+        const Expr& a = *e.args[0];
+        if (a.kind != ExprKind::Literal || !std::holds_alternative<std::string>(a.value))
+            unsupported("OBJECT_ID with a computed name");
+        std::vector<std::string> parts;
+        std::string current;
+        bool inBracket = false;
+        for (char c : std::get<std::string>(a.value)) {
+            if (c == '[') inBracket = true;
+            else if (c == ']') inBracket = false;
+            else if (c == '.' && !inBracket) {
+                parts.push_back(current);
+                current.clear();
+            } else current += c;
+        }
+        parts.push_back(current);
+        std::string schema = resolver_.schemaFor(parts.size() >= 3 ? parts[parts.size() - 3] : "");
+        return "(SELECT rowid FROM " + quoteIdentifier(schema) + ".sqlite_master WHERE type = 'table' AND name = " +
+               quoteLiteral(parts.back()) + " COLLATE NOCASE)";
+    }
+    throw SqlError(195, "'" + n + "' is not a recognized built-in function name.", 15);
+}
+
+// ---- DML ----
+
+SqlText Translator::insert(const Statement& s) {
+    std::string out = "INSERT INTO " + qualified(s.target);
+    if (!s.columns.empty()) {
+        out += " (";
+        for (std::size_t i = 0; i < s.columns.size(); ++i) out += (i ? ", " : "") + quoteIdentifier(s.columns[i]);
+        out += ")";
+    }
+    if (s.defaultValues) {
+        out += " DEFAULT VALUES";
+    } else if (s.select) {
+        out += " " + emitSelect(*s.select);
+    } else {
+        out += " VALUES ";
+        for (std::size_t r = 0; r < s.rows.size(); ++r) {
+            out += r ? ", (" : "(";
+            for (std::size_t i = 0; i < s.rows[r].size(); ++i) {
+                if (!s.rows[r][i]) unsupported("DEFAULT inside VALUES");
+                out += (i ? ", " : "") + emitExpr(*s.rows[r][i]);
+            }
+            out += ")";
+        }
+    }
+    return finish(out);
+}
+
+namespace {
+
+// Position of the update/delete target inside its FROM list, by alias or by name.
+std::size_t findTarget(const Statement& s) {
+    for (std::size_t i = 0; i < s.from.size(); ++i) {
+        const TableRef& r = s.from[i];
+        if (r.table && !r.alias.empty() && s.target.database.empty() && equalsIgnoreCase(r.alias, s.target.name)) return i;
+    }
+    for (std::size_t i = 0; i < s.from.size(); ++i) {
+        const TableRef& r = s.from[i];
+        if (r.table && equalsIgnoreCase(r.table->name, s.target.name) && sameDatabase(r.table->database, s.target.database))
+            return i;
+    }
+    return SIZE_MAX;
+}
+
+}  // namespace
+
+SqlText Translator::update(const Statement& s) {
+    ObjectName target = s.target;
+    std::string alias;
+    std::size_t k = findTarget(s);
+    std::vector<const Expr*> moved;
+    if (k != SIZE_MAX) {
+        const TableRef& ref = s.from[k];
+        target = *ref.table;
+        alias = ref.alias;
+        if (ref.join == TableRef::Join::Left || ref.join == TableRef::Join::Right || ref.join == TableRef::Join::Full)
+            unsupported("UPDATE of the inner side of an outer join");
+        if (ref.on) moved.push_back(ref.on.get());
+        std::size_t next = k == 0 ? 1 : SIZE_MAX;
+        if (next < s.from.size()) {
+            const TableRef& second = s.from[next];
+            if (second.join != TableRef::Join::Inner && second.join != TableRef::Join::Cross)
+                unsupported("UPDATE ... FROM with an outer join on the updated table");
+            if (second.on) moved.push_back(second.on.get());
+        }
+    }
+    std::string out = "UPDATE " + qualified(target);
+    if (!alias.empty()) out += " AS " + quoteIdentifier(alias);
+    out += " SET ";
+    for (std::size_t i = 0; i < s.sets.size(); ++i) {
+        const Assignment& a = s.sets[i];
+        if (!a.column.empty() && a.column[0] == '@') unsupported("assigning a variable in UPDATE");
+        out += (i ? ", " : "") + quoteIdentifier(a.column) + " = " + (a.value ? emitExpr(*a.value) : "NULL");
+        if (!a.value) unsupported("SET column = DEFAULT");
+    }
+    bool hasFrom = !s.from.empty() && !(k != SIZE_MAX && s.from.size() == 1);
+    if (hasFrom) {
+        // The first remaining table cannot carry an ON: its condition went to "moved".
+        std::string from;
+        bool first = true;
+        for (std::size_t i = 0; i < s.from.size(); ++i) {
+            if (i == k) continue;
+            const TableRef& ref = s.from[i];
+            if (!first) {
+                from += ref.join == TableRef::Join::Left ? " LEFT JOIN " : ref.join == TableRef::Join::Right ? " RIGHT JOIN " :
+                        ref.join == TableRef::Join::Full ? " FULL JOIN " : " JOIN ";
+            }
+            from += emitTableRef(ref);
+            bool onMoved = false;
+            for (const Expr* m : moved)
+                if (ref.on && m == ref.on.get()) onMoved = true;
+            if (!first && ref.on && !onMoved) from += " ON " + emitExpr(*ref.on);
+            if (first && ref.on && !onMoved) moved.push_back(ref.on.get());
+            first = false;
+        }
+        out += " FROM " + from;
+    }
+    std::string where;
+    for (const Expr* m : moved) where += (where.empty() ? "" : " AND ") + emitExpr(*m);
+    if (s.where) where += (where.empty() ? "" : " AND ") + emitExpr(*s.where);
+    if (!where.empty()) out += " WHERE " + where;
+    return finish(out);
+}
+
+SqlText Translator::remove(const Statement& s) {
+    if (s.from.empty()) {
+        std::string out = "DELETE FROM " + qualified(s.target);
+        if (s.where) out += " WHERE " + emitExpr(*s.where);
+        return finish(out);
+    }
+    std::size_t k = findTarget(s);
+    ObjectName target = k == SIZE_MAX ? s.target : *s.from[k].table;
+    std::string out = "DELETE FROM " + qualified(target);
+    std::string inner = " FROM " + emitFrom(s.from);
+    if (s.where) inner += " WHERE " + emitExpr(*s.where);
+    if (k != SIZE_MAX) {
+        std::string name = s.from[k].alias.empty() ? s.from[k].table->name : s.from[k].alias;
+        out += " WHERE rowid IN (SELECT " + quoteIdentifier(name) + ".rowid" + inner + ")";
+    } else {
+        out += " WHERE EXISTS (SELECT 1" + inner + ")";
+    }
+    return finish(out);
+}
+
+// ---- DDL ----
+
+std::string Translator::createTable(const Statement& s) {
+    std::string schema = schemaOf(s.target);
+    inlineLiterals_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{inlineLiterals_};
+    std::string out = "CREATE TABLE " + quoteIdentifier(schema) + "." + quoteIdentifier(s.target.name) + " (";
+    for (std::size_t i = 0; i < s.columnDefs.size(); ++i) {
+        const ColumnDef& c = s.columnDefs[i];
+        SqlType t = resolveType(c.type, LengthContext::Declaration, schema);
+        bool inKey = false;
+        for (const auto& k : s.primaryKey)
+            if (equalsIgnoreCase(k, c.name)) inKey = true;
+        bool nullable = c.nullable.value_or(t.nullable.value_or(true)) && !inKey;
+        if (inKey && c.nullable.value_or(false))
+            throw SqlError(8111, "Cannot define PRIMARY KEY constraint on nullable column in table '" + s.target.name + "'.", 16);
+        out += (i ? ", " : "") + quoteIdentifier(c.name) + " " + t.declaration();
+        if (t.isText()) out += " COLLATE NOCASE";
+        if (!nullable) out += " NOT NULL";
+        if (c.defaultValue) {
+            const Expr& d = *c.defaultValue;
+            if (d.kind == ExprKind::Function && d.name == "getdate" && d.args.empty())
+                out += " DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'))";
+            else
+                out += " DEFAULT (" + emitExpr(d) + ")";
+        }
+    }
+    auto keyList = [](const std::vector<std::string>& cols) {
+        std::string k;
+        for (std::size_t i = 0; i < cols.size(); ++i) k += (i ? ", " : "") + quoteIdentifier(cols[i]);
+        return k;
+    };
+    if (!s.primaryKey.empty()) {
+        std::string name = s.primaryKeyName.empty() ? "PK_" + s.target.name : s.primaryKeyName;
+        out += ", CONSTRAINT " + quoteIdentifier(name) + " PRIMARY KEY (" + keyList(s.primaryKey) + ")";
+    }
+    for (const auto& [name, cols] : s.uniqueKeys) {
+        std::string n = name.empty() ? "UQ_" + s.target.name + "_" + cols.front() : name;
+        out += ", CONSTRAINT " + quoteIdentifier(n) + " UNIQUE (" + keyList(cols) + ")";
+    }
+    return out + ")";
+}
+
+std::string Translator::createIndex(const Statement& s) {
+    std::string schema = schemaOf(s.target);
+    std::string out = std::string("CREATE ") + (s.unique ? "UNIQUE " : "") + "INDEX " + quoteIdentifier(schema) + "." +
+                      quoteIdentifier(storedIndexName(s.target.name, s.name)) + " ON " + quoteIdentifier(s.target.name) + " (";
+    for (std::size_t i = 0; i < s.columns.size(); ++i)
+        out += (i ? ", " : "") + quoteIdentifier(s.columns[i]) + (s.descending[i] ? " DESC" : "");
+    return out + ")";
+}
+
+}  // namespace sqlengine

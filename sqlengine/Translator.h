@@ -1,0 +1,79 @@
+#pragma once
+// Turns parsed T-SQL into SQLite SQL. Literals and variables become numbered parameters, so
+// statements that differ only in their values share one prepared statement.
+#include "Ast.h"
+#include "SqlTypes.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sqlengine {
+
+struct ParamSlot {
+    bool isVariable = false;
+    Value value;       // a literal
+    std::string name;  // "@v" or "@@rowcount"
+};
+
+struct SqlText {
+    std::string sql;
+    std::vector<ParamSlot> params;
+};
+
+// What the translator asks of the session: where databases live and which types exist.
+class NameResolver {
+public:
+    virtual ~NameResolver() = default;
+    // SQLite schema name for a database ("" = current); attaches on demand; SqlError when absent.
+    virtual std::string schemaFor(const std::string& database) = 0;
+    virtual std::optional<SqlType> userType(const std::string& schema, const std::string& name) = 0;
+    virtual std::string currentDatabase() const = 0;
+};
+
+std::string quoteIdentifier(const std::string& name);
+std::string quoteLiteral(const std::string& text);
+
+// Index names are per table in T-SQL but per schema in SQLite.
+std::string storedIndexName(const std::string& table, const std::string& index);
+
+class Translator {
+public:
+    explicit Translator(NameResolver& resolver) : resolver_(resolver) {}
+
+    SqlText select(const Select& sel);
+    SqlText scalar(const Expr& e);          // SELECT <e>
+    SqlText condition(const Expr& e);       // SELECT CASE WHEN <e> THEN 1 ELSE 0 END
+    SqlText insert(const Statement& s);
+    SqlText update(const Statement& s);
+    SqlText remove(const Statement& s);
+    std::string createTable(const Statement& s);
+    std::string createIndex(const Statement& s);
+
+    SqlType resolveType(const TypeName& t, LengthContext context, const std::string& schema);
+
+private:
+    std::string emitSelect(const Select& sel);
+    std::string emitSelectCore(const Select& sel);
+    std::string emitFrom(const std::vector<TableRef>& refs, std::size_t skip = SIZE_MAX);
+    std::string emitTableRef(const TableRef& ref);
+    std::string emitTable(const ObjectName& name, const std::string& alias);
+    std::string emitExpr(const Expr& e);
+    std::string emitFunction(const Expr& e);
+    std::string emitLiteral(const Value& v);
+    std::string emitVariable(const std::string& name);
+    std::string emitCompare(const Expr& e);
+    std::string args(const Expr& e, std::size_t from = 0);
+    void requireArgs(const Expr& e, std::size_t min, std::size_t max);
+    std::string schemaOf(const ObjectName& name);
+    std::string qualified(const ObjectName& name);
+    SqlText finish(std::string sql);
+
+    NameResolver& resolver_;
+    bool inlineLiterals_ = false;
+    std::vector<ParamSlot> params_;
+    std::map<std::string, int> variableIndex_;
+};
+
+}  // namespace sqlengine
