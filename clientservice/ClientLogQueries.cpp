@@ -1,0 +1,53 @@
+#include "ClientLogQueries.h"
+
+#include "ClientLogSql.h"
+
+QList<LogColumn> ClientLogColumns()
+{
+    return {
+        {QStringLiteral("MashineName"), QStringLiteral("登录机器"), 90},
+        {QStringLiteral("MashineIP"), QStringLiteral("机器IP地址"), 100},
+        {QStringLiteral("DBName"), QStringLiteral("账套代号"), 80},
+        {QStringLiteral("AccName"), QStringLiteral("账套名称"), 120},
+        {QStringLiteral("LoginUser"), QStringLiteral("操作员"), 80},
+        {QStringLiteral("LoginTime"), QStringLiteral("登录时间"), 120},
+        {QStringLiteral("LogoutTime"), QStringLiteral("下网时间"), 120},
+    };
+}
+
+QString DayAfterText(const QDate& endDate)
+{
+    return endDate.addDays(1).toString(QStringLiteral("yyyyMMdd"));
+}
+
+QString ClientLogQuery(const QDate& endDate)
+{
+    return QStringLiteral(" select * from T_ClientLog  where Closed=1 and LoginTime<'")
+        + DayAfterText(endDate) + QStringLiteral("' order by KeyID DESC ");
+}
+
+QString ActiveLogQuery()
+{
+    return QStringLiteral(" select * from T_ClientLog  where Closed=0 order by KeyID DESC ");
+}
+
+QString ClearLogStatement(const QDate& endDate)
+{
+    return QStringLiteral(" update T_ClientLog set Closed=2 where Closed=1 and LoginTime<'")
+        + DayAfterText(endDate) + QStringLiteral("'");
+}
+
+dataaccess::RowSet LoadClientLog(dataaccess::Connection& connection, const QDate& endDate)
+{
+    return connection.query(ClientLogQuery(endDate));
+}
+
+dataaccess::RowSet LoadActiveLog(dataaccess::Connection& connection)
+{
+    return connection.query(ActiveLogQuery());
+}
+
+void ClearClientLog(dataaccess::Connection* connection, const QDate& endDate)
+{
+    ExecuteQuietly(connection, ClearLogStatement(endDate));
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The base of the two connection-log windows: header panel, grid over the log, exit button.
+#include "dataaccess/Connection.h"
+
+#include <QDialog>
+
+class QFrame;
+class QPushButton;
+class QShowEvent;
+class QTableView;
+namespace dataaccess {
+class RowSetModel;
+}
+
+class TSrvBaseLogForm : public QDialog {
+    Q_OBJECT
+public:
+    // `accList` is the account-list connection; it must outlive the window.
+    explicit TSrvBaseLogForm(dataaccess::Connection* accList, QWidget* parent = nullptr);
+
+    // Reads the rows anew; the base reads nothing.
+    virtual void RefreshLog() {}
+    void SetupColumns();
+
+    QFrame* Panel1;
+    QTableView* DBGridClientLog;
+    QFrame* Panel2;
+    QPushButton* btnExit;
+    dataaccess::RowSetModel* qryClientLog;
+
+protected:
+    void FormShow();
+    void showEvent(QShowEvent* event) override;
+    // Shows the rows a load gives; an error is shown and leaves the grid empty.
+    template <typename Load>
+    void OpenLog(Load load);
+    void ShowRows(dataaccess::RowSet rows);
+    void ShowLoadError(const QString& text);
+
+    dataaccess::Connection* accList_;
+};
+
+template <typename Load>
+void TSrvBaseLogForm::OpenLog(Load load)
+{
+    ShowRows({});
+    if (!accList_)
+        return;
+    try {
+        ShowRows(load(*accList_));
+    } catch (const dataaccess::DbError& e) {
+        ShowLoadError(e.text());
+    }
+}
