@@ -1,0 +1,26 @@
+#pragma once
+// Drives a modal dialog from inside its own event loop: once a visible top-level widget of
+// type T shows up, act on it.
+#include <QApplication>
+#include <QTimer>
+#include <functional>
+
+template <typename T>
+T* FindVisibleTopLevel()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<T*>(widget); found && found->isVisible())
+            return found;
+    return nullptr;
+}
+
+template <typename T>
+void WhenShown(std::function<void(T*)> act, int triesLeft = 1000)
+{
+    QTimer::singleShot(0, [act, triesLeft] {
+        if (T* dialog = FindVisibleTopLevel<T>())
+            act(dialog);
+        else if (triesLeft > 0)
+            WhenShown<T>(act, triesLeft - 1);
+    });
+}
