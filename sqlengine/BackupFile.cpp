@@ -226,6 +226,12 @@ std::string osErrorText(int error)
     }
 }
 
+SqlError physicalFileError(const std::string& path, int error)
+{
+    return SqlError(5120, "Unable to open the physical file \"" + path + "\". Operating system error "
+                              + std::to_string(error) + ": \"" + osErrorText(error) + "\".");
+}
+
 void writeBackupFile(const std::string& backupPath, const BackupHeader& header,
                      const std::string& imagePath)
 {

@@ -30,5 +30,8 @@ BackupHeader extractBackupImage(const std::string& backupPath, const std::string
 
 // An operating-system error as the server words it: "2(The system cannot find the file specified.)".
 std::string osErrorText(int error);
+// SqlError 5120 for a database or side file that cannot be opened.
+class SqlError;
+SqlError physicalFileError(const std::string& path, int error);
 
 }  // namespace sqlengine

@@ -86,11 +86,10 @@ public:
     {
         const int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
-            const int error = errno;
+            const int error = db_ ? sqlite3_system_errno(db_) : ENOMEM;
             sqlite3_close_v2(db_);
             db_ = nullptr;
-            throw SqlError(5120, "Unable to open the physical file \"" + path + "\". Operating system error "
-                                     + osErrorText(error) + ".");
+            throw physicalFileError(path, error ? error : EIO);
         }
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         exec("PRAGMA synchronous=FULL");
@@ -722,9 +721,17 @@ void Catalog::dropDatabase(const std::string& name)
 
 void Catalog::backupDatabase(const std::string& name, const std::string& backupPath)
 {
-    const auto info = find(name);
-    if (!info)
-        throw SqlError(911, "Database '" + name + "' does not exist. Make sure that the name is entered correctly.");
+    std::optional<DatabaseInfo> info;
+    {
+        std::lock_guard lock(impl_->mutex);
+        info = impl_->find(name);
+        if (!info)
+            throw SqlError(911, "Database '" + name + "' does not exist. Make sure that the name is entered correctly.");
+        // Writing over a live database file would destroy it.
+        if (impl_->ownerOfFile(normalized(backupPath)))
+            throw SqlError(3201, "Cannot open backup device '" + backupPath
+                                     + "'. Operating system error 32(The process cannot access the file because it is being used by another process.).");
+    }
     std::error_code ec;
     if (!fs::is_directory(fs::absolute(fs::path(backupPath)).parent_path(), ec))
         throw backupDeviceMissing(backupPath);

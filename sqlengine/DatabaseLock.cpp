@@ -1,5 +1,6 @@
 #include "DatabaseLock.h"
 
+#include "BackupFile.h"
 #include "Engine.h"
 
 #include <cerrno>
@@ -58,8 +59,7 @@ void closeFd(int& fd)
 
 SqlError cannotOpen(const std::string& path)
 {
-    return SqlError(5120, "Unable to open the physical file \"" + path + "\". Operating system error "
-                              + std::to_string(errno) + ".");
+    return physicalFileError(path, errno);
 }
 
 }  // namespace
@@ -71,6 +71,10 @@ std::string lockPathFor(const std::string& mdfPath)
 
 DatabaseUseLock::DatabaseUseLock(const std::string& mdfPath)
 {
+    // A database whose file is gone cannot be used; no side file is made for it.
+    struct stat st {};
+    if (::stat(mdfPath.c_str(), &st) != 0)
+        throw cannotOpen(mdfPath);
     const std::string path = lockPathFor(mdfPath);
     const auto deadline = std::chrono::steady_clock::now() + kUseLockWait;
     for (;;) {

@@ -69,6 +69,9 @@ TEST_F(BackupRestoreTest, BackupFailuresLeaveNoFile)
     const std::string message = errorOf([&] { catalog->backupDatabase("Src", root + "/NoFolder/x.bak"); }, 3201);
     EXPECT_EQ(message, "Cannot open backup device '" + root
                            + "/NoFolder/x.bak'. Operating system error 3(The system cannot find the path specified.).");
+    errorOf([&] { catalog->backupDatabase("Src", catalog->masterPath()); }, 3201);
+    errorOf([&] { catalog->backupDatabase("Src", source.logFileName); }, 3201);
+    EXPECT_EQ(catalog->databases().size(), 2u);
     EXPECT_EQ(filesIn(backupDir), (std::vector<std::string>{"src.bak"}));
     EXPECT_EQ(filesIn(root), (std::vector<std::string>{"Backup", "Data"}));
 }

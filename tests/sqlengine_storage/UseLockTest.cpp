@@ -85,6 +85,8 @@ TEST_F(UseLockTest, DropWaitsForNoOneAndFailsWhileInUse)
     catalog->dropDatabase("Busy");
     EXPECT_FALSE(catalog->find("Busy"));
     EXPECT_FALSE(fileExists(info.fileName));
+    errorOf([&] { DatabaseUseLock gone(info.fileName); }, 5120);
+    EXPECT_FALSE(fileExists(lockPathFor(info.fileName)));
 }
 
 TEST_F(UseLockTest, LockHeldByAnotherProcessBlocksDrop)
