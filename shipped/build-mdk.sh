@@ -24,13 +24,21 @@ section() {
     echo "GO"
 }
 
+# Rows load in one transaction: far fewer disk flushes than one per statement.
+rows() {
+    printf 'begin transaction\nGO\n'
+    cat "$@"
+    printf 'commit transaction\nGO\n'
+}
+
 open_database() {
     printf 'create database [%s]\nGO\nuse [%s]\nGO\n' "$1" "$1"
     cat "$SQL/types.sql"
 }
 
 account_set_schema() {
-    cat "$SQL/preset_tables.sql" "$SQL/accset_tables.sql" "$SQL/accset_rows.sql" "$SQL/cashflow_items.sql"
+    cat "$SQL/preset_tables.sql" "$SQL/accset_tables.sql"
+    rows "$SQL/accset_rows.sql" "$SQL/cashflow_items.sql"
 }
 
 assemble() {
@@ -41,8 +49,8 @@ assemble() {
         ;;
     QMXSMPack)
         open_database QMXSMPack
-        cat "$SQL/preset_tables.sql" "$SQL/pack_tables.sql" "$SQL/pack_charts.sql" \
-            "$SQL/pack_reports.sql" "$SQL/pack_presets.sql"
+        cat "$SQL/preset_tables.sql" "$SQL/pack_tables.sql"
+        rows "$SQL/pack_charts.sql" "$SQL/pack_reports.sql" "$SQL/pack_presets.sql"
         ;;
     QMXSMTemp)
         open_database QMXSMTemp
@@ -53,16 +61,16 @@ assemble() {
     QMXSM_Sample)
         open_database QMXSM_Sample
         account_set_schema
-        cat "$SQL/sample_setup.sql"
-        # The wizard's seeding order: privileges, layouts, bill types, then the chart.
-        section Priv_A Priv_B
-        section BillForm_A BillForm_B
-        section BillType_A BillType_B
-        section SubjectA SubjectB
-        section GdSubGp2006_A GdSubGp2006_B
-        section Dict_A Dict_B
-        section ReportC ReportD
-        cat "$SQL/sample_data.sql"
+        rows "$SQL/sample_setup.sql" <(
+            # The wizard's seeding order: privileges, layouts, bill types, then the chart.
+            section Priv_A Priv_B
+            section BillForm_A BillForm_B
+            section BillType_A BillType_B
+            section SubjectA SubjectB
+            section GdSubGp2006_A GdSubGp2006_B
+            section Dict_A Dict_B
+            section ReportC ReportD
+        ) "$SQL/sample_data.sql"
         ;;
     esac
 }
