@@ -93,14 +93,16 @@ WORK="${3:?work directory}"
 rm -rf "$WORK"
 mkdir -p "$WORK/scripts" "$OUT_DIR"
 DATA="$WORK/data"
-# A throw-away instance: its password lives only as long as this build step.
-PASSWORD="b$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
-"$QMXSQL" --data "$DATA" --init -P "$PASSWORD" >/dev/null
+# A throw-away instance: its password lives only as long as this build step and is handed
+# to the shell through its environment, not its command line.
+SQLCMDPASSWORD="b$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
+export SQLCMDPASSWORD
+"$QMXSQL" --data "$DATA" --init >/dev/null
 
 for db in "${DATABASES[@]}"; do
     script="$WORK/scripts/$db.sql"
     assemble "$db" >"$script"
-    if ! "$QMXSQL" --data "$DATA" -P "$PASSWORD" -d master -i "$script" >"$WORK/$db.log" 2>&1; then
+    if ! "$QMXSQL" --data "$DATA" -d master -i "$script" >"$WORK/$db.log" 2>&1; then
         echo "build-mdk: $db failed, see $WORK/$db.log" >&2
         cat "$WORK/$db.log" >&2
         exit 1
@@ -110,7 +112,7 @@ done
 # Written under a temporary name and renamed, so a failed build leaves no half file.
 for db in "${DATABASES[@]}"; do
     rm -f "$OUT_DIR/$db.mdk.part"
-    "$QMXSQL" --data "$DATA" -P "$PASSWORD" -d master \
+    "$QMXSQL" --data "$DATA" -d master \
         -Q "backup database [$db] to disk = '$OUT_DIR/$db.mdk.part'" >/dev/null
     mv -f "$OUT_DIR/$db.mdk.part" "$OUT_DIR/$db.mdk"
 done
