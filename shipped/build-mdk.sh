@@ -61,16 +61,17 @@ assemble() {
     QMXSM_Sample)
         open_database QMXSM_Sample
         account_set_schema
-        rows "$SQL/sample_setup.sql" <(
-            # The wizard's seeding order: privileges, layouts, bill types, then the chart.
-            section Priv_A Priv_B
-            section BillForm_A BillForm_B
-            section BillType_A BillType_B
-            section SubjectA SubjectB
-            section GdSubGp2006_A GdSubGp2006_B
-            section Dict_A Dict_B
-            section ReportC ReportD
-        ) "$SQL/sample_data.sql"
+        # These read the template, which the engine cannot reach inside a transaction.
+        cat "$SQL/sample_setup.sql"
+        # The wizard's seeding order: privileges, layouts, bill types, then the chart.
+        section Priv_A Priv_B
+        section BillForm_A BillForm_B
+        section BillType_A BillType_B
+        section SubjectA SubjectB
+        section GdSubGp2006_A GdSubGp2006_B
+        section Dict_A Dict_B
+        section ReportC ReportD
+        rows "$SQL/sample_data.sql"
         ;;
     esac
 }
