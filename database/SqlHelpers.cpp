@@ -1,0 +1,151 @@
+#include "SqlHelpers.h"
+
+#include "LinkDM.h"
+#include "SqlQuote.h"
+#include "TextHelpers.h"
+#include "dataaccess/RowSetModel.h"
+#include "shell/base/Prompter.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+using dataaccess::Connection;
+using dataaccess::DbError;
+using dataaccess::RowSet;
+
+bool ExecuteSQL(Connection& connection, const QString& sql)
+{
+    try {
+        connection.execute(StripSQLComments(sql));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+int QueryCount(Connection& connection, const QString& sql)
+{
+    try {
+        const RowSet rows = connection.query(sql);
+        if (!sql.toUpper().contains(QLatin1String("COUNT")))
+            return rows.rowCount();
+        if (rows.isEmpty() || rows.columns().isEmpty())
+            return 0;
+        return int(rows.fieldInt(0, rows.columns().first()));
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int GetMaxID(Connection& connection, const QString& tableName, const QString& fieldName)
+{
+    const RowSet rows = connection.query(QStringLiteral(" select isnull(max(") + fieldName
+                                         + QStringLiteral("),0) as MaxID from ") + tableName);
+    return rows.isEmpty() ? 0 : int(rows.fieldInt(0, QStringLiteral("MaxID")));
+}
+
+bool ReadBackupLogicalNames(Connection& connection, const QString& backupFile,
+                            QString& dataLogicalName, QString& logLogicalName)
+{
+    RowSet files;
+    try {
+        files = connection.query(QStringLiteral(" restore FileListOnly from disk = ")
+                                 + SqlText(backupFile));
+        if (files.columnIndex(QStringLiteral("Type")) < 0
+            || files.columnIndex(QStringLiteral("LogicalName")) < 0)
+            throw DbError(0, QStringLiteral("not a backup file list"));
+    } catch (const std::exception&) {
+        ShowInfo(QStringLiteral("您选择的备份文件不是有效的SQL Server数据库的备份文件。"),
+                 QStringLiteral("提示"));
+        return false;
+    }
+    const int data = files.locate(QStringLiteral("Type"), QStringLiteral("D"));
+    const int log = files.locate(QStringLiteral("Type"), QStringLiteral("L"));
+    if (data < 0 || log < 0) {
+        ShowInfo(QStringLiteral("您选择的备份文件中没有要恢复的数据库！"), QStringLiteral("提示"));
+        return false;
+    }
+    dataLogicalName = files.fieldText(data, QStringLiteral("LogicalName"));
+    logLogicalName = files.fieldText(log, QStringLiteral("LogicalName"));
+    return true;
+}
+
+namespace {
+
+// Index just past the run opened at `open` and closed by `closer` (a doubled closer is
+// part of the run); text.size() when it never closes.
+qsizetype skipRun(const QString& text, qsizetype open, QChar closer)
+{
+    qsizetype i = open + 1;
+    while (i < text.size()) {
+        if (text[i] == closer) {
+            if (i + 1 < text.size() && text[i + 1] == closer) {
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
+    }
+    return text.size();
+}
+
+}  // namespace
+
+QStringList SplitScriptStatements(const QString& script)
+{
+    const QString text = StripSQLComments(script);
+    QStringList statements;
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\''))
+            i = skipRun(text, i, QLatin1Char('\''));
+        else if (c == QLatin1Char('"'))
+            i = skipRun(text, i, QLatin1Char('"'));
+        else if (c == QLatin1Char('['))
+            i = skipRun(text, i, QLatin1Char(']'));
+        else if (c == QLatin1Char(';')) {
+            statements << text.mid(start, i - start);
+            start = ++i;
+        } else
+            ++i;
+    }
+    return statements;
+}
+
+bool RunUserDBScript(const QString& script)
+{
+    Connection& userDB = LinkData().UserDB();
+    for (const QString& statement : SplitScriptStatements(script)) {
+        try {
+            userDB.execute(statement);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int UserDBQueryCount(const QString& sql)
+{
+    return QueryCount(LinkData().UserDB(), sql);
+}
+
+bool UserDBExecute(const QString& sql)
+{
+    return ExecuteSQL(LinkData().UserDB(), sql);
+}
+
+int AddGridColumn(QTableView* grid, const QString& fieldName, const QString& caption, int width,
+                  bool titleButton)
+{
+    auto* model = grid ? qobject_cast<dataaccess::RowSetModel*>(grid->model()) : nullptr;
+    if (!model)
+        return -1;
+    const int column = model->addColumn(fieldName, caption);
+    grid->setColumnWidth(column, width);
+    grid->horizontalHeader()->setSectionsClickable(titleButton);
+    return column;
+}

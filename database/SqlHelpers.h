@@ -1,0 +1,44 @@
+#pragma once
+// Helpers through which the program sends SQL without handling query objects itself.
+// ExecuteSQL, QueryCount and RunUserDBScript swallow database errors and report them only
+// through their result; GetMaxID lets them reach the caller.
+#include "dataaccess/Connection.h"
+
+#include <QString>
+#include <QStringList>
+
+class QTableView;
+
+// One batch, "--" comments removed first. False on any error, silently.
+bool ExecuteSQL(dataaccess::Connection& connection, const QString& sql);
+
+// When the upper-cased text holds "COUNT" anywhere: the first column of the first row
+// as an integer; otherwise the number of rows. 0 on any error.
+int QueryCount(dataaccess::Connection& connection, const QString& sql);
+
+// The largest value of the column, 0 for an empty table. Table and column are names the
+// program itself supplies. Throws DbError.
+int GetMaxID(dataaccess::Connection& connection, const QString& tableName,
+             const QString& fieldName);
+
+// The logical names of the first data file and the first log file in a backup. On failure
+// tells the operator why (information box) and answers false.
+bool ReadBackupLogicalNames(dataaccess::Connection& connection, const QString& backupFile,
+                            QString& dataLogicalName, QString& logLogicalName);
+
+// The statements of a ";"-terminated script, comments removed. A ";" inside a quoted
+// literal or a bracketed name does not end a statement; the remainder after the last
+// terminator is not a statement.
+QStringList SplitScriptStatements(const QString& script);
+
+// Runs each statement of the script on LinkData().UserDB() in turn, stopping at the first
+// error (false, silently); what already ran stays done.
+bool RunUserDBScript(const QString& script);
+int UserDBQueryCount(const QString& sql);
+bool UserDBExecute(const QString& sql);
+
+// Shows the field fieldName of the grid's RowSetModel as a new column with a centred
+// caption and the given width. titleButton makes the column titles clickable. The new
+// column's index, or -1 when the grid has no RowSetModel.
+int AddGridColumn(QTableView* grid, const QString& fieldName, const QString& caption, int width,
+                  bool titleButton);
