@@ -176,9 +176,14 @@ private:
 
 // ---------------------------------------------------------------- files and names
 
+// Absolute and without "." or ".." steps; empty when the path is empty or unusable.
 std::string normalized(const std::string& path)
 {
-    std::string s = fs::absolute(fs::path(path)).lexically_normal().string();
+    std::error_code ec;
+    const fs::path absolute = path.empty() ? fs::path() : fs::absolute(fs::path(path), ec);
+    if (ec || absolute.empty())
+        return {};
+    std::string s = absolute.lexically_normal().string();
     while (s.size() > 1 && s.back() == '/')
         s.pop_back();
     return s;
@@ -389,6 +394,10 @@ RestoreTargets chooseTargets(const std::string& dataDir, const std::string& name
             throw directoryLookupFailed(**moved, ENOENT);
     RestoreTargets t{normalized(data.value_or(defaultTarget(dataDir, header.dataPhysicalName, name + ".mdf"))),
                      normalized(log.value_or(defaultTarget(dataDir, header.logPhysicalName, name + "_log.ldf")))};
+    if (t.data.empty())
+        throw directoryLookupFailed(data.value_or(""), ENOENT);
+    if (t.log.empty())
+        throw directoryLookupFailed(log.value_or(""), ENOENT);
     if (t.data == t.log)
         throw SqlError(3156, "File '" + header.logLogicalName + "' cannot be restored to '" + t.log
                                  + "'. Use WITH MOVE to identify a valid location for the file.");
@@ -564,6 +573,8 @@ void Catalog::createInstance(const std::string& dataDir, const std::string& saPa
     if (saPassword.empty())
         throw SqlError(15116, "Password validation failed. The password does not meet the operating system policy requirements because it is too short.");
     const std::string dir = normalized(dataDir);
+    if (dir.empty())
+        throw directoryLookupFailed(dataDir, ENOENT);
     std::error_code ec;
     fs::create_directories(dir, ec);
     const std::string masterPath = childOf(dir, kMasterFile);
@@ -594,7 +605,8 @@ void Catalog::createInstance(const std::string& dataDir, const std::string& saPa
 bool Catalog::instanceExists(const std::string& dataDir)
 {
     std::error_code ec;
-    return fs::is_regular_file(childOf(normalized(dataDir), kMasterFile), ec);
+    const std::string dir = normalized(dataDir);
+    return !dir.empty() && fs::is_regular_file(childOf(dir, kMasterFile), ec);
 }
 
 Catalog::Catalog(std::string dataDir)
@@ -602,7 +614,7 @@ Catalog::Catalog(std::string dataDir)
     const std::string dir = normalized(dataDir);
     const std::string masterPath = childOf(dir, kMasterFile);
     std::error_code ec;
-    if (!fs::is_regular_file(masterPath, ec))
+    if (dir.empty() || !fs::is_regular_file(masterPath, ec))
         throw SqlError(17, "SQL Server does not exist or access denied.");
     impl_ = std::make_unique<Impl>(dir, masterPath);
     Statement s(impl_->master, "SELECT count(*) FROM sqlite_master WHERE name IN ('sysdatabases', 'syslogins')");
@@ -733,7 +745,8 @@ void Catalog::backupDatabase(const std::string& name, const std::string& backupP
                                      + "'. Operating system error 32(The process cannot access the file because it is being used by another process.).");
     }
     std::error_code ec;
-    if (!fs::is_directory(fs::absolute(fs::path(backupPath)).parent_path(), ec))
+    const std::string target = normalized(backupPath);
+    if (target.empty() || !fs::is_directory(fs::path(target).parent_path(), ec))
         throw backupDeviceMissing(backupPath);
 
     const std::string image = uniqueSibling(backupPath, "image");

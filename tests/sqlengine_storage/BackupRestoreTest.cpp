@@ -244,6 +244,9 @@ TEST_F(BackupRestoreTest, MissingBackupFileCannotBeOpened)
                            + "'. Operating system error 2(The system cannot find the file specified.).");
     errorOf([&] { catalog->restoreDatabase("Copy", missing, {}, RestoreMode::Replace); }, 3201);
     errorOf([&] { catalog->readFileList(backupDir); }, 3201);
+    errorOf([&] { catalog->readFileList(""); }, 3201);
+    errorOf([&] { catalog->backupDatabase("Src", ""); }, 3201);
+    errorOf([&] { catalog->restoreDatabase("Copy", backupPath, {{"Src", ""}}, RestoreMode::Replace); }, 5133);
 }
 
 TEST_F(BackupRestoreTest, SnapshotHoldsOnlyCommittedRowsWhileAnotherConnectionWrites)

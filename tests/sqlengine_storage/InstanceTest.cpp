@@ -56,6 +56,9 @@ TEST_F(InstanceTest, EmptyPasswordCreatesNothing)
 TEST_F(InstanceTest, OpeningIsNotCreating)
 {
     errorOf([&] { Catalog catalog(root); }, 17);
+    errorOf([&] { Catalog catalog(""); }, 17);
+    EXPECT_FALSE(Instance::exists(""));
+    errorOf([&] { Instance::create("", kSaPassword); }, 5133);
     EXPECT_FALSE(Instance::exists(root));
     EXPECT_TRUE(filesIn(root).empty());
 }
