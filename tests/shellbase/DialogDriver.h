@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <functional>
+#include <gtest/gtest.h>
 
 template <typename T>
 T* FindVisibleTopLevel()
@@ -22,5 +23,10 @@ void WhenShown(std::function<void(T*)> act, int triesLeft = 1000)
             act(dialog);
         else if (triesLeft > 0)
             WhenShown<T>(act, triesLeft - 1);
+        else if (QWidget* modal = QApplication::activeModalWidget()) {
+            // Fail instead of hanging in a dialog nobody will answer.
+            ADD_FAILURE() << "the expected dialog never showed";
+            modal->close();
+        }
     });
 }

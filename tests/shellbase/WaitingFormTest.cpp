@@ -1,9 +1,11 @@
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <gtest/gtest.h>
 
 #include "AnsiText.h"
+#include "FormLook.h"
 #include "Prompter.h"
 #include "QtPrompter.h"
 #include "SysWaiting.h"
@@ -102,6 +104,19 @@ TEST(AnsiText, CountsEveryNonAsciiCharacterAsTwoBytes)
     EXPECT_EQ(AnsiByteLength(QStringLiteral("abc")), 3);
     EXPECT_EQ(AnsiByteLength(QStringLiteral("账套a")), 5);
     EXPECT_EQ(AnsiByteLength(QStringLiteral("，")), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FormLookTest, SongFontDrawsChineseWhateverIsInstalled)
+{
+    const QFontMetrics metrics(SongFontPixels(12));
+    for (const QChar ch : QStringLiteral("账套请稍候，"))
+        EXPECT_TRUE(metrics.inFont(ch)) << int(ch.unicode());
+    EXPECT_EQ(SongFontPixels(12).pixelSize(), 12);
+    EXPECT_EQ(SongFontPoints(11).pointSize(), 11);
 }
 
 }  // namespace
