@@ -14,12 +14,21 @@ struct LogicalNames {
     const char* log;
 };
 
-class ShippedFileNames : public ::testing::TestWithParam<LogicalNames> {};
+class ShippedFileNames : public ::testing::TestWithParam<LogicalNames> {
+protected:
+    static void SetUpTestSuite() { room_ = new ShippedRoom; }
+    static void TearDownTestSuite()
+    {
+        delete room_;
+        room_ = nullptr;
+    }
+    static ShippedRoom* room_;
+};
+ShippedRoom* ShippedFileNames::room_ = nullptr;
 
 TEST_P(ShippedFileNames, ListOneDataAndOneLogFileUnderTheirLogicalNames)
 {
-    ShippedRoom room;
-    const auto result = room.run("restore filelistonly from disk = '" + ShippedFile(GetParam().file) + "'");
+    const auto result = room_->run("restore filelistonly from disk = '" + ShippedFile(GetParam().file) + "'");
     ASSERT_FALSE(result.resultSets.empty());
     const auto& set = result.resultSets.back();
     const auto nameColumn = std::find(set.columns.begin(), set.columns.end(), "LogicalName") - set.columns.begin();
