@@ -27,7 +27,7 @@ std::string SqlType::declaration() const {
                                                                   : name == "nchar" ? "NCHAR"
                                                                   : name == "nvarchar" ? "NVARCHAR"
                                                                                        : "VARCHAR");
-        if (length == -2) return upper + "(MAX)";
+        if (length == -2) return upper;
         if (length > 0 && name != "text" && name != "ntext") return upper + "(" + std::to_string(length) + ")";
         return upper;
     }
@@ -35,7 +35,7 @@ std::string SqlType::declaration() const {
     case TypeClass::SmallDateTime: return "SMALLDATETIME";
     case TypeClass::Binary:
         if (name == "image") return "IMAGE";
-        return (name == "binary" ? "BINARY" : "VARBINARY") + (length == -2 ? std::string("(MAX)") : length > 0 ? "(" + std::to_string(length) + ")" : "");
+        return (name == "binary" ? "BINARY" : "VARBINARY") + (length == -2 ? std::string() : length > 0 ? "(" + std::to_string(length) + ")" : "");
     }
     return "INT";
 }

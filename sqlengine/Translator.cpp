@@ -288,7 +288,7 @@ std::string Translator::emitExpr(const Expr& e) {
     case ExprKind::Subquery: return "(" + emitSelect(*e.select) + ")";
     case ExprKind::Exists: return "(EXISTS (" + emitSelect(*e.select) + "))";
     case ExprKind::InList:
-        return "(" + emitExpr(*e.args[0]) + (e.negated ? " NOT IN (" : " IN (") + args(e, 1) + "))";
+        return "(" + emitExpr(*e.args[0]) + (e.args[0]->kind == ExprKind::Column ? "" : " COLLATE NOCASE") + (e.negated ? " NOT IN (" : " IN (") + args(e, 1) + "))";
     case ExprKind::InSelect:
         return "(" + emitExpr(*e.args[0]) + (e.negated ? " NOT IN (" : " IN (") + emitSelect(*e.select) + "))";
     case ExprKind::Like:

@@ -1,0 +1,85 @@
+// The SQL shell as a separate process: instance creation, output format, scripts with GO.
+#include "EngineFixture.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+
+namespace sqlengine::test {
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir = makeTempDir(); }
+    void TearDown() override { removeTree(dir); }
+
+    Outcome shell(const std::string& args, const std::string& env = "") {
+        std::string errFile = dir + "/stderr.txt";
+        std::string cmd = env + " " + std::string(QMX_BIN_DIR) + "/qmxsql " + args + " 2>" + quote(errFile);
+        Outcome o;
+        FILE* p = popen(cmd.c_str(), "r");
+        char buf[4096];
+        std::size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) o.out.append(buf, n);
+        int status = pclose(p);
+        o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream e(errFile);
+        o.err.assign(std::istreambuf_iterator<char>(e), {});
+        return o;
+    }
+
+    std::string data() const { return quote(dir + "/data"); }
+    std::string dir;
+};
+
+TEST_F(ShellTest, InitCreatesOneInstanceWithAPassword) {
+    EXPECT_NE(shell("--data " + data() + " --init -P ''").exitCode, 0);
+    EXPECT_EQ(shell("--data " + data() + " --init -P pw1").exitCode, 0);
+    Outcome again = shell("--data " + data() + " --init -P pw1");
+    EXPECT_NE(again.exitCode, 0);
+    EXPECT_NE(again.err.find("Msg "), std::string::npos);
+}
+
+TEST_F(ShellTest, PrintsResultSetsAsTabSeparatedText) {
+    ASSERT_EQ(shell("--data " + data() + " --init -P pw1").exitCode, 0);
+    Outcome o = shell("--data " + data() + " -Q " +
+                          quote("select 1 as a, NULL as b, 'x' as c union all select 2, 3, 'y' select 'z' as d"),
+                      "SQLCMDPASSWORD=pw1");
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out, "a\tb\tc\n1\tNULL\tx\n2\t3\ty\n\nd\nz\n");
+    EXPECT_EQ(o.err, "");
+}
+
+TEST_F(ShellTest, RunsScriptsSplitAtGoAndReportsErrors) {
+    ASSERT_EQ(shell("--data " + data() + " --init -P pw1").exitCode, 0);
+    std::string script = dir + "/s.sql";
+    {
+        std::ofstream f(script, std::ios::binary);
+        f << "\xEF\xBB\xBF" << "create database QMXSMPack\r\nGO\r\nuse QMXSMPack\r\n"
+          << "declare @x int set @x = 1\r\n  go  \r\n"
+          << "create table T (a int)\r\ninsert into T values (1)\r\nGo\r\nselect a from T\r\n";
+    }
+    Outcome o = shell("--data " + data() + " -P pw1 -i " + quote(script));
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out, "a\n1\n");
+    Outcome fail = shell("--data " + data() + " -P pw1 -d QMXSMPack -Q " + quote("select * from Missing"));
+    EXPECT_NE(fail.exitCode, 0);
+    EXPECT_EQ(fail.out, "");
+    EXPECT_EQ(fail.err, "Msg 208, Level 16: Invalid object name 'Missing'.\n");
+    EXPECT_NE(shell("--data " + data() + " -P wrong -Q " + quote("select 1")).exitCode, 0);
+}
+
+}  // namespace
+}  // namespace sqlengine::test
