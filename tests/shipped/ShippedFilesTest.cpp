@@ -109,8 +109,21 @@ TEST_F(AccountListDatabase, ClientLogTakesLoginsAndLogoutsUnderItsPrimaryKey)
         ADD_FAILURE() << "a duplicate KeyID was accepted";
     } catch (const sqlengine::SqlError& e) {
         EXPECT_EQ(e.number(), 2627);
+        EXPECT_NE(std::string(e.what()).find("PK_T_CLIENTLOG"), std::string::npos) << e.what();
     }
     room_->run("delete from T_ClientLog", db_);
+}
+
+TEST_F(AccountListDatabase, CarriesTheClientLogDomainTypes)
+{
+    for (const char* type : {"T_KEYID", "T_VA64", "T_VA255", "T_INTEGER", "T_VA32", "T_DATETIME", "T_BYTE"}) {
+        try {
+            room_->run(std::string("exec sp_addtype '") + type + "', 'int', 'NULL'", db_);
+            ADD_FAILURE() << type << " is missing";
+        } catch (const sqlengine::SqlError& e) {
+            EXPECT_EQ(e.number(), 219) << type << ": " << e.what();
+        }
+    }
 }
 
 TEST_F(AccountListDatabase, OptionsHoldAdministratorPasswordsByAccountSet)
