@@ -169,6 +169,11 @@ TEST_F(BackupRestoreTest, WithoutReplaceExistingDatabaseOrFileStaysAsItWas)
                                            RestoreMode::NoReplace); }, 3142);
     EXPECT_EQ(readFile(dataDir + "/Loose.mdf"), "somebody's file");
     EXPECT_FALSE(catalog->find("Loose"));
+
+    const DatabaseInfo loose = catalog->restoreDatabase(
+        "Loose", backupPath, {{"Src", dataDir + "/Loose.mdf"}, {"Src_log", dataDir + "/Loose_log.ldf"}},
+        RestoreMode::Replace);
+    EXPECT_EQ(readRows(loose.fileName), (std::vector<std::string>{"new 1", "new 2"}));
 }
 
 TEST_F(BackupRestoreTest, UnknownMoveNameCreatesNothing)

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <thread>
 
 using namespace sqlengine;
 using namespace storagetest;
@@ -137,4 +138,32 @@ TEST_F(CatalogTest, TwoCatalogObjectsSeeEachOthersChanges)
     EXPECT_TRUE(other.find("shared"));
     other.dropDatabase("Shared");
     EXPECT_FALSE(catalog->find("Shared"));
+}
+
+TEST_F(CatalogTest, ConcurrentWritersEachKeepTheirChanges)
+{
+    auto createMany = [&](const std::string& prefix, std::vector<std::string>& errors) {
+        try {
+            Catalog own(dataDir);
+            for (int i = 0; i < 8; ++i) {
+                own.createDatabase(prefix + std::to_string(i));
+                own.renameLogicalFile(prefix + std::to_string(i), prefix + std::to_string(i), "L" + prefix);
+            }
+        } catch (const std::exception& e) {
+            errors.push_back(e.what());
+        }
+    };
+    std::vector<std::string> errorsA, errorsB;
+    std::thread a(createMany, "A", std::ref(errorsA));
+    std::thread b(createMany, "B", std::ref(errorsB));
+    a.join();
+    b.join();
+    EXPECT_TRUE(errorsA.empty() && errorsB.empty()) << (errorsA.empty() ? errorsB : errorsA).front();
+
+    const auto all = catalog->databases();
+    ASSERT_EQ(all.size(), 17u);
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].dataLogicalName, "L" + all[i].name.substr(0, 1));
+        EXPECT_GT(all[i].dbid, all[i - 1].dbid);
+    }
 }
