@@ -173,6 +173,18 @@ TEST_F(Seeding, OtherCodeLengthsKeepReportTermsOnTheirSubjects)
               Count("select count(*) from QMXSMPack..CW_BSheetS where SubCode is null and SubKind=2", db));
 }
 
+TEST_F(Seeding, TablesCopiedWholeRowsMatchTheTemplateColumnForColumn)
+{
+    room_->createAccountSet("S1");
+    for (const char* table : {"T_BillType", "T_BillTypeS", "T_DictType", "T_Dict"}) {
+        const std::string columns = std::string("select A.Name from syscolumns A inner join sysobjects B on B.id=A.id "
+                                                "where B.xtype='U' and B.name='") + table + "' order by A.ColID";
+        const auto inTemplate = room_->column(columns, "QMXSMPack");
+        EXPECT_GT(inTemplate.size(), 3u) << table;
+        EXPECT_EQ(room_->column(columns, "QMXSM_S1"), inTemplate) << table;
+    }
+}
+
 TEST_F(Seeding, PrivilegesAreAddedOnlyWhereMissing)
 {
     room_->createAccountSet("P1");
