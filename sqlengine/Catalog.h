@@ -56,14 +56,18 @@ public:
     void dropDatabase(const std::string& name);
 
     // Consistent snapshot, even while others write; the file appears only when complete.
+    // 911 when the database is absent, 3201 when the folder is missing or the path is a
+    // database file of this instance.
     void backupDatabase(const std::string& name, const std::string& backupPath);
     // 3201 when the file cannot be opened, 3241 when it is no backup or damaged.
     std::vector<BackupFileEntry> readFileList(const std::string& backupPath) const;
     // moves: logical name (case ignored) -> physical path; a logical file without a move goes
     // to its original file name inside dataDir. 3154 when the database exists and mode is
     // NoReplace, 3234 for an unknown logical name, 3101 when the database to replace is in use,
-    // 3142 when a target file exists and mode is NoReplace. The old database stays whole until
-    // the new one is complete.
+    // 3142 when a target file exists and mode is NoReplace, 1834 when a target file belongs to
+    // another database, 5133 when a target folder is missing, 3156 when both files would share
+    // one path, 3201/3241 as readFileList. The old database stays whole until the new one is
+    // complete; the new one keeps the backup's logical names.
     DatabaseInfo restoreDatabase(const std::string& name, const std::string& backupPath,
                                  const std::vector<std::pair<std::string, std::string>>& moves,
                                  RestoreMode mode);
