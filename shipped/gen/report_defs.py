@@ -14,7 +14,7 @@ Subjects are named by their code in the chart of the same kind; the 2001 and 200
 name level-1 subjects only, since a new account set may cut the lower codes.
 """
 
-CHART_TITLES = {0: '2001企业会计制度科目', 2: '2006企业会计准则科目', 3: '小企业会计准则[2013]科目'}
+CHART_TITLES = {0: '2001企业会计制度科目', 1: '小企业会计制度科目', 2: '2006企业会计准则科目', 3: '小企业会计准则[2013]科目'}
 REPORT_TITLES = {1: '资产负债表', 101: '利润表', 401: '现金流量表'}
 
 # (code, name, IOTag 0 receipts / 1 payments, class 1 operating / 2 investing /

@@ -73,11 +73,14 @@ TEST_F(TemplateDatabase, EveryChartHoldsTheFiveRoleMarkersOnTheirAccounts)
             EXPECT_EQ(Count("select HoldSub from CW_SubTemp where SubKind=" + kind + " and Code='" + code + "'"), hold)
                 << kind << " " << code;
     }
+    // The 2004 small-enterprise chart has no prepayment or advance-receipt account.
+    EXPECT_EQ(room_->column("select Code from CW_SubTemp where HoldSub<>0 and SubKind=1 order by Code", "QMXSMPack"),
+              (std::vector<std::string>{"1131", "2121", "3131"}));
 }
 
 TEST_F(TemplateDatabase, ChartsHaveUniqueCodesNestedUnderTheirParents)
 {
-    EXPECT_EQ(Count("select count(distinct SubKind) from CW_SubTemp"), 3);
+    EXPECT_EQ(Count("select count(distinct SubKind) from CW_SubTemp"), 4);
     EXPECT_EQ(Count("select count(*) from (select SubKind, Code from CW_SubTemp group by SubKind, Code "
                     "having count(*)>1) X"),
               0);
