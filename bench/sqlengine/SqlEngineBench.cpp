@@ -1,0 +1,130 @@
+// Figures of the embedded engine against plain SQLite and cp:
+//   bench_sqlengine [work-dir] [rounds]
+// Every insert is a durable commit (WAL, synchronous=FULL) on both sides.
+#include "Engine.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+const char* kTable =
+    "create table T_ClientLog (KeyID int not null, MashineIP varchar(30) null, MashineName varchar(64) null,"
+    " ConnectPort int null, DBName varchar(32) null, AccName varchar(255) null, LoginUser varchar(32) null,"
+    " LoginTime datetime null, LogoutTime datetime null, Closed tinyint null,"
+    " constraint PK_T_ClientLog primary key (KeyID))";
+
+std::string loginNotice(int i) {
+    return " declare @MaxID int  select @MaxID = ISNULL(max(KeyID),0)+1 from T_ClientLog  insert into "
+           "T_ClientLog(KeyID, MashineIP, MashineName, ConnectPort, DBName,AccName, LoginUser, LoginTime, Closed) "
+           "values( @MaxID,'192.168.1." + std::to_string(i % 250) + "','PC-" + std::to_string(i) + "'," +
+           std::to_string(1024 + i) + ",'001','Company','admin', GetDate(), 0) ";
+}
+
+void check(int rc, sqlite3* db) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+double plainInsertRate(const std::string& path, int rounds) {
+    sqlite3* db = nullptr;
+    check(sqlite3_open(path.c_str(), &db), db);
+    check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                           "CREATE TABLE t (KeyID INT NOT NULL PRIMARY KEY, ip TEXT, host TEXT, port INT, db TEXT,"
+                           " acc TEXT, usr TEXT, t TEXT, c INT)", nullptr, nullptr, nullptr), db);
+    sqlite3_stmt* s = nullptr;
+    check(sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?1, ?2, ?3, ?4, '001', 'Company', 'admin', datetime('now'), 0)",
+                             -1, &s, nullptr), db);
+    auto start = Clock::now();
+    for (int i = 1; i <= rounds; ++i) {
+        std::string ip = "192.168.1." + std::to_string(i % 250), host = "PC-" + std::to_string(i);
+        sqlite3_bind_int(s, 1, i);
+        sqlite3_bind_text(s, 2, ip.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 3, host.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(s, 4, 1024 + i);
+        check(sqlite3_step(s), db);
+        sqlite3_reset(s);
+    }
+    double rate = rounds / secondsSince(start);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return rate;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "bench_sqlengine";
+    int rounds = argc > 2 ? std::atoi(argv[2]) : 500;
+    fs::remove_all(work);
+    fs::create_directories(work);
+    std::string data = (work / "data").string();
+    try {
+        sqlengine::Instance::create(data, "bench");
+        auto session = sqlengine::Session::open(data, "sa", "bench", "");
+        session->execute("create database QMXSMAccList use QMXSMAccList");
+        session->execute(kTable);
+
+        double plain = plainInsertRate((work / "plain.db").string(), rounds);
+        auto start = Clock::now();
+        for (int i = 0; i < rounds; ++i) session->execute(loginNotice(i));
+        double notice = rounds / secondsSince(start);
+        std::printf("plain sqlite durable insert:   %10.1f /s\n", plain);
+        std::printf("login-notice batch:            %10.1f /s  (%.0f%% of plain)\n", notice, 100.0 * notice / plain);
+
+        session->beginTransaction();
+        for (int base = rounds; base < 100000; base += 500) {
+            std::string batch = "insert into T_ClientLog(KeyID, MashineIP, Closed) values ";
+            for (int k = 1; k <= 500 && base + k <= 100000; ++k)
+                batch += (k > 1 ? ",(" : "(") + std::to_string(base + k) + ",'10.0.0.1',1)";
+            session->execute(batch);
+        }
+        session->commit();
+        int counts = 2000;
+        start = Clock::now();
+        for (int i = 0; i < counts; ++i) session->execute("select count(*) from T_ClientLog");
+        std::printf("select count(*) of 100000 rows: %9.1f /s\n", counts / secondsSince(start));
+
+        // About 50 MB of data, then restore versus a plain copy of the file.
+        session->execute("create database QMXSMBig");
+        session->execute("create table QMXSMBig..T_Blob (KeyID int not null primary key, Data image)");
+        session->beginTransaction();
+        std::string chunk = "0x" + std::string(2 * 64 * 1024, 'A');
+        for (int i = 0; i < 800; ++i)
+            session->execute("insert into QMXSMBig..T_Blob values (" + std::to_string(i) + ", " + chunk + ")");
+        session->commit();
+        std::string backup = (work / "big.bak").string();
+        session->execute("backup database QMXSMBig to disk = '" + backup + "'");
+        std::string mdf = data + "/QMXSMBig.mdf";
+        double size = static_cast<double>(fs::file_size(mdf)) / (1024 * 1024);
+        start = Clock::now();
+        std::string cp = "cp '" + mdf + "' '" + (work / "copy.mdf").string() + "'";
+        if (std::system(cp.c_str()) != 0) return 1;
+        double cpTime = secondsSince(start);
+        start = Clock::now();
+        session->execute("restore database QMXSMBig2 from disk = '" + backup + "' with move 'QMXSMBig' to '" + data +
+                         "/QMXSMBig2.mdf', move 'QMXSMBig_log' to '" + data + "/QMXSMBig2_log.ldf'");
+        double restoreTime = secondsSince(start);
+        std::printf("restore of %.1f MB:            %9.3f s, cp %.3f s (ratio %.2f)\n", size, restoreTime, cpTime,
+                    restoreTime / cpTime);
+    } catch (const sqlengine::SqlError& e) {
+        std::fprintf(stderr, "Msg %d: %s\n", e.number(), e.what());
+        return 1;
+    }
+    fs::remove_all(work);
+    return 0;
+}

@@ -1,0 +1,1 @@
+select A.Name from syscolumns A inner join sysobjects B on B.id=A.id where B.xtype='U' and B.name='AccList' order by A.ColID

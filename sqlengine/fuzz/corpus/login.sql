@@ -1,0 +1,1 @@
+ declare @MaxID int  select @MaxID = ISNULL(max(KeyID),0)+1 from AccList  insert into AccList(KeyID, DBName, AccName, DelFlag, ShareCount,  LockFlag) values( @MaxID,'A1','n',0,0,0) 

@@ -1,0 +1,1 @@
+select KeyID, substring(Code,1,4)+(case when 2<=3 then substring(Code,5+3-2,2) else (case when len(Code)>4 then replicate('0',2-3) else '' end)+substring(Code,5,3) end) as Code from QMXSMPack..CW_SubTemp where SubKind=0 order by Code
