@@ -13,11 +13,19 @@ void RowSetModel::setRowSet(RowSet rows)
 
 int RowSetModel::addColumn(const QString& fieldName, const QString& caption)
 {
-    // The first chosen column replaces the automatic ones.
-    beginResetModel();
+    if (shown_.isEmpty()) {
+        // The first chosen column replaces the automatic ones.
+        beginResetModel();
+        shown_.append({fieldName, caption});
+        endResetModel();
+        return 0;
+    }
+    // Inserted, not reset, so the widths already given to earlier columns stay.
+    const int column = int(shown_.size());
+    beginInsertColumns({}, column, column);
     shown_.append({fieldName, caption});
-    endResetModel();
-    return int(shown_.size()) - 1;
+    endInsertColumns();
+    return column;
 }
 
 void RowSetModel::clearColumns()

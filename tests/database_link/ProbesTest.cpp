@@ -1,0 +1,126 @@
+#include "LinkFixture.h"
+#include "database/BackendSetting.h"
+#include "database/Probes.h"
+#include "shell/base/ConfigFiles.h"
+#include "shell/base/IniFile.h"
+#include "shell/base/ProgramHome.h"
+
+#include <QDir>
+#include <QHostAddress>
+#include <QTcpServer>
+
+namespace {
+
+// The service manager's answers, without asking the real one.
+class FakeServiceProbe : public OdbcProbe {
+public:
+    QString loadState, activeState;
+
+protected:
+    QString serviceProperty(const QString& property) override
+    {
+        return property == "LoadState" ? loadState : activeState;
+    }
+};
+
+class ProbesTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetProgramHome(home.path()); }
+    void TearDown() override
+    {
+        InstallProbe(nullptr);
+        SetProgramHome(QString());
+    }
+    TempHome home;
+};
+
+}  // namespace
+
+TEST(IsPortInUse, TrueOnlyWhileAListenerHoldsThePort)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    const int port = holder.serverPort();
+    EXPECT_TRUE(IsPortInUse(port));
+    holder.close();
+    EXPECT_FALSE(IsPortInUse(port));
+    EXPECT_FALSE(IsPortInUse(0));
+    EXPECT_FALSE(IsPortInUse(70000));
+}
+
+TEST_F(ProbesTest, TheBackendComesFromTheServerIniFile)
+{
+    EXPECT_EQ(ReadBackendSetting(), dataaccess::Backend::Embedded);
+    ASSERT_TRUE(WriteIniValue(GetServerIniFile(), "ServerInfo", "Backend", "ODBC"));
+    EXPECT_EQ(ReadBackendSetting(), dataaccess::Backend::Odbc);
+    ASSERT_TRUE(WriteIniValue(GetServerIniFile(), "ServerInfo", "Backend", "something"));
+    EXPECT_EQ(ReadBackendSetting(), dataaccess::Backend::Embedded);
+}
+
+TEST_F(ProbesTest, TheEngineIsThereWhenItsDataDirectoryIsUsable)
+{
+    const QString data = QDir::toNativeSeparators(home.path() + "/Data");
+    EXPECT_EQ(GetSQLServerSetupPath(), "");
+    EXPECT_EQ(GetSQLServerDataDir(), data);
+    EXPECT_TRUE(QDir(data).exists());
+    EXPECT_TRUE(IsSQLServerInstalled());
+    EXPECT_TRUE(IsSQLServerRunning());
+
+    // A program directory where "Data" cannot be made.
+    ASSERT_TRUE(QDir(data).removeRecursively());
+    QFile blocker(data);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(IsSQLServerInstalled());
+    EXPECT_FALSE(IsSQLServerRunning());
+}
+
+TEST_F(ProbesTest, AnInstalledProbeAnswersForTheProgram)
+{
+    FakeServiceProbe fake;
+    EXPECT_EQ(InstallProbe(&fake), nullptr);
+    EXPECT_EQ(&CurrentProbe(), &fake);
+    if (IsPortInUse(1433))
+        GTEST_SKIP() << "port 1433 is held on this machine";
+    fake.activeState = "active";
+    EXPECT_TRUE(IsSQLServerRunning());
+    fake.activeState = "inactive";
+    EXPECT_FALSE(IsSQLServerRunning());
+    fake.loadState = "loaded";
+    EXPECT_EQ(IsSQLServerInstalled(), !fake.setupPath().isEmpty());
+}
+
+TEST(SqlServerVersion, OnlySqlServersOwnTextIsSearched)
+{
+    struct Case {
+        QString version;
+        int major;
+        QString text;
+    };
+    const Case cases[] = {
+        {"Microsoft SQL Server  2000 - 8.00.2039 (Intel X86)", 8, "8.00.2039"},
+        {"Microsoft SQL Server 2005 - 9.00.1399.06 (Intel X86)", 9, "9.00.1399"},
+        {"Microsoft SQL Server 2008 (SP1) - 10.0.2531.0 (X64)", 10, "10.0.2531."},
+        {"Microsoft SQL Server 2019 (RTM) - 15.0.2000.5 (X64)", 0,
+         "Microsoft SQL Server 2019 (RTM) - 15.0.2000.5 (X64)"},
+        {"Microsoft SQL Server 2005 - 9.00.5000.00 Build 7601: Service Pack 1", 9, "9.00.5000"},
+        {"Embedded engine 1.0 on SQLite 3.40.1, 2026-08. build", 0,
+         "Embedded engine 1.0 on SQLite 3.40.1, 2026-08. build"},
+    };
+    for (const Case& c : cases) {
+        QString text;
+        EXPECT_EQ(ParseSQLServerVersion(c.version, text), c.major) << c.version.toStdString();
+        EXPECT_EQ(text, c.text);
+    }
+}
+
+TEST_F(LinkTest, TheEnginesVersionTextIsGivenWithCodeZero)
+{
+    connectMaster();
+    QString text = "stale";
+    EXPECT_EQ(GetSQLServerVersion(link->AccListDB(), text), 0);
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_NE(text, "stale");
+    link->AccListDB().close();
+    EXPECT_THROW(GetSQLServerVersion(link->AccListDB(), text), dataaccess::DbError);
+}
