@@ -124,8 +124,12 @@ DatabaseUseLock& DatabaseUseLock::operator=(DatabaseUseLock&& other) noexcept
 DatabaseExclusiveLock::DatabaseExclusiveLock(const std::string& mdfPath) : path_(lockPathFor(mdfPath))
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        if ((fd_ = openSideFile(path_)) < 0)
+        if ((fd_ = openSideFile(path_)) < 0) {
+            folderGone_ = errno == ENOENT;
+            if (folderGone_)
+                return;
             throw cannotOpen(path_);
+        }
         const LockResult result = tryLock(fd_, LOCK_EX, path_);
         if (result == LockResult::Locked)
             return;
@@ -143,9 +147,10 @@ DatabaseExclusiveLock::~DatabaseExclusiveLock()
 }
 
 DatabaseExclusiveLock::DatabaseExclusiveLock(DatabaseExclusiveLock&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_))
+    : fd_(other.fd_), folderGone_(other.folderGone_), path_(std::move(other.path_))
 {
     other.fd_ = -1;
+    other.folderGone_ = false;
 }
 
 DatabaseExclusiveLock& DatabaseExclusiveLock::operator=(DatabaseExclusiveLock&& other) noexcept
@@ -153,15 +158,17 @@ DatabaseExclusiveLock& DatabaseExclusiveLock::operator=(DatabaseExclusiveLock&& 
     if (this != &other) {
         closeFd(fd_);
         fd_ = other.fd_;
+        folderGone_ = other.folderGone_;
         path_ = std::move(other.path_);
         other.fd_ = -1;
+        other.folderGone_ = false;
     }
     return *this;
 }
 
 void DatabaseExclusiveLock::removeSideFile()
 {
-    if (owns())
+    if (fd_ >= 0)
         ::unlink(path_.c_str());
 }
 

@@ -29,12 +29,13 @@ public:
     DatabaseExclusiveLock(const DatabaseExclusiveLock&) = delete;
     DatabaseExclusiveLock& operator=(const DatabaseExclusiveLock&) = delete;
 
-    bool owns() const { return fd_ >= 0; }
+    bool owns() const { return fd_ >= 0 || folderGone_; }
     // Removes the side file while still holding it (after the database files are gone).
     void removeSideFile();
 
 private:
     int fd_ = -1;
+    bool folderGone_ = false;  // no session can use a file whose folder is gone
     std::string path_;
 };
 

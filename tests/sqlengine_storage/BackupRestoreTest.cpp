@@ -109,6 +109,10 @@ TEST_F(BackupRestoreTest, RestoreUnderANewNameWithMoves)
 
     catalog->renameLogicalFile("Copy", "src", "Copy");
     EXPECT_EQ(catalog->find("Copy")->dataLogicalName, "Copy");
+
+    fs::remove_all(elsewhere);  // a database whose folder is gone can still be dropped
+    catalog->dropDatabase("Copy");
+    EXPECT_FALSE(catalog->find("Copy"));
 }
 
 TEST_F(BackupRestoreTest, WithoutMovesFilesKeepTheirNamesInsideTheDataDirectory)

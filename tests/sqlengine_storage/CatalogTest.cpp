@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -109,6 +110,14 @@ TEST_F(CatalogTest, DropRemovesFilesAndRow)
 
     const DatabaseInfo again = catalog->createDatabase("Gone");
     EXPECT_TRUE(readRows(again.fileName).empty()) << "a new database starts empty";
+}
+
+TEST_F(CatalogTest, DatabaseWhoseFilesVanishedCanStillBeDropped)
+{
+    const DatabaseInfo info = catalog->createDatabase("Vanished");
+    std::filesystem::remove(info.fileName);
+    catalog->dropDatabase("Vanished");
+    EXPECT_FALSE(catalog->find("Vanished"));
 }
 
 TEST_F(CatalogTest, RenameLogicalFileMatchesIgnoringCase)
