@@ -292,7 +292,7 @@ def write_temp_files(w):
         data = print_template(name, head, rows)
         w('insert into T_TempFile(KeyID, TypeName, TempName, TempFile, Remark, Version, EditDate) '
           'values(%d, %s, %s, 0x%s, %s, %s, %s)\n'
-          % (key, q(name), q(name + '(标准格式)'), data.hex().upper(), q('A4横向'), q('1.0'), q('20140101')))
+          % (key, q(name), q(name + '(标准格式)'), data.hex().upper(), q('A4横向'), q('1.0'), "cast('20140101' as datetime)"))
     w('GO\n')
 
 

@@ -41,5 +41,5 @@ create table T_Options (
 GO
 
 -- The shipped template is the current one: a first run must not restore it twice.
-insert into DBVersion(KeyID, Version, ReleaseDate) values(1, 'PKV140101', '20140101')
+insert into DBVersion(KeyID, Version, ReleaseDate) values(1, 'PKV140101', cast('20140101' as smalldatetime))
 GO

@@ -1,6 +1,6 @@
--- The sample account set is seeded the way the new account-set wizard seeds one: these
--- are the wizard's own statements for the options, the start date, the print templates
--- and the voucher word; the chart, reports, privileges, bill types, layouts, goods
+-- The sample account set is seeded the way the new account-set wizard seeds one: the
+-- options, the start date (written as an explicit date), the print templates and the voucher
+-- word as the wizard writes them; the chart, reports, privileges, bill types, layouts, goods
 -- sub-groups and dictionaries follow from the wizard's script library (2006 chart, code
 -- lengths 4-3-3-3-3-3, trading partners kept as auxiliary accounts of the control subjects).
 
@@ -37,7 +37,7 @@ insert into T_Options(KeyID, Name, TxtValue) values(30, 'CorpAddress', '广州�
 insert into T_Options(KeyID, Name, TxtValue) values(31, 'CorpEMail', '')
 insert into T_Options(KeyID, Name, TxtValue) values(32, 'CorpURL', '')
 
-insert into T_Params(KeyID,StartDate) values(1,'20240101')
+insert into T_Params(KeyID,StartDate) values(1,cast('20240101' as datetime))
 
  insert into T_TempFile(KeyID,TypeName,TempName,TempFile,Remark,Version,EditDate)  select KeyID,TypeName,TempName,TempFile,Remark,Version,EditDate  from [QMXSMPack]..T_TempFile 
 

@@ -246,6 +246,7 @@ TEST_F(Seeding, SampleIsSeededWithTheTwoThousandSixChart)
 {
     const std::string db = "QMXSM_Sample";
     EXPECT_EQ(room_->text("select TxtValue from T_Options where Name='AccSetName'", db), "财务例子账");
+    EXPECT_EQ(Count("select year(StartDate)*100+month(StartDate) from T_Params where KeyID=1", db), 202401);
     EXPECT_EQ(Count("select HoldSub from CW_Subject where KeyID=171", db), 3131);
     EXPECT_EQ(Count("select count(*) from CW_Subject", db),
               Count("select count(*) from QMXSMPack..CW_SubTemp where SubKind=2", db));
