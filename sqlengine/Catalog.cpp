@@ -547,7 +547,8 @@ DatabaseInfo Catalog::Impl::swapIntoPlace(const std::string& name, const BackupH
         renameInto(tempLog, targets.log);
         placed.push_back(targets.log);
 
-        DatabaseInfo info{name, existing ? existing->dbid : nextDbid(master), targets.data, targets.log,
+        DatabaseInfo info{existing ? existing->name : name, existing ? existing->dbid : nextDbid(master),
+                          targets.data, targets.log,
                           header.dataLogicalName, header.logLogicalName, nowText()};
         if (existing)
             updateRow(master, info);

@@ -137,7 +137,7 @@ TEST_F(BackupRestoreTest, ReplaceSwapsContentAndRemovesOldFiles)
         RestoreMode::Replace);
 
     EXPECT_EQ(replaced.dbid, target.dbid);
-    EXPECT_EQ(replaced.name, "target");
+    EXPECT_EQ(replaced.name, "Target") << "the database keeps its name as first written";
     EXPECT_EQ(readRows(replaced.fileName), (std::vector<std::string>{"new 1", "new 2"}));
     EXPECT_FALSE(fileExists(target.fileName));
     EXPECT_FALSE(fileExists(target.logFileName));
