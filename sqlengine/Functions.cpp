@@ -274,6 +274,14 @@ void castFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     });
 }
 
+// The value a column of the given type stores.
+void storeFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        SqlType type = SqlType::decode(textArg(argv[1]));
+        setResult(ctx, convertValue(readArg(argv[0]), type, Conversion::Store));
+    });
+}
+
 void datePartFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     guarded(ctx, [&] {
         if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
@@ -404,6 +412,7 @@ void registerTsqlFunctions(sqlite3* db) {
         {"tsql_charindex", 2, charindexFunction, true}, {"tsql_charindex", 3, charindexFunction, true},
         {"tsql_replace", 3, replaceFunction, true},   {"tsql_like", 2, likeFunction, true},
         {"tsql_getdate", 0, getdateFunction, false},  {"tsql_cast", 2, castFunction, true},
+        {"tsql_store", 2, storeFunction, true},
         {"tsql_datepart", 2, datePartFunction, true},
     };
     for (const Def& d : defs)

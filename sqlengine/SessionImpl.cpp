@@ -211,6 +211,26 @@ std::optional<SqlType> SessionImpl::userType(const std::string& schema, const st
     return type;
 }
 
+std::vector<std::pair<std::string, std::optional<SqlType>>> SessionImpl::columnsOf(const std::string& schema,
+                                                                                   const std::string& table) {
+    std::string key = toLower(schema) + "." + toLower(table);
+    auto it = columnCache_.find(key);
+    if (it != columnCache_.end()) return it->second;
+    std::vector<std::pair<std::string, std::optional<SqlType>>> columns;
+    std::string sql = "SELECT name, type FROM pragma_table_info(?1, ?2) ORDER BY cid";
+    sqlite3_stmt* s = link_.cached(sql);
+    StatementUse use(s);
+    sqlite3_bind_text(s, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 2, schema.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        const char* name = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        const char* type = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        columns.emplace_back(name ? name : "", type ? typeFromDeclaration(type) : std::nullopt);
+    }
+    columnCache_[key] = columns;
+    return columns;
+}
+
 // ---- batches ----
 
 BatchResult SessionImpl::execute(const std::string& batch) {
@@ -219,6 +239,7 @@ BatchResult SessionImpl::execute(const std::string& batch) {
     result_ = &result;
     variables_.clear();
     verified_.clear();
+    columnCache_.clear();
     struct Done {
         SessionImpl& s;
         ~Done() {
@@ -232,6 +253,9 @@ BatchResult SessionImpl::execute(const std::string& batch) {
 
 void SessionImpl::run(const Statement& s) {
     pinned_.clear();
+    if (s.kind != StatementKind::Select && s.kind != StatementKind::Insert && s.kind != StatementKind::Update &&
+        s.kind != StatementKind::Delete && s.kind != StatementKind::Declare && s.kind != StatementKind::SetVariable)
+        columnCache_.clear();
     switch (s.kind) {
     case StatementKind::Select: return runSelect(s);
     case StatementKind::Insert:

@@ -45,6 +45,8 @@ private:
     // NameResolver
     std::string schemaFor(const std::string& database) override;
     std::optional<SqlType> userType(const std::string& schema, const std::string& name) override;
+    std::vector<std::pair<std::string, std::optional<SqlType>>> columnsOf(const std::string& schema,
+                                                                          const std::string& table) override;
 
     void run(const Statement& s);
     void runSelect(const Statement& s);
@@ -88,6 +90,8 @@ private:
     int transactionDepth_ = 0;
 
     std::map<std::string, Variable> variables_;  // by lower-case name, for one batch
+    // Column types by "schema.table", for one batch (other sessions may change tables between batches).
+    std::map<std::string, std::vector<std::pair<std::string, std::optional<SqlType>>>> columnCache_;
     std::int64_t rowCount_ = 0;
     BatchResult* result_ = nullptr;
 };

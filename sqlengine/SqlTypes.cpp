@@ -252,17 +252,18 @@ Value toFloat(const Value& v, const SqlType& type) {
     throw SqlError(529, "Explicit conversion from data type varbinary to " + type.name + " is not allowed.", 16);
 }
 
-Value toText(const Value& v, const SqlType& type) {
+Value toText(const Value& v, const SqlType& type, Conversion how) {
     std::string s;
     if (auto* b = std::get_if<Blob>(&v)) s.assign(b->bytes.begin(), b->bytes.end());
     else s = valueText(v);
     if (type.length > 0) {
         std::size_t chars = utf8Length(s);
         if (chars > static_cast<std::size_t>(type.length)) {
+            if (how == Conversion::Store) throw SqlError(8152, "String or binary data would be truncated.", 16);
             if (!std::holds_alternative<std::string>(v) && !std::holds_alternative<Blob>(v))
                 throw SqlError(8115, "Arithmetic overflow error converting numeric to data type " + type.name + ".", 16);
             s = s.substr(0, utf8Offset(s, static_cast<std::size_t>(type.length)));
-        } else if (type.cls == TypeClass::FixedText) {
+        } else if (type.cls == TypeClass::FixedText && how == Conversion::Cast) {
             s.append(static_cast<std::size_t>(type.length) - chars, ' ');
         }
     }
@@ -384,7 +385,7 @@ std::string valueText(const Value& v) {
     return "";
 }
 
-Value convertValue(const Value& v, const SqlType& type) {
+Value convertValue(const Value& v, const SqlType& type, Conversion how) {
     if (isNull(v)) return v;
     switch (type.cls) {
     case TypeClass::Integer:
@@ -392,12 +393,34 @@ Value convertValue(const Value& v, const SqlType& type) {
     case TypeClass::Decimal: return toDecimal(v, type);
     case TypeClass::Float: return toFloat(v, type);
     case TypeClass::Text:
-    case TypeClass::FixedText: return toText(v, type);
+    case TypeClass::FixedText: return toText(v, type, how);
     case TypeClass::DateTime:
     case TypeClass::SmallDateTime: return toDateTime(v, type);
     case TypeClass::Binary: return toBinary(v);
     }
     return v;
+}
+
+}  // namespace sqlengine
+
+namespace sqlengine {
+
+std::optional<SqlType> typeFromDeclaration(const std::string& declared) {
+    TypeName t;
+    std::size_t open = declared.find('(');
+    t.name = toLower(declared.substr(0, open));
+    if (open != std::string::npos) {
+        try {
+            std::size_t comma = declared.find(',', open);
+            t.length = std::stoi(declared.substr(open + 1));
+            if (comma != std::string::npos) t.scale = std::stoi(declared.substr(comma + 1));
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    } else if (t.name == "varchar" || t.name == "nvarchar" || t.name == "varbinary") {
+        t.length = -2;  // declared with MAX
+    }
+    return systemType(t, LengthContext::Declaration);
 }
 
 }  // namespace sqlengine

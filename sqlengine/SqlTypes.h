@@ -39,8 +39,15 @@ inline SqlType makeType(TypeClass cls, std::string name) {
 enum class LengthContext { Declaration, Cast };
 std::optional<SqlType> systemType(const TypeName& written, LengthContext context);
 
-// Converts with SQL Server's rules; SqlError 245/241/8114/8115 on failure. NULL stays NULL.
-Value convertValue(const Value& v, const SqlType& type);
+// Cast truncates text to the length (and pads char); storing into a column refuses it (8152)
+// and keeps char values unpadded, so that comparisons need no trimming.
+enum class Conversion { Cast, Store };
+
+// Converts with SQL Server's rules; SqlError 245/241/8114/8115/8152 on failure. NULL stays NULL.
+Value convertValue(const Value& v, const SqlType& type, Conversion how = Conversion::Cast);
+
+// A column's SQLite declaration as written by SqlType::declaration(), read back.
+std::optional<SqlType> typeFromDeclaration(const std::string& declared);
 
 // Local time as SQL Server's datetime text "YYYY-MM-DD HH:MM:SS.mmm".
 std::string currentDateTimeText();

@@ -383,6 +383,15 @@ std::string Translator::emitFunction(const Expr& e) {
 
 // ---- DML ----
 
+std::string Translator::emitStored(const Expr& e, const std::string& column,
+                                   const std::vector<std::pair<std::string, std::optional<SqlType>>>& columns) {
+    std::string value = emitExpr(e);
+    if (e.kind == ExprKind::Literal && isNull(e.value)) return value;
+    for (const auto& [name, type] : columns)
+        if (type && equalsIgnoreCase(name, column)) return "tsql_store(" + value + ", " + quoteLiteral(type->encode()) + ")";
+    return value;
+}
+
 SqlText Translator::insert(const Statement& s) {
     std::string out = "INSERT INTO " + qualified(s.target);
     if (!s.columns.empty()) {
@@ -395,12 +404,15 @@ SqlText Translator::insert(const Statement& s) {
     } else if (s.select) {
         out += " " + emitSelect(*s.select);
     } else {
+        auto columns = resolver_.columnsOf(schemaOf(s.target), s.target.name);
         out += " VALUES ";
         for (std::size_t r = 0; r < s.rows.size(); ++r) {
             out += r ? ", (" : "(";
             for (std::size_t i = 0; i < s.rows[r].size(); ++i) {
                 if (!s.rows[r][i]) unsupported("DEFAULT inside VALUES");
-                out += (i ? ", " : "") + emitExpr(*s.rows[r][i]);
+                std::string column = i < s.columns.size() ? s.columns[i]
+                                     : (s.columns.empty() && i < columns.size() ? columns[i].first : std::string());
+                out += (i ? ", " : "") + emitStored(*s.rows[r][i], column, columns);
             }
             out += ")";
         }
@@ -449,11 +461,12 @@ SqlText Translator::update(const Statement& s) {
     std::string out = "UPDATE " + qualified(target);
     if (!alias.empty()) out += " AS " + quoteIdentifier(alias);
     out += " SET ";
+    auto columns = resolver_.columnsOf(schemaOf(target), target.name);
     for (std::size_t i = 0; i < s.sets.size(); ++i) {
         const Assignment& a = s.sets[i];
         if (!a.column.empty() && a.column[0] == '@') unsupported("assigning a variable in UPDATE");
-        out += (i ? ", " : "") + quoteIdentifier(a.column) + " = " + (a.value ? emitExpr(*a.value) : "NULL");
         if (!a.value) unsupported("SET column = DEFAULT");
+        out += (i ? ", " : "") + quoteIdentifier(a.column) + " = " + emitStored(*a.value, a.column, columns);
     }
     bool hasFrom = !s.from.empty() && !(k != SIZE_MAX && s.from.size() == 1);
     if (hasFrom) {

@@ -30,6 +30,9 @@ public:
     virtual std::string schemaFor(const std::string& database) = 0;
     virtual std::optional<SqlType> userType(const std::string& schema, const std::string& name) = 0;
     virtual std::string currentDatabase() const = 0;
+    // Columns of a table in declaration order with their types (empty when unknown).
+    virtual std::vector<std::pair<std::string, std::optional<SqlType>>> columnsOf(const std::string& schema,
+                                                                                  const std::string& table) = 0;
 };
 
 std::string quoteIdentifier(const std::string& name);
@@ -64,6 +67,9 @@ private:
     std::string emitLiteral(const Value& v);
     std::string emitVariable(const std::string& name);
     std::string emitCompare(const Expr& e);
+    // expr converted to the type of the named column, as storing into it converts.
+    std::string emitStored(const Expr& e, const std::string& column,
+                           const std::vector<std::pair<std::string, std::optional<SqlType>>>& columns);
     std::string args(const Expr& e, std::size_t from = 0);
     void requireArgs(const Expr& e, std::size_t min, std::size_t max);
     std::string schemaOf(const ObjectName& name);

@@ -71,6 +71,24 @@ TEST_F(SchemaTest, TypesThatTheShippedScriptsUse) {
     EXPECT_EQ(cellText(r.resultSets[0].rows[0][15]), "0x0102");
 }
 
+TEST_F(SchemaTest, StoredValuesTakeTheColumnType) {
+    run("create table T_Params (KeyID int, StartDate datetime, Flag bit, Code char(4), Name varchar(5), Rate money)");
+    run("insert into T_Params values ('12', '2026-1-5', 5, 'ab', 'abcde', 1.23456)");
+    BatchResult r = run("select KeyID + 1, StartDate, Flag, Code + '|', Rate from T_Params");
+    const auto& row = r.resultSets[0].rows[0];
+    EXPECT_EQ(cellText(row[0]), "13");
+    EXPECT_EQ(cellText(row[1]), "2026-01-05 00:00:00.000");
+    EXPECT_EQ(cellText(row[2]), "1");
+    EXPECT_EQ(cellText(row[3]), "ab|");
+    EXPECT_EQ(cellText(row[4]), "1.2346");
+    EXPECT_EQ(errorOf("insert into T_Params(KeyID, Name) values (2, 'abcdef')"), 8152);
+    EXPECT_EQ(errorOf("update T_Params set Name = 'toolong'"), 8152);
+    EXPECT_EQ(errorOf("update T_Params set StartDate = 'not a date'"), 241);
+    EXPECT_EQ(errorOf("insert into T_Params(KeyID) values ('x')"), 245);
+    run("update T_Params set StartDate = '2026/02/03 4:05'");
+    EXPECT_EQ(scalar("select count(*) from T_Params where StartDate < '2026-02-04'"), "1");
+}
+
 TEST_F(SchemaTest, IdentifiersAndTextIgnoreLetterCase) {
     run("create table AccList (KeyID int not null primary key, DBName varchar(32), AccName varchar(255), DelFlag tinyint)");
     run("INSERT INTO acclist(keyid, dbname, accname, delflag) values(1, 'ABC', 'Name', 0)");
