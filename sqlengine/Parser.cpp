@@ -90,14 +90,20 @@ private:
     }
     std::string name() {
         if (!isName()) fail();
-        return tokens_[pos_++].text;
+        return nonEmpty(tokens_[pos_++].text);
+    }
+    static const std::string& nonEmpty(const std::string& n) {
+        if (n.empty())
+            throw SqlError(1038, "An object or column name is missing or empty. For SELECT INTO statements, verify each "
+                                 "column has a name. For other statements, look for empty alias names.", 15);
+        return n;
     }
     // Word or quoted name, reserved words allowed (after a dot, in option lists).
     std::string anyName() {
         const Token& t = peek();
         if (t.kind != TokenKind::Word && t.kind != TokenKind::QuotedName) fail();
         ++pos_;
-        return t.text;
+        return nonEmpty(t.text);
     }
     struct DepthGuard {
         explicit DepthGuard(int& d) : depth(d) {

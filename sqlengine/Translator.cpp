@@ -243,6 +243,7 @@ std::string Translator::emitExpr(const Expr& e) {
         std::vector<std::string> parts;
         for (const auto& p : e.parts)
             if (!p.empty()) parts.push_back(p);
+        if (parts.empty()) throw SqlError(1038, "An object or column name is missing or empty.", 15);
         if (e.parts.size() == 1 && equalsIgnoreCase(parts[0], "current_timestamp")) return "tsql_getdate()";
         if (parts.size() == 1) return quoteIdentifier(parts[0]);
         return quoteIdentifier(parts[parts.size() - 2]) + "." + quoteIdentifier(parts.back());

@@ -99,7 +99,7 @@ TEST_F(BatchTest, FailingStatementKeepsEarlierOnesAndIsItselfAtomic) {
 
 TEST_F(BatchTest, MalformedInputIsAnErrorNeverACrash) {
     const char* inputs[] = {
-        "select 'unclosed", "select [unclosed", "/* never closed", "select (((1)", "select 1 +", "if", "begin",
+        "select 'unclosed", "select [unclosed", "select \"\"+1", "select [] from x", "/* never closed", "select (((1)", "select 1 +", "if", "begin",
         "insert into", "update T_ClientLog set", "select * from (select 1) ", "declare", "set @", "@", "select ,",
         "create table x (", "go", "select case when 1 then end", "\x01\x02", "select 1 from T_ClientLog where",
         "select top from T_ClientLog", "exec sp_who", "select * into x from T_ClientLog", "alter table T add c int",
