@@ -88,11 +88,10 @@ ShippedRoom::ShippedRoom()
 
 sqlengine::Session& ShippedRoom::session(const std::string& database)
 {
-    auto& s = sessions_["master"];
-    if (!s)
-        s = sqlengine::Session::open(data_, "sa", kPassword, "master");
-    s->execute("use [" + database + "]");
-    return *s;
+    if (!session_)
+        session_ = sqlengine::Session::open(data_, "sa", kPassword, "master");
+    session_->execute("use [" + database + "]");
+    return *session_;
 }
 
 sqlengine::BatchResult ShippedRoom::run(const std::string& sql, const std::string& database)

@@ -3,7 +3,6 @@
 // sections of the wizard's script library with their placeholders filled in.
 #include <QTemporaryDir>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -46,7 +45,9 @@ public:
 private:
     QTemporaryDir dir_;
     std::string data_;
-    std::map<std::string, std::unique_ptr<sqlengine::Session>> sessions_;
+    // One login, as the program's single connection: a second one would keep restored
+    // databases in use.
+    std::unique_ptr<sqlengine::Session> session_;
     sqlengine::Session& session(const std::string& database);
 };
 
