@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -79,15 +80,20 @@ int main(int argc, char** argv) {
         session->execute("create database QMXSMAccList use QMXSMAccList");
         session->execute(kTable);
 
-        double plain = plainInsertRate((work / "plain.db").string(), rounds);
+        // Interleaved twice, best of each, so that disk noise hits both sides alike.
+        double plain = 0, notice = 0;
         auto start = Clock::now();
-        for (int i = 0; i < rounds; ++i) session->execute(loginNotice(i));
-        double notice = rounds / secondsSince(start);
+        for (int pass = 0; pass < 2; ++pass) {
+            plain = std::max(plain, plainInsertRate((work / ("plain" + std::to_string(pass) + ".db")).string(), rounds));
+            start = Clock::now();
+            for (int i = 0; i < rounds; ++i) session->execute(loginNotice(i));
+            notice = std::max(notice, rounds / secondsSince(start));
+        }
         std::printf("plain sqlite durable insert:   %10.1f /s\n", plain);
         std::printf("login-notice batch:            %10.1f /s  (%.0f%% of plain)\n", notice, 100.0 * notice / plain);
 
         session->beginTransaction();
-        for (int base = rounds; base < 100000; base += 500) {
+        for (int base = 2 * rounds; base < 100000; base += 500) {
             std::string batch = "insert into T_ClientLog(KeyID, MashineIP, Closed) values ";
             for (int k = 1; k <= 500 && base + k <= 100000; ++k)
                 batch += (k > 1 ? ",(" : "(") + std::to_string(base + k) + ",'10.0.0.1',1)";
@@ -115,12 +121,18 @@ int main(int argc, char** argv) {
         std::string cp = "cp '" + mdf + "' '" + (work / "copy.mdf").string() + "'";
         if (std::system(cp.c_str()) != 0) return 1;
         double cpTime = secondsSince(start);
+        // The restore makes its file durable; so does this copy.
+        start = Clock::now();
+        std::string cpSync = "cp '" + mdf + "' '" + (work / "copy2.mdf").string() + "' && sync '" +
+                             (work / "copy2.mdf").string() + "'";
+        if (std::system(cpSync.c_str()) != 0) return 1;
+        double cpSyncTime = secondsSince(start);
         start = Clock::now();
         session->execute("restore database QMXSMBig2 from disk = '" + backup + "' with move 'QMXSMBig' to '" + data +
                          "/QMXSMBig2.mdf', move 'QMXSMBig_log' to '" + data + "/QMXSMBig2_log.ldf'");
         double restoreTime = secondsSince(start);
-        std::printf("restore of %.1f MB:            %9.3f s, cp %.3f s (ratio %.2f)\n", size, restoreTime, cpTime,
-                    restoreTime / cpTime);
+        std::printf("restore of %.1f MB:            %9.3f s, cp %.3f s (ratio %.2f), cp+sync %.3f s (ratio %.2f)\n",
+                    size, restoreTime, cpTime, restoreTime / cpTime, cpSyncTime, restoreTime / cpSyncTime);
     } catch (const sqlengine::SqlError& e) {
         std::fprintf(stderr, "Msg %d: %s\n", e.number(), e.what());
         return 1;
