@@ -536,6 +536,11 @@ void SessionImpl::beginTransaction() {
 void SessionImpl::commit() {
     if (transactionDepth_ == 0)
         throw SqlError(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", 16);
+    if (transactionDepth_ == 1 && sqlite3_get_autocommit(link_.handle())) {
+        // A failure (disk full, I/O) already rolled the whole transaction back.
+        transactionDepth_ = 0;
+        throw SqlError(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", 16);
+    }
     if (transactionDepth_ == 1) link_.exec("COMMIT");
     --transactionDepth_;
 }
