@@ -1,5 +1,8 @@
 #include "OdbcFixture.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
+
 using namespace dataaccess;
 
 TEST_F(OdbcSqliteTest, RowsComeInServerOrderWithColumnNamesTypesAndNull)
@@ -74,4 +77,42 @@ TEST(OdbcConnection, FailuresToConnectAndClosedUseAreErrors)
     EXPECT_THROW(c.execute("select 1"), DbError);
     EXPECT_THROW(c.query("select 1"), DbError);
     EXPECT_THROW(c.beginTransaction(), DbError);
+}
+
+TEST(OdbcFreeTds, TheDriverLoadsAndReportsAServerThatIsNotThere)
+{
+    const QString driver = "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so";
+    if (!QFileInfo::exists(driver))
+        GTEST_SKIP() << "FreeTDS not installed";
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();  // now nothing listens there
+    OdbcConnection c;
+    try {
+        c.open("Driver=" + driver + ";Server=127.0.0.1;Port=" + QString::number(port)
+               + ";Database=master;UID=sa;PWD=x;TDS_Version=7.3;ClientCharset=UTF-8");
+        FAIL() << "connected to nothing";
+    } catch (const DbError& e) {
+        // FreeTDS's own "unable to connect", not the driver manager failing to load it.
+        EXPECT_EQ(e.number(), 20009) << e.text().toStdString();
+    }
+}
+
+TEST(OdbcFreeTds, TheOleDbTextReachesFreeTdsOnTheDefaultPort)
+{
+    if (!QFileInfo::exists("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so"))
+        GTEST_SKIP() << "FreeTDS not installed";
+    QTcpServer free1433;
+    if (!free1433.listen(QHostAddress::Any, 1433))
+        GTEST_SKIP() << "port 1433 is in use here";
+    free1433.close();
+    OdbcConnection c;
+    try {
+        c.open("Provider=SQLOLEDB.1;Password=x;y;Persist Security Info=True;User ID=sa;"
+               "Initial Catalog=master;Data Source=.;Use Procedure for Prepare=1");
+        FAIL() << "connected to nothing";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.number(), 20009) << e.text().toStdString();
+    }
 }
