@@ -17,13 +17,14 @@ QList<LogColumn> ClientLogColumns()
 
 QString DayAfterText(const QDate& endDate)
 {
-    return endDate.addDays(1).toString(QStringLiteral("yyyyMMdd"));
+    return QStringLiteral("cast('") + endDate.addDays(1).toString(QStringLiteral("yyyyMMdd"))
+        + QStringLiteral("' as datetime)");
 }
 
 QString ClientLogQuery(const QDate& endDate)
 {
-    return QStringLiteral(" select * from T_ClientLog  where Closed=1 and LoginTime<'")
-        + DayAfterText(endDate) + QStringLiteral("' order by KeyID DESC ");
+    return QStringLiteral(" select * from T_ClientLog  where Closed=1 and LoginTime<")
+        + DayAfterText(endDate) + QStringLiteral(" order by KeyID DESC ");
 }
 
 QString ActiveLogQuery()
@@ -33,8 +34,8 @@ QString ActiveLogQuery()
 
 QString ClearLogStatement(const QDate& endDate)
 {
-    return QStringLiteral(" update T_ClientLog set Closed=2 where Closed=1 and LoginTime<'")
-        + DayAfterText(endDate) + QStringLiteral("'");
+    return QStringLiteral(" update T_ClientLog set Closed=2 where Closed=1 and LoginTime<")
+        + DayAfterText(endDate);
 }
 
 dataaccess::RowSet LoadClientLog(dataaccess::Connection& connection, const QDate& endDate)

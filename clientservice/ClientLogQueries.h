@@ -14,8 +14,9 @@ struct LogColumn {
 // The grid columns of both windows, in order.
 QList<LogColumn> ClientLogColumns();
 
-// The day after `endDate` in a form SQL Server reads alike under every date setting: the
-// login log shows what began before the start of that day.
+// The start of the day after `endDate` as a datetime expression: a 'yyyymmdd' literal, which
+// SQL Server reads alike under every date setting, converted explicitly so that the
+// comparison is by time and never by text. The login log shows what began before it.
 QString DayAfterText(const QDate& endDate);
 
 QString ClientLogQuery(const QDate& endDate);

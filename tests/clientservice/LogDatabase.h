@@ -1,0 +1,32 @@
+#pragma once
+// A throw-away embedded instance holding QMXSMAccList with an empty T_ClientLog.
+#include "ClientLink.h"
+#include "dataaccess/Connection.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class LogDatabase {
+public:
+    LogDatabase();
+    ~LogDatabase();
+
+    dataaccess::Connection& connection() { return *connection_; }
+    ClientLink link();
+    static QString saPassword() { return QStringLiteral("Sa'Pw--1"); }
+
+    dataaccess::RowSet rows(const QString& where = QString());
+    int rowCount(const QString& where = QString());
+    // A row as a client of an earlier run left it.
+    void insertRow(int keyId, const QString& ip, int port, const QDateTime& loginTime, int closed);
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<dataaccess::Connection> connection_;
+};
+
+// Runs the event loop until `done` holds or five seconds pass; answers `done`.
+bool WaitUntil(const std::function<bool()>& done);

@@ -1,0 +1,123 @@
+// The login-log and active-user windows over a log with rows of several days.
+#include "ClientLogQueries.h"
+#include "LogDatabase.h"
+#include "SrvActiveLog.h"
+#include "SrvClientLog.h"
+#include "dataaccess/RowSetModel.h"
+#include "shell/base/ScriptedPrompter.h"
+
+#include <QDateEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LogFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = InstallPrompter(&prompter);
+        const QDateTime today(QDate::currentDate(), QTime(0, 0, 1));
+        db.insertRow(1, QStringLiteral("10.0.0.1"), 4001, today.addDays(-2), 1);
+        db.insertRow(2, QStringLiteral("10.0.0.2"), 4002, today.addDays(-1).addSecs(86000), 1);
+        db.insertRow(3, QStringLiteral("10.0.0.3"), 4003, today, 1);
+        db.insertRow(4, QStringLiteral("10.0.0.4"), 4004, today.addSecs(3600), 0);
+        db.insertRow(5, QStringLiteral("10.0.0.5"), 4005, today.addDays(-3), 2);
+        db.insertRow(6, QStringLiteral("10.0.0.6"), 4006, today.addDays(-1), 0);
+    }
+    void TearDown() override { InstallPrompter(previous); }
+
+    // KeyIDs in the order the grid shows them.
+    static QList<int> Shown(const TSrvBaseLogForm& form)
+    {
+        QList<int> keys;
+        const dataaccess::RowSet& rows = form.qryClientLog->rowSet();
+        for (int i = 0; i < rows.rowCount(); ++i)
+            keys << int(rows.fieldInt(i, QStringLiteral("KeyID")));
+        return keys;
+    }
+
+    LogDatabase db;
+    ScriptedPrompter prompter;
+    Prompter* previous = nullptr;
+};
+
+TEST_F(LogFormTest, LoginLogShowsClosedLoginsUpToTheChosenDayNewestFirst)
+{
+    TSrvClientLogForm form(&db.connection());
+    form.show();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("登录日志"));
+    EXPECT_EQ(form.dtpEndDate->date(), QDate::currentDate());
+    EXPECT_EQ(Shown(form), QList<int>({3, 2, 1}));
+
+    form.dtpEndDate->setDate(QDate::currentDate().addDays(-1));
+    EXPECT_EQ(Shown(form), QList<int>({2, 1}));
+    form.dtpEndDate->setDate(QDate::currentDate().addDays(-3));
+    EXPECT_EQ(Shown(form), QList<int>());
+    EXPECT_TRUE(prompter.calls().isEmpty());
+}
+
+TEST_F(LogFormTest, GridShowsTheSevenColumnsUnderTheirTitles)
+{
+    TSrvClientLogForm form(&db.connection());
+    form.show();
+    const QStringList titles = {"登录机器", "机器IP地址", "账套代号", "账套名称",
+                                "操作员",   "登录时间",   "下网时间"};
+    ASSERT_EQ(form.qryClientLog->columnCount(), titles.size());
+    for (int i = 0; i < titles.size(); ++i)
+        EXPECT_EQ(form.qryClientLog->headerData(i, Qt::Horizontal).toString(), titles[i]);
+    EXPECT_EQ(form.qryClientLog->data(form.qryClientLog->index(0, 1)).toString(), "10.0.0.3");
+    EXPECT_EQ(form.DBGridClientLog->columnWidth(0), 90);
+}
+
+TEST_F(LogFormTest, ClearAsksThenHidesEarlierLoginsForGood)
+{
+    TSrvClientLogForm form(&db.connection());
+    form.show();
+    form.dtpEndDate->setDate(QDate::currentDate().addDays(-1));
+
+    prompter.queue(Answer::No);
+    form.btnClear->click();
+    EXPECT_EQ(db.rowCount(QStringLiteral("Closed=2")), 1);
+
+    prompter.queue(Answer::Yes);
+    form.btnClear->click();
+    ASSERT_EQ(prompter.calls().size(), 2);
+    EXPECT_EQ(prompter.calls().at(1).text, QStringLiteral("是否确认清除登录日志？"));
+    EXPECT_EQ(prompter.calls().at(1).caption, QStringLiteral("询问"));
+    EXPECT_EQ(Shown(form), QList<int>());
+    EXPECT_EQ(db.rowCount(QStringLiteral("Closed=2")), 3);
+
+    // Today's login stays in the log; the cleared ones never come back.
+    form.dtpEndDate->setDate(QDate::currentDate());
+    EXPECT_EQ(Shown(form), QList<int>({3}));
+    EXPECT_EQ(db.rowCount(QStringLiteral("Closed=0")), 2);
+}
+
+TEST_F(LogFormTest, ActiveListShowsOpenLoginsNewestFirst)
+{
+    TSrvActiveLogForm form(&db.connection());
+    form.show();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("当前活动用户列表"));
+    EXPECT_EQ(Shown(form), QList<int>({6, 4}));
+    EXPECT_EQ(form.qryClientLog->columnCount(), 7);
+}
+
+TEST_F(LogFormTest, QueryErrorIsShownAndLeavesTheGridEmpty)
+{
+    db.connection().execute(QStringLiteral("drop table T_ClientLog"));
+    TSrvActiveLogForm form(&db.connection());
+    form.show();
+    EXPECT_EQ(Shown(form), QList<int>());
+    ASSERT_EQ(prompter.calls().size(), 1);
+    EXPECT_EQ(prompter.calls().first().kind, PromptKind::Error);
+}
+
+TEST(LogQueryText, DayBoundIsTheStartOfTheNextDayInAnUnambiguousForm)
+{
+    EXPECT_EQ(DayAfterText(QDate(2024, 2, 28)), QStringLiteral("cast('20240229' as datetime)"));
+    EXPECT_EQ(DayAfterText(QDate(2024, 12, 31)), QStringLiteral("cast('20250101' as datetime)"));
+}
+
+}  // namespace
