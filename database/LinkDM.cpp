@@ -23,6 +23,7 @@ TLinkData::TLinkData() : TLinkData(ReadBackendSetting(), GetSQLServerDataDir()) 
 
 TLinkData::TLinkData(dataaccess::Backend backend, const QString& engineDataDir)
     : FBackend(backend),
+      FEngineDataDir(engineDataDir),
       FUserDB(dataaccess::CreateConnection(backend, engineDataDir)),
       FAccListDB(dataaccess::CreateConnection(backend, engineDataDir))
 {

@@ -50,9 +50,12 @@ public:
     // Handed to clients in the handshake.
     const QString& SAPassword() const { return FSAPassword; }
     dataaccess::Backend backend() const { return FBackend; }
+    // Where the embedded engine keeps its instance (unused by the ODBC backend).
+    const QString& engineDataDir() const { return FEngineDataDir; }
 
 private:
     dataaccess::Backend FBackend;
+    QString FEngineDataDir;
     std::unique_ptr<dataaccess::Connection> FUserDB;
     std::unique_ptr<dataaccess::Connection> FAccListDB;
     QString FServerName;

@@ -118,9 +118,10 @@ TEST_F(LinkTest, TheEnginesVersionTextIsGivenWithCodeZero)
 {
     connectMaster();
     QString text = "stale";
+    // Whatever version number the engine's text carries, it is no SQL Server's.
     EXPECT_EQ(GetSQLServerVersion(link->AccListDB(), text), 0);
+    EXPECT_EQ(text, scalar("select @@Version"));
     EXPECT_FALSE(text.isEmpty());
-    EXPECT_NE(text, "stale");
     link->AccListDB().close();
     EXPECT_THROW(GetSQLServerVersion(link->AccListDB(), text), dataaccess::DbError);
 }
