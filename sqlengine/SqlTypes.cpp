@@ -202,6 +202,7 @@ Value toInteger(const Value& v, const SqlType& type) {
         if (!(*d > -9.3e18 && *d < 9.3e18)) overflow(type);
         out = static_cast<std::int64_t>(std::trunc(*d));
     } else if (auto* s = std::get_if<std::string>(&v)) {
+        if (trim(*s).empty()) return std::int64_t{0};  // as SQL Server converts blank text
         auto n = parseNumber(*s);
         if (!n) conversionFailed(*s, type);
         if (std::holds_alternative<double>(*n)) conversionFailed(*s, type);
@@ -244,6 +245,7 @@ Value toFloat(const Value& v, const SqlType& type) {
     if (auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
     if (auto* d = std::get_if<double>(&v)) return *d;
     if (auto* s = std::get_if<std::string>(&v)) {
+        if (trim(*s).empty()) return 0.0;
         auto n = parseNumber(*s);
         if (!n) throw SqlError(8114, "Error converting data type varchar to " + type.name + ".", 16);
         if (auto* ni = std::get_if<std::int64_t>(&*n)) return static_cast<double>(*ni);

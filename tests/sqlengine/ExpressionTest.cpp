@@ -18,6 +18,7 @@ TEST_F(ExpressionTest, ValuesFollowSqlServerRules) {
         {"1+2", "3"},
         {"'1'+2", "3"},
         {"2+'1'", "3"},
+        {"1+''", "1"},
         {"1.5+1", "2.5"},
         {"NULL+'a'", "NULL"},
         {"'a'+NULL", "NULL"},
