@@ -81,5 +81,16 @@ TEST_F(ShellTest, RunsScriptsSplitAtGoAndReportsErrors) {
     EXPECT_NE(shell("--data " + data() + " -P wrong -Q " + quote("select 1")).exitCode, 0);
 }
 
+TEST_F(ShellTest, ShellAndProgramShareOneInstance) {
+    ASSERT_EQ(shell("--data " + data() + " --init -P pw1").exitCode, 0);
+    auto program = Session::open(dir + "/data", "sa", "pw1", "master");
+    program->execute("create database QMXSMAccList use QMXSMAccList create table T (a int) insert into T values (1)");
+    Outcome o = shell("--data " + data() + " -P pw1 -d QMXSMAccList -Q " + quote("insert into T values (2) select count(*) as n from T"));
+    EXPECT_EQ(o.out, "n\n2\n") << o.err;
+    BatchResult r = program->execute("select count(*) from T");
+    EXPECT_EQ(cellText(r.resultSets[0].rows[0][0]), "2");
+    EXPECT_NE(shell("--data " + data() + " -P pw1 -Q " + quote("drop database QMXSMAccList")).exitCode, 0);
+}
+
 }  // namespace
 }  // namespace sqlengine::test
