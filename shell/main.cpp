@@ -1,10 +1,120 @@
+#include "HeadlessRunner.h"
+#include "SingleInstance.h"
+#include "SrvMain.h"
 #include "accounts/ContainerCommand.h"
+#include "database/LinkDM.h"
+#include "shell/base/ConsolePrompter.h"
+#include "shell/base/ProgramHome.h"
+#include "shell/base/ProgramValues.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QTextStream>
 
 #include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kFinanceTradeEdition = 51;
+constexpr int kUsageError = 2;
+
+bool WantsHeadless(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--headless") == 0)
+            return true;
+    }
+    return false;
+}
+
+// --home and --headless; false (after telling why) when the command line is not usable.
+bool ReadCommandLine(QCoreApplication& app, bool& headless)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("QMXCWSrv"));
+    parser.addHelpOption();
+    const QCommandLineOption homeOption(QStringLiteral("home"),
+                                        QStringLiteral("Program directory (INI files, .mdk files, Data)."),
+                                        QStringLiteral("DIR"));
+    const QCommandLineOption headlessOption(QStringLiteral("headless"),
+                                            QStringLiteral("Run without a window."));
+    parser.addOption(homeOption);
+    parser.addOption(headlessOption);
+    if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
+        QTextStream(stderr) << (parser.errorText().isEmpty()
+                                    ? QStringLiteral("unexpected argument: ")
+                                          + parser.positionalArguments().join(QLatin1Char(' '))
+                                    : parser.errorText())
+                            << '\n';
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    headless = parser.isSet(headlessOption);
+    if (parser.isSet(homeOption)) {
+        const QString home = parser.value(homeOption);
+        if (!QDir().mkpath(home)) {
+            QTextStream(stderr) << "cannot use the program directory " << home << '\n';
+            return false;
+        }
+        SetProgramHome(home);
+    }
+    return true;
+}
+
+int RunHeadless(QCoreApplication& app)
+{
+    // A second copy on the same program directory would fight over its databases.
+    const QByteArray home =
+        QCryptographicHash::hash(ProgramHome().toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    TSingleInstance instance(SingleInstanceName(EditionTextsFor(EditionCode).windowClassName)
+                             + QStringLiteral("-headless-") + QString::fromLatin1(home));
+    if (!instance.Listen()) {
+        QTextStream(stderr) << "another copy runs on " << ProgramHome() << '\n';
+        return 1;
+    }
+    ConsolePrompter prompter;
+    if (const std::optional<QString> password = HeadlessSAPassword())
+        prompter.queueText(*password);  // one try: a wrong one must not loop forever
+    InstallPrompter(&prompter);
+    TLinkData link;
+    InstallLinkData(&link);
+    QTextStream out(stdout);
+    THeadlessRunner runner(link, out);
+    if (!runner.Begin()) {
+        QTextStream(stderr) << "cannot catch SIGINT and SIGTERM\n";
+        return 1;
+    }
+    const int code = app.exec();
+    InstallLinkData(nullptr);
+    InstallPrompter(nullptr);
+    return code;
+}
+
+int RunWindow(QApplication& app)
+{
+    const QString name = SingleInstanceName(EditionTextsFor(EditionCode).windowClassName);
+    if (TSingleInstance::WakeRunningCopy(name))
+        return 0;
+    TSingleInstance instance(name);
+    if (!instance.Listen() && TSingleInstance::WakeRunningCopy(name))
+        return 0;
+    TLinkData link;
+    InstallLinkData(&link);
+    TSrvMainForm form(link);
+    QObject::connect(&instance, &TSingleInstance::restoreRequested, &form,
+                     &TSrvMainForm::WMRestoreServer);
+    form.show();
+    const int code = app.exec();
+    InstallLinkData(nullptr);
+    return code;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -16,6 +126,18 @@ int main(int argc, char* argv[])
         return RunContainerCommand(QCoreApplication::arguments().mid(2), out, err);
     }
 
+    EditionCode = kFinanceTradeEdition;
+    IsServerMode = true;
+    if (WantsHeadless(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        bool headless = true;
+        if (!ReadCommandLine(app, headless))
+            return kUsageError;
+        return RunHeadless(app);
+    }
     QApplication app(argc, argv);
-    return 0;
+    bool headless = false;
+    if (!ReadCommandLine(app, headless))
+        return kUsageError;
+    return RunWindow(app);
 }

@@ -1,0 +1,442 @@
+#include "SrvMain.h"
+
+#include "ServerSequencer.h"
+#include "SrvNewPort.h"
+#include "clientservice/ClientService.h"
+#include "clientservice/SrvActiveLog.h"
+#include "clientservice/SrvClientLog.h"
+#include "database/LinkDM.h"
+#include "shell/base/FormLook.h"
+#include "shell/base/ProgramValues.h"
+#include "shell/base/Prompter.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace {
+
+constexpr int kClientWidth = 424;
+constexpr int kClientHeight = 400;
+constexpr int kBoxLeft = 24;
+constexpr int kBoxWidth = 377;
+constexpr int kButtonWidth = 100;
+constexpr int kButtonHeight = 25;
+constexpr int kIconSize = 16;
+constexpr int kTradeEdition = 1;
+constexpr int kFinanceTradeEdition = 51;
+
+FormOpener& accManageOpener()
+{
+    static FormOpener opener;
+    return opener;
+}
+
+QGroupBox* NewBox(const QString& title, int top, int height, QWidget* parent)
+{
+    auto* box = new QGroupBox(title, parent);
+    box->setGeometry(kBoxLeft, top, kBoxWidth, height);
+    return box;
+}
+
+QLabel* NewLabel(const QString& text, int left, int top, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QPushButton* NewButton(const QString& text, int left, int top, int width, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setGeometry(left, top, width, kButtonHeight);
+    return button;
+}
+
+void SetTextColour(QLabel* label, const QColor& colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+}  // namespace
+
+EditionTexts EditionTextsFor(int editionCode)
+{
+    EditionTexts texts;
+    if (editionCode == kTradeEdition) {
+        texts.caption = QStringLiteral("蓝鹊商贸管理软件-服务器<版本：V2.293>");
+        texts.applicationTitle = QStringLiteral("蓝鹊商贸-服务器");
+        texts.versionKind = QStringLiteral("蓝鹊商贸服务器");
+    } else {
+        texts.caption = QStringLiteral("蓝鹊财贸管理软件-服务器<版本：V2.293>");
+        texts.applicationTitle = QStringLiteral("蓝鹊财贸-服务器");
+        texts.versionKind = QStringLiteral("蓝鹊财贸服务器");
+    }
+    texts.windowClassName = editionCode == kFinanceTradeEdition ? QStringLiteral("QMXCMServer")
+                                                                : QStringLiteral("QMXSMServer");
+    return texts;
+}
+
+QString TrayHint(bool listening, int activeCount)
+{
+    // The same wording, with 商贸, in both editions.
+    QString hint = QStringLiteral("蓝鹊商贸管理软件-服务器");
+    if (listening && activeCount > 0)
+        hint += QStringLiteral("　共有") + QString::number(activeCount) + QStringLiteral("个活动连接");
+    return hint;
+}
+
+QIcon TrayPicture(int index)
+{
+    QPixmap pixmap(kIconSize, kIconSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // A small server case, with a green play sign when started and a red square when stopped.
+    painter.setPen(QColor(64, 64, 64));
+    painter.setBrush(QColor(200, 200, 200));
+    painter.drawRect(1, 1, 9, 13);
+    painter.setBrush(index == 0 ? QColor(0, 160, 0) : QColor(220, 0, 0));
+    painter.drawEllipse(QRectF(7, 7, 8.5, 8.5));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    if (index == 0) {
+        const QPointF play[] = {{10, 9}, {10, 14}, {14, 11.5}};
+        painter.drawPolygon(play, 3);
+    } else {
+        painter.drawRect(QRectF(9.5, 9.5, 3.5, 3.5));
+    }
+    return QIcon(pixmap);
+}
+
+void SetAccManageOpener(FormOpener opener)
+{
+    accManageOpener() = std::move(opener);
+}
+
+TSrvMainForm::TSrvMainForm(TLinkData& link, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint),
+      link_(link)
+{
+    ClientLink clientLink;
+    clientLink.accList = [this]() -> dataaccess::Connection* {
+        return link_.AccListDB().isOpen() ? &link_.AccListDB() : nullptr;
+    };
+    clientLink.saPassword = [this] { return link_.SAPassword(); };
+    service_ = new ClientService(std::move(clientLink), this);
+    sequencer_ = new TServerSequencer(link_, *service_, this);
+
+    CreateComponents();
+    CreateActions();
+    ConnectHandlers();
+    FormCreate();
+}
+
+TSrvMainForm::~TSrvMainForm() = default;
+
+QTimer* TSrvMainForm::TimerServer() const
+{
+    return sequencer_->TimerServer();
+}
+
+void TSrvMainForm::CreateComponents()
+{
+    setFixedSize(kClientWidth, kClientHeight);
+    setFont(SongFontPixels(12));
+
+    PanelTop = new QWidget(this);
+    PanelTop->setGeometry(0, 0, kClientWidth, 85);
+    LabelVersionKind = new QLabel(QStringLiteral("蓝鹊商贸服务器"), PanelTop);
+    QFont heading = SongFontPixels(29);
+    heading.setBold(true);
+    LabelVersionKind->setFont(heading);
+    LabelVersionKind->move(0, 28);
+
+    GroupBox1 = NewBox(QStringLiteral("服务状态"), 96, 49, this);
+    Label1 = NewLabel(QStringLiteral("当前状态："), 16, 22, GroupBox1);
+    lbState = new QLabel(QStringLiteral("未启动"), GroupBox1);
+    lbState->setGeometry(84, 22, 120, 14);
+    btnState = NewButton(QStringLiteral("启动(&R)"), 259, 14, kButtonWidth, GroupBox1);
+
+    GroupBox2 = NewBox(QStringLiteral("客户端连接"), 152, 97, this);
+    Label3 = NewLabel(QStringLiteral("已连接的用户数："), 16, 24, GroupBox2);
+    lbActiveCount = new QLabel(QStringLiteral("0"), GroupBox2);
+    lbActiveCount->setGeometry(112, 24, 80, 14);
+    btnClients = NewButton(QStringLiteral("用户列表(&C)"), 260, 18, kButtonWidth, GroupBox2);
+    btnDisconnAllUser = NewButton(QStringLiteral("断开所有用户"), 260, 56, kButtonWidth, GroupBox2);
+
+    GroupBox3 = NewBox(QStringLiteral("服务器端口号维护"), 256, 49, this);
+    Label9 = NewLabel(QStringLiteral("服务器端口号："), 16, 22, GroupBox3);
+    LabelPort = new QLabel(QStringLiteral("70813"), GroupBox3);
+    LabelPort->setGeometry(100, 22, 80, 14);
+    btnChangePort = NewButton(QStringLiteral("更改端口号"), 259, 14, kButtonWidth, GroupBox3);
+
+    GroupBox4 = NewBox(QStringLiteral("系统维护"), 312, 73, this);
+    Label2 = NewLabel(QStringLiteral("备份，恢复，新建账套请点击“账套管理”。"), 12, 18, GroupBox4);
+    btnAccManage = NewButton(QStringLiteral("账套管理(&M)"), 260, 12, kButtonWidth, GroupBox4);
+    btnLog = NewButton(QStringLiteral("登录日志(&L)"), 260, 40, kButtonWidth, GroupBox4);
+    btnSQLVersion =
+        NewButton(QStringLiteral("查看Microsoft SQL Server版本号"), 12, 40, 221, GroupBox4);
+}
+
+void TSrvMainForm::CreateActions()
+{
+    StartAction = new QAction(QStringLiteral("启动服务(&S)"), this);
+    PauseAction = new QAction(QStringLiteral("暂停服务(&P)"), this);
+    ExitAction = new QAction(QStringLiteral("退出(&X)"), this);
+    ShowWindowAction = new QAction(QStringLiteral("显示窗口(&W)"), this);
+    popmnuTrayIcon = new QMenu(this);
+    popmnuTrayIcon->addAction(ShowWindowAction);
+    popmnuTrayIcon->addAction(StartAction);
+    popmnuTrayIcon->addAction(PauseAction);
+    popmnuTrayIcon->addSeparator();
+    popmnuTrayIcon->addAction(ExitAction);
+
+    ImageList = {TrayPicture(0), TrayPicture(1)};
+    TrayIcon_ = new QSystemTrayIcon(this);
+    TrayIcon_->setContextMenu(popmnuTrayIcon);
+}
+
+void TSrvMainForm::ConnectHandlers()
+{
+    connect(btnState, &QPushButton::clicked, this, &TSrvMainForm::btnStateClick);
+    connect(btnClients, &QPushButton::clicked, this, &TSrvMainForm::btnClientsClick);
+    connect(btnDisconnAllUser, &QPushButton::clicked, this, &TSrvMainForm::btnDisconnAllUserClick);
+    connect(btnChangePort, &QPushButton::clicked, this, &TSrvMainForm::btnChangePortClick);
+    connect(btnAccManage, &QPushButton::clicked, this, &TSrvMainForm::btnAccManageClick);
+    connect(btnLog, &QPushButton::clicked, this, &TSrvMainForm::btnLogClick);
+    connect(btnSQLVersion, &QPushButton::clicked, this, &TSrvMainForm::btnSQLVersionClick);
+    connect(StartAction, &QAction::triggered, this, &TSrvMainForm::StartActionExecute);
+    connect(PauseAction, &QAction::triggered, this, &TSrvMainForm::PauseActionExecute);
+    connect(ExitAction, &QAction::triggered, this, &TSrvMainForm::ExitActionExecute);
+    connect(ShowWindowAction, &QAction::triggered, this, &TSrvMainForm::ShowWindowActionExecute);
+    connect(TrayIcon_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    TrayIconClick();
+            });
+
+    connect(service_, &ClientService::activeCountChanged, this, &TSrvMainForm::UpdateActiveDisplay);
+    connect(service_, &ClientService::badRecord, this, &TSrvMainForm::ShowBadRecord);
+    connect(sequencer_, &TServerSequencer::serviceStateChanged, this, &TSrvMainForm::ShowServiceState);
+    connect(sequencer_, &TServerSequencer::portChanged, this, &TSrvMainForm::ShowPort);
+    connect(sequencer_, &TServerSequencer::startupFailed, this, [] {
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
+}
+
+void TSrvMainForm::FormCreate()
+{
+    const EditionTexts texts = EditionTextsFor(EditionCode);
+    setWindowTitle(texts.caption);
+    LabelVersionKind->setText(texts.versionKind);
+    LabelVersionKind->adjustSize();
+    LabelVersionKind->move((width() - LabelVersionKind->width()) / 2, LabelVersionKind->y());
+    setObjectName(texts.windowClassName);
+    CentreOnScreen(this);
+
+    SetTrayPicture(0);
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        TrayIcon_->show();
+    UpdateActiveDisplay();
+    sequencer_->Begin();
+}
+
+void TSrvMainForm::SetTrayPicture(int index)
+{
+    trayPicture_ = index;
+    TrayIcon_->setIcon(ImageList.at(index));
+    setWindowIcon(ImageList.at(index));
+}
+
+void TSrvMainForm::UpdateActiveDisplay()
+{
+    const bool listening = service_->IsListening();
+    const int count = service_->ActiveCount();
+    lbActiveCount->setText(listening && count > 0 ? QString::number(count) : QStringLiteral("0"));
+    TrayIcon_->setToolTip(TrayHint(listening, count));
+}
+
+void TSrvMainForm::ShowServiceState(bool listening)
+{
+    SetTrayPicture(listening ? 0 : 1);
+    UpdateActiveDisplay();
+    if (listening) {
+        lbState->setText(QStringLiteral("已启动"));
+        SetTextColour(lbState, QColor(0, 128, 0));
+        btnState->setText(QStringLiteral("停止(&R)"));
+    } else {
+        lbState->setText(QStringLiteral("停止"));
+        SetTextColour(lbState, QColor(255, 0, 0));
+        btnState->setText(QStringLiteral("启动(&R)"));
+    }
+}
+
+void TSrvMainForm::ShowBadRecord(const QString& peer)
+{
+    // One box that is reused and never modal: a client must not be able to stack dialogs on
+    // the server or hold up the service.
+    if (!badRecordBox_) {
+        badRecordBox_ = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"),
+                                        QString(), QMessageBox::Ok, this);
+        badRecordBox_->setModal(false);
+    }
+    badRecordBox_->setText(QStringLiteral("接收的信息不正确！"));
+    badRecordBox_->setInformativeText(peer);
+    badRecordBox_->show();
+}
+
+void TSrvMainForm::ShowPort(int port)
+{
+    LabelPort->setText(QString::number(port));
+}
+
+void TSrvMainForm::WMRestoreServer()
+{
+    if (isMinimized() || !isVisible()) {
+        showNormal();
+    }
+    raise();
+    activateWindow();
+}
+
+void TSrvMainForm::btnStateClick()
+{
+    sequencer_->ToggleService();
+}
+
+void TSrvMainForm::btnClientsClick()
+{
+    dataaccess::Connection* accList = link_.AccListDB().isOpen() ? &link_.AccListDB() : nullptr;
+    TSrvActiveLogForm form(accList, this);
+    form.exec();
+}
+
+void TSrvMainForm::btnLogClick()
+{
+    dataaccess::Connection* accList = link_.AccListDB().isOpen() ? &link_.AccListDB() : nullptr;
+    TSrvClientLogForm form(accList, this);
+    form.exec();
+}
+
+void TSrvMainForm::btnDisconnAllUserClick()
+{
+    if (!service_->IsListening() || service_->ActiveCount() <= 0)
+        return;
+    if (AskYesNo(QStringLiteral("是否确认断开与所有客户端的联接？"), QStringLiteral("询问"))
+        != Answer::Yes)
+        return;
+    service_->DisconnectAll();
+}
+
+void TSrvMainForm::btnChangePortClick()
+{
+    if (service_->IsListening()) {
+        ShowInfo(QStringLiteral("请先停止服务后，再执行\"更改端口号\"。"), QStringLiteral("提示"));
+        return;
+    }
+    TSrvNewPortForm dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (AskYesNo(QStringLiteral("服务器端口号更改后，客户端程序在登录时，相应的端口号都必须随着更改，"
+                                "并且要与新的服务器端口号保持一致，是否继续更改服务器端口号？"),
+                 QStringLiteral("询问"))
+        == Answer::Yes)
+        sequencer_->ChangePort(dialog.NewPort);
+}
+
+void TSrvMainForm::btnAccManageClick()
+{
+    if (service_->IsListening()) {
+        ShowInfo(QStringLiteral("请先停止服务后，再执行\"账套管理\"。"), QStringLiteral("提示"));
+        return;
+    }
+    if (accManageOpener())
+        accManageOpener()(this);
+    else
+        ShowInfo(QStringLiteral("本版本未包含账套管理功能。"), QStringLiteral("提示"));
+}
+
+void TSrvMainForm::btnSQLVersionClick()
+{
+    sequencer_->ShowSQLServerVersion();
+}
+
+void TSrvMainForm::StartActionExecute()
+{
+    sequencer_->SetServiceActive(true);
+}
+
+void TSrvMainForm::PauseActionExecute()
+{
+    sequencer_->SetServiceActive(false);
+}
+
+void TSrvMainForm::ExitActionExecute()
+{
+    close();
+}
+
+void TSrvMainForm::ShowWindowActionExecute()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TSrvMainForm::TrayIconClick()
+{
+    ShowWindowActionExecute();
+}
+
+bool TSrvMainForm::FormClose()
+{
+    const int count = service_->ActiveCount();
+    if (count > 0) {
+        ShowInfo(QStringLiteral("当前服务器共有") + QString::number(count)
+                     + QStringLiteral("个活动连接，") + QStringLiteral("请先断开所有用户连接后再退出。"),
+                 QStringLiteral("提示"));
+        return false;
+    }
+    if (AskYesNo(QStringLiteral("确定退出《") + LabelVersionKind->text() + QStringLiteral("》吗？"),
+                 QStringLiteral("询问"))
+        != Answer::Yes)
+        return false;
+    // Clients may have logged in while the question was open; if the operator then keeps
+    // them connected, the program keeps running for them.
+    sequencer_->SetServiceActive(false);
+    return !sequencer_->IsServiceActive();
+}
+
+void TSrvMainForm::closeEvent(QCloseEvent* event)
+{
+    if (FormClose()) {
+        TrayIcon_->hide();
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TSrvMainForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized())
+        return;
+    // Only where a tray icon can bring it back does the window leave the task bar.
+    if (TrayIcon_->isVisible())
+        QTimer::singleShot(0, this, &QWidget::hide);
+}
