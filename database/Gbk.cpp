@@ -3,15 +3,38 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <map>
 #include <string>
 
 namespace {
+
+// Opening a converter loads its module from disk; keep one per direction and thread.
+struct ConverterCache {
+    std::map<std::string, iconv_t> open;
+    ~ConverterCache()
+    {
+        for (const auto& entry : open)
+            iconv_close(entry.second);
+    }
+    iconv_t get(const char* to, const char* from)
+    {
+        const std::string key = std::string(to) + '<' + from;
+        const auto it = open.find(key);
+        if (it != open.end())
+            return it->second;
+        const iconv_t cd = iconv_open(to, from);
+        if (cd != reinterpret_cast<iconv_t>(-1))
+            open.emplace(key, cd);
+        return cd;
+    }
+};
 
 // Converts with glibc's iconv; on an invalid sequence writes the replacement and goes on.
 std::string Convert(const char* to, const char* from, const QByteArray& input,
                     const std::string& replacement, int unitSize)
 {
-    iconv_t cd = iconv_open(to, from);
+    thread_local ConverterCache converters;
+    iconv_t cd = converters.get(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
         return {};
     std::string out;
@@ -31,7 +54,6 @@ std::string Convert(const char* to, const char* from, const QByteArray& input,
         }
     }
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    iconv_close(cd);
     return out;
 }
 
