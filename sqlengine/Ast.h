@@ -52,6 +52,7 @@ struct Expr {
     bool negated = false;
     bool hasOperand = false;
     bool hasElse = false;
+    int height = 1;  // of the operator chain below, to bound recursion on long "a+b+c+..."
     explicit Expr(ExprKind k) : kind(k) {}
 };
 

@@ -91,30 +91,35 @@ Value numericFromText(const std::string& s, bool wantFloat) {
     return convertValue(s, t);
 }
 
+Value addValues(Value a, Value b) {
+    if (isNull(a) || isNull(b)) return std::monostate{};
+    bool aText = std::holds_alternative<std::string>(a), bText = std::holds_alternative<std::string>(b);
+    if (aText && bText) return std::get<std::string>(a) + std::get<std::string>(b);
+    if (std::holds_alternative<Blob>(a) || std::holds_alternative<Blob>(b)) {
+        Blob out = std::get<Blob>(convertValue(a, makeType(TypeClass::Binary, "varbinary")));
+        Blob tail = std::get<Blob>(convertValue(b, makeType(TypeClass::Binary, "varbinary")));
+        out.bytes.insert(out.bytes.end(), tail.bytes.begin(), tail.bytes.end());
+        return out;
+    }
+    if (aText) a = numericFromText(std::get<std::string>(a), std::holds_alternative<double>(b));
+    if (bText) b = numericFromText(std::get<std::string>(b), std::holds_alternative<double>(a));
+    if (std::holds_alternative<std::int64_t>(a) && std::holds_alternative<std::int64_t>(b)) {
+        std::int64_t r = 0;
+        if (__builtin_add_overflow(std::get<std::int64_t>(a), std::get<std::int64_t>(b), &r))
+            throw SqlError(8115, "Arithmetic overflow error converting expression to data type bigint.", 16);
+        return r;
+    }
+    double x = std::holds_alternative<double>(a) ? std::get<double>(a) : static_cast<double>(std::get<std::int64_t>(a));
+    double y = std::holds_alternative<double>(b) ? std::get<double>(b) : static_cast<double>(std::get<std::int64_t>(b));
+    return x + y;
+}
+
+// "+" over a whole left-to-right chain "a + b + c ...", so long chains need no nesting.
 void addFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     guarded(ctx, [&] {
-        if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
-        Value a = readArg(argv[0]);
-        Value b = readArg(argv[1]);
-        bool aText = std::holds_alternative<std::string>(a), bText = std::holds_alternative<std::string>(b);
-        if (aText && bText) return setResult(ctx, std::get<std::string>(a) + std::get<std::string>(b));
-        if (std::holds_alternative<Blob>(a) || std::holds_alternative<Blob>(b)) {
-            Blob out = std::get<Blob>(convertValue(a, makeType(TypeClass::Binary, "varbinary")));
-            Blob tail = std::get<Blob>(convertValue(b, makeType(TypeClass::Binary, "varbinary")));
-            out.bytes.insert(out.bytes.end(), tail.bytes.begin(), tail.bytes.end());
-            return setResult(ctx, out);
-        }
-        if (aText) a = numericFromText(std::get<std::string>(a), std::holds_alternative<double>(b));
-        if (bText) b = numericFromText(std::get<std::string>(b), std::holds_alternative<double>(a));
-        if (std::holds_alternative<std::int64_t>(a) && std::holds_alternative<std::int64_t>(b)) {
-            std::int64_t r = 0;
-            if (__builtin_add_overflow(std::get<std::int64_t>(a), std::get<std::int64_t>(b), &r))
-                throw SqlError(8115, "Arithmetic overflow error converting expression to data type bigint.", 16);
-            return sqlite3_result_int64(ctx, r);
-        }
-        double x = std::holds_alternative<double>(a) ? std::get<double>(a) : static_cast<double>(std::get<std::int64_t>(a));
-        double y = std::holds_alternative<double>(b) ? std::get<double>(b) : static_cast<double>(std::get<std::int64_t>(b));
-        sqlite3_result_double(ctx, x + y);
+        Value acc = readArg(argv[0]);
+        for (int i = 1; i < argc; ++i) acc = addValues(std::move(acc), readArg(argv[i]));
+        setResult(ctx, acc);
     });
 }
 
@@ -405,7 +410,7 @@ void registerTsqlFunctions(sqlite3* db) {
         bool deterministic;
     };
     static const Def defs[] = {
-        {"tsql_add", 2, addFunction, true},           {"tsql_div", 2, divFunction, true},
+        {"tsql_add", -1, addFunction, true},           {"tsql_div", 2, divFunction, true},
         {"tsql_mod", 2, modFunction, true},           {"tsql_len", 1, lenFunction, true},
         {"tsql_substring", 3, substringFunction, true}, {"tsql_left", 2, leftFunction, true},
         {"tsql_right", 2, rightFunction, true},       {"tsql_replicate", 2, replicateFunction, true},

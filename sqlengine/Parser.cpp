@@ -2,6 +2,7 @@
 
 #include "Lexer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <set>
@@ -868,6 +869,10 @@ private:
 
     static ExprPtr binary(const std::string& op, ExprPtr a, ExprPtr b) {
         auto e = std::make_unique<Expr>(ExprKind::Binary);
+        e->height = 1 + std::max(a->height, b->height);
+        if (e->height > kMaxDepth * 4)
+            throw SqlError(191, "Some part of your SQL statement is nested too deeply. "
+                                "Rewrite the query or break it up into smaller queries.", 15);
         e->name = op;
         e->args.push_back(std::move(a));
         e->args.push_back(std::move(b));

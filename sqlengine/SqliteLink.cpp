@@ -185,7 +185,9 @@ SqlError SqliteLink::error(int rc, const std::string& message, const ErrorContex
                              "a HAVING clause or a select list, and the column being aggregated is an outer reference.", 15);
     if (message.find("wrong number of arguments") != std::string::npos)
         return SqlError(174, "The function requires a different number of arguments: " + message + ".", 15);
-    if (message.find("too large") != std::string::npos || message.find("too many") != std::string::npos ||
+    if (message.find("too many SQL variables") != std::string::npos)
+        return SqlError(8003, "The incoming request has too many parameters.", 16);
+    if (message.find("too large") != std::string::npos || message.find("stack overflow") != std::string::npos || message.find("too many") != std::string::npos ||
         message.find("too deep") != std::string::npos)
         return SqlError(191, "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up "
                              "into smaller queries.", 15);

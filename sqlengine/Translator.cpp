@@ -262,7 +262,28 @@ std::string Translator::emitExpr(const Expr& e) {
         if (op == "and" || op == "or")
             return "(" + emitExpr(*e.args[0]) + (op == "and" ? " AND " : " OR ") + emitExpr(*e.args[1]) + ")";
         if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") return emitCompare(e);
-        if (op == "+") return "tsql_add(" + args(e) + ")";
+        if (op == "+") {
+            // Flatten the left-leaning chain into one call; SQLite limits nesting, not arguments.
+            std::vector<const Expr*> terms;
+            const Expr* node = &e;
+            while (node->kind == ExprKind::Binary && node->name == "+") {
+                terms.push_back(node->args[1].get());
+                node = node->args[0].get();
+            }
+            terms.push_back(node);
+            std::string out;
+            std::size_t inCall = 0;
+            for (auto it = terms.rbegin(); it != terms.rend(); ++it) {
+                if (inCall == 0) out = "tsql_add(" + (out.empty() ? std::string() : out + ", ");
+                else out += ", ";
+                out += emitExpr(**it);
+                if (++inCall == 100) {
+                    out += ")";
+                    inCall = 0;
+                }
+            }
+            return inCall ? out + ")" : out;
+        }
         if (op == "/") return "tsql_div(" + args(e) + ")";
         if (op == "%") return "tsql_mod(" + args(e) + ")";
         if (op == "^") {

@@ -110,6 +110,17 @@ TEST_F(BatchTest, MalformedInputIsAnErrorNeverACrash) {
     }
     std::string deep(5000, '(');
     EXPECT_NE(errorOf("select " + deep + "1" + std::string(5000, ')')), 0);
+    std::string chain = "select 1";
+    for (int i = 0; i < 200000; ++i) chain += "+1";
+    EXPECT_EQ(errorOf(chain), 191);
+    std::string sum = "select 0";
+    for (int i = 0; i < 50; ++i) sum += "+1";
+    EXPECT_EQ(scalar(sum), "50");
+    for (int i = 0; i < 500; ++i) sum += "+1";
+    EXPECT_EQ(scalar(sum), "550");
+    std::string negations;
+    for (int i = 0; i < 300; ++i) negations += "- ";
+    EXPECT_EQ(errorOf("select " + negations + "1"), 191);
 }
 
 TEST_F(BatchTest, UnsupportedSyntaxIsNamed) {
