@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -43,12 +44,13 @@ public:
 
     int ActiveCount() const { return activeCount_; }
     int ConnectionCount() const { return int(order_.size()); }
-    // Distinct machines with an open log row. Throws dataaccess::DbError.
+    // Distinct machines with an open log row, after every queued log write. Throws
+    // dataaccess::DbError.
     int CountOpenClients();
     // The running-mode timer's reconciliation: when the connections differ from the count,
     // the count becomes min(CountOpenClients, connections). Throws dataaccess::DbError.
     void ReconcileCount();
-    // Closes every client connection, in the order they came.
+    // Closes every client connection, in the order they came; their rows are closed on return.
     void DisconnectAll();
 
     void SetHandshakeParams(HandshakeParams params) { params_ = params; }
@@ -77,7 +79,10 @@ private:
     void RecordLogin(Client& client, const QByteArray& record);
     void WriteLogin(const std::shared_ptr<PendingLogin>& login, const QHostInfo& info);
     void CloseOpenRows();
-    void RecountAfterLogin();
+    void QueueWrite(const QString& sql);
+    void QueueFlush();
+    void FlushLog();
+    void WritePending();
     void SetActiveCount(int count);
     bool TryCount(int& count);
     void DropBuffer(Client& client);
@@ -92,4 +97,11 @@ private:
     std::vector<quint64> order_;  // connection ids in the order they came
     quint64 nextId_ = 1;
     int activeCount_ = 0;
+
+    // Log writes of one pass of the event loop go to disk in one transaction, so a burst of
+    // logins costs one durable commit; the count follows once they are written.
+    enum class Recount { None, BoundedByConnections, OpenRows };
+    QStringList pendingWrites_;
+    Recount recount_ = Recount::None;
+    bool flushQueued_ = false;
 };

@@ -109,6 +109,7 @@ TEST_F(ServiceTest, TwoLoginsFromOneMachineCountOnce)
     const quint16 leaving = first->localPort();
     Disconnect(first);
     EXPECT_EQ(service.ActiveCount(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return db.rowCount(QStringLiteral("Closed=1")) == 1; }));
     const dataaccess::RowSet closed = db.rows(QStringLiteral("Closed=1"));
     ASSERT_EQ(closed.rowCount(), 1);
     EXPECT_EQ(closed.fieldInt(0, "ConnectPort"), leaving);
@@ -124,9 +125,10 @@ TEST_F(ServiceTest, ConnectCountsOnlyMachinesWithOpenRowsBoundedByConnections)
     db.insertRow(1, QStringLiteral("10.0.0.5"), 4000, QDateTime::currentDateTime(), 0);
     db.insertRow(2, QStringLiteral("10.0.0.6"), 4000, QDateTime::currentDateTime(), 0);
     auto client = Connect();
-    EXPECT_EQ(service.ActiveCount(), 1);  // two open machines, one connection
+    // Two open machines, one connection.
+    EXPECT_TRUE(WaitUntil([&] { return service.ActiveCount() == 1; }));
     auto other = Connect();
-    EXPECT_EQ(service.ActiveCount(), 2);
+    EXPECT_TRUE(WaitUntil([&] { return service.ActiveCount() == 2; }));
 }
 
 TEST_F(ServiceTest, DisconnectAllClosesEveryConnectionAndRow)

@@ -1,0 +1,78 @@
+#include "ServiceHost.h"
+
+#include "ClientService.h"
+#include "dataaccess/Connection.h"
+#include "sqlengine/Engine.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const char* const kPassword = "Bench#Pw1";
+
+QString ConnectionText(const QString& database)
+{
+    return QStringLiteral("Provider=SQLOLEDB.1;Password=%1;Persist Security Info=True;"
+                          "User ID=sa;Initial Catalog=%2;Data Source=.")
+        .arg(QString::fromLatin1(kPassword), database);
+}
+
+std::unique_ptr<dataaccess::Connection> OpenLog(const QString& dataDir)
+{
+    sqlengine::Instance::create(dataDir.toStdString(), kPassword);
+    auto connection = dataaccess::CreateConnection(dataaccess::Backend::Embedded, dataDir);
+    connection->open(ConnectionText(QStringLiteral("master")));
+    connection->execute(QStringLiteral("create database QMXSMAccList"));
+    connection->open(ConnectionText(QStringLiteral("QMXSMAccList")));
+    connection->execute(QStringLiteral(
+        "CREATE TABLE T_ClientLog (KeyID int NOT NULL, MashineIP varchar(64) NULL,"
+        " MashineName varchar(255) NULL, ConnectPort int NULL, DBName varchar(32) NULL,"
+        " AccName varchar(255) NULL, LoginUser varchar(64) NULL, LoginTime datetime NULL,"
+        " LogoutTime datetime NULL, Closed tinyint NOT NULL,"
+        " CONSTRAINT PK_T_CLIENTLOG PRIMARY KEY (KeyID))"));
+    return connection;
+}
+
+void Answer(const char* text)
+{
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int RunServiceHost(int argc, char** argv, const std::string& dataDir)
+{
+    QCoreApplication app(argc, argv);
+    std::unique_ptr<dataaccess::Connection> log = OpenLog(QString::fromStdString(dataDir));
+    ClientService service({[&] { return log.get(); }, [] { return QString::fromLatin1(kPassword); }});
+    long recorded = 0;
+    QObject::connect(&service, &ClientService::serviceEvent, [&](const QString& line) {
+        if (line.startsWith(QStringLiteral("login recorded")))
+            ++recorded;
+    });
+    QString reason;
+    if (!service.Start(0, &reason)) {
+        std::fprintf(stderr, "%s\n", qPrintable(reason));
+        return 1;
+    }
+    std::printf("port %d\n", service.ListeningPort());
+    std::fflush(stdout);
+
+    QSocketNotifier commands(0, QSocketNotifier::Read);
+    QObject::connect(&commands, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const ssize_t got = read(0, buffer, sizeof buffer);
+        if (got <= 0) {
+            app.quit();
+            return;
+        }
+        const std::string reply = "count " + std::to_string(recorded);
+        Answer(reply.c_str());
+    });
+    return app.exec();
+}
