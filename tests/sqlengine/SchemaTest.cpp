@@ -89,6 +89,18 @@ TEST_F(SchemaTest, StoredValuesTakeTheColumnType) {
     EXPECT_EQ(scalar("select count(*) from T_Params where StartDate < '2026-02-04'"), "1");
 }
 
+TEST_F(SchemaTest, ScriptsDropWhatTheyRecreate) {
+    run("create table T_X (a int) create index IX_a on T_X (a)");
+    EXPECT_EQ(scalar("select count(*) from sysobjects where id = object_id('dbo.t_x')"), "1");
+    run("drop index T_X.IX_a");
+    EXPECT_EQ(errorOf("drop index T_X.IX_a"), 3701);
+    run("if exists (select * from sysobjects where name = 'T_X' and xtype = 'U') drop table T_X");
+    EXPECT_EQ(scalar("select count(*) from sysobjects where name = 'T_X'"), "0");
+    EXPECT_EQ(errorOf("drop table T_X"), 3701);
+    run("if object_id('T_X') is null create table T_X (b varchar(5))");
+    EXPECT_EQ(scalar("select name from syscolumns where id = object_id('T_X')"), "b");
+}
+
 TEST_F(SchemaTest, IdentifiersAndTextIgnoreLetterCase) {
     run("create table AccList (KeyID int not null primary key, DBName varchar(32), AccName varchar(255), DelFlag tinyint)");
     run("INSERT INTO acclist(keyid, dbname, accname, delflag) values(1, 'ABC', 'Name', 0)");
