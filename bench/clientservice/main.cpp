@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -136,6 +137,7 @@ int main(int argc, char** argv)
     load.releaseHeld();
     std::printf("  largest N held: %d\n", largest);
     std::printf("  service resident memory at 1000 idle clients: %.1f MiB\n", double(idleKiB) / 1024);
-    std::string cleanup = "rm -rf '" + work + "'";
-    return std::system(cleanup.c_str()) == 0 ? 0 : 0;
+    std::error_code ignored;
+    std::filesystem::remove_all(work, ignored);
+    return 0;
 }
