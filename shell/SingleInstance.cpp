@@ -43,17 +43,19 @@ bool TSingleInstance::WakeRunningCopy(const QString& name)
 
 bool TSingleInstance::Listen()
 {
-    if (server_->listen(name_))
-        return true;
-    if (server_->serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    // Someone holds the name: a live copy answers, a crashed one left only its socket file.
+    // Asked first: listening with access options replaces a socket file of the same name,
+    // which would take the name from a live copy.
     QLocalSocket probe;
     probe.connectToServer(name_);
     if (probe.waitForConnected(kConnectWaitMs)) {
         probe.disconnectFromServer();
         return false;
     }
+    if (server_->listen(name_))
+        return true;
+    if (server_->serverError() != QAbstractSocket::AddressInUseError)
+        return false;
+    // Only the socket file of a copy that crashed is left.
     QLocalServer::removeServer(name_);
     return server_->listen(name_);
 }

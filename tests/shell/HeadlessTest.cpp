@@ -1,0 +1,108 @@
+// The real program, headless, on a fresh program directory: it provisions, listens, answers a
+// client, records its login and closes the row on SIGTERM.
+#include "ShellFixture.h"
+#include "TempHome.h"
+#include "shell/base/ConfigFiles.h"
+#include "shell/base/ProgramHome.h"
+#include "shell/base/ProgramValues.h"
+#include "sqlengine/Engine.h"
+
+#include <QDir>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kStartTimeoutMs = 60000;
+
+// Reads the program's standard output until a line starts with the prefix.
+bool WaitForLine(QProcess& program, QByteArray& seen, const QByteArray& prefix)
+{
+    return WaitUntil(
+        [&] {
+            seen += program.readAllStandardOutput();
+            for (const QByteArray& line : seen.split('\n')) {
+                if (line.startsWith(prefix))
+                    return true;
+            }
+            return program.state() == QProcess::NotRunning;
+        },
+        kStartTimeoutMs)
+        && seen.contains(prefix);
+}
+
+qint64 LogRows(const QString& home, const QString& password, const QString& where)
+{
+    const auto session = sqlengine::Session::open(
+        (home + QStringLiteral("/Data")).toStdString(), "sa", password.toStdString(), "QMXSMAccList");
+    const auto result =
+        session->execute(("select count(*) from T_ClientLog where " + where).toStdString());
+    return std::get<std::int64_t>(result.resultSets.back().rows.at(0).at(0));
+}
+
+}  // namespace
+
+TEST(Headless, ServesAClientAndStopsCleanlyOnSigterm)
+{
+    TempHome home;
+    home.copyShippedFiles();
+    EditionCode = 51;
+    IsServerMode = true;
+    SetProgramHome(home.path());
+    const quint16 port = FreePort();
+    ASSERT_TRUE(WriteServerPort(port));
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QMXCWSRV_SA_PASSWORD"));
+    environment.remove(QStringLiteral("QMXCWSRV_SA_PASSWORD_FILE"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(QMX_BIN_DIR "/QMXCWSrv"),
+                  {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray out;
+    ASSERT_TRUE(WaitForLine(program, out, "started on port " + QByteArray::number(port)))
+        << out.toStdString() << program.readAllStandardError().toStdString();
+
+    // First start made the instance and stored its password owner-only.
+    const QString password = ReadSAPassword();
+    ASSERT_FALSE(password.isEmpty());
+    EXPECT_FALSE(LoginFileExposed());
+
+    TestClient client(port);
+    ASSERT_TRUE(client.connected());
+    TSocketInfo hello;
+    hello.DBName = QStringLiteral("Sample");
+    hello.Reserved1 = QStringLiteral("甲");
+    client.send(1, hello);
+    TSocketInfo reply;
+    ASSERT_EQ(reply.Decode(client.nextReply()), DecodeResult::Decoded);
+    EXPECT_EQ(reply.MsgType, 1);
+    EXPECT_EQ(reply.DBPassword, password);
+    EXPECT_EQ(reply.DBName, QStringLiteral("Sample"));
+    EXPECT_EQ(reply.Reserved1, QStringLiteral("甲"));
+
+    TSocketInfo login;
+    login.DBName = QStringLiteral("Sample");
+    login.AccName = QStringLiteral("财务例子账");
+    login.LoginUser = QStringLiteral("系统管理员");
+    client.send(2, login);
+    ASSERT_TRUE(WaitForLine(program, out, "login recorded")) << out.toStdString();
+    EXPECT_EQ(LogRows(home.path(), password,
+                      QStringLiteral("Closed=0 and DBName='Sample' and AccName='财务例子账' and "
+                                     "LoginUser='系统管理员' and ConnectPort=%1")
+                          .arg(client.localPort())),
+              1);
+
+    program.terminate();  // SIGTERM
+    ASSERT_TRUE(program.waitForFinished(kStartTimeoutMs));
+    out += program.readAllStandardOutput();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.contains("\nstopped\n")) << out.toStdString();
+    EXPECT_EQ(LogRows(home.path(), password, QStringLiteral("Closed=0")), 0);
+    EXPECT_EQ(LogRows(home.path(), password, QStringLiteral("Closed=1")), 1);
+    // The password never reaches the program's output.
+    EXPECT_FALSE(out.contains(password.toUtf8()));
+    SetProgramHome(QString());
+}

@@ -1,0 +1,41 @@
+#include "ShellFixture.h"
+#include "SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString TestName()
+{
+    return QStringLiteral("QMXTest-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+}  // namespace
+
+TEST(SingleInstance, NameCarriesTheWindowClassAndTheUser)
+{
+    const QString name = SingleInstanceName(QStringLiteral("QMXCMServer"));
+    EXPECT_TRUE(name.startsWith(QStringLiteral("QMXCMServer-")));
+    EXPECT_NE(name, SingleInstanceName(QStringLiteral("QMXSMServer")));
+}
+
+TEST(SingleInstance, SecondCopyWakesTheFirst)
+{
+    const QString name = TestName();
+    EXPECT_FALSE(TSingleInstance::WakeRunningCopy(name));  // nobody yet
+
+    TSingleInstance first(name);
+    ASSERT_TRUE(first.Listen());
+    QSignalSpy restored(&first, &TSingleInstance::restoreRequested);
+
+    TSingleInstance second(name);
+    EXPECT_FALSE(second.Listen());
+    EXPECT_TRUE(TSingleInstance::WakeRunningCopy(name));
+    EXPECT_TRUE(WaitUntil([&] { return restored.size() == 1; }));
+    // A connection that says nothing else wakes nobody.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(restored.size(), 1);
+}
