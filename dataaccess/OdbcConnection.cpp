@@ -102,7 +102,7 @@ struct OdbcConnection::Handles {
 
 struct OdbcConnection::BatchOutcome {
     RowSet lastRows;
-    qint64 rowsAffected = 0;
+    qint64 rowsAffected = -1;  // stays -1 when the driver never told
 };
 
 namespace {
@@ -286,6 +286,8 @@ OdbcConnection::BatchOutcome OdbcConnection::run(const QString& batch, bool keep
     std::vector<SQLWCHAR> wide = toWide(batch);
     SQLRETURN rc = SQLExecDirectW(stmt.handle, wide.data(), SQL_NTS);
     BatchOutcome outcome;
+    if (rc == SQL_NO_DATA)  // a statement that touched no row
+        outcome.rowsAffected = 0;
     // Every result of the batch is walked, so an error in a later statement surfaces.
     while (rc != SQL_NO_DATA) {
         check(rc, stmt.handle, "execute");
@@ -301,9 +303,9 @@ OdbcConnection::BatchOutcome OdbcConnection::run(const QString& batch, bool keep
                     check(rc, stmt.handle, "fetch row");
             }
         } else {
-            SQLLEN count = 0;
-            if (SQL_SUCCEEDED(SQLRowCount(stmt.handle, &count)) && count > 0)
-                outcome.rowsAffected += count;
+            SQLLEN count = -1;
+            if (SQL_SUCCEEDED(SQLRowCount(stmt.handle, &count)) && count >= 0)
+                outcome.rowsAffected = qMax<qint64>(outcome.rowsAffected, 0) + count;
         }
         rc = SQLMoreResults(stmt.handle);
     }
