@@ -71,6 +71,7 @@ private:
     struct PendingLogin;
 
     void ServerSocketClientConnect(QTcpSocket* socket);
+    void WireSocket(QTcpSocket* socket, quint64 id);
     void ServerSocketClientRead(Client& client);
     void ServerSocketClientDisconnect(Client& client);
     void ServerSocketClientError(Client& client);
