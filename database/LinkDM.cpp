@@ -29,6 +29,13 @@ TLinkData::TLinkData(dataaccess::Backend backend, const QString& engineDataDir)
 {
 }
 
+TLinkData::TLinkData(std::unique_ptr<Connection> userDB, std::unique_ptr<Connection> accListDB)
+    : FBackend(dataaccess::Backend::Embedded),
+      FUserDB(std::move(userDB)),
+      FAccListDB(std::move(accListDB))
+{
+}
+
 TLinkData::~TLinkData()
 {
     if (installedLink == this)

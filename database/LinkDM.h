@@ -13,6 +13,9 @@ public:
     // directory that GetSQLServerDataDir answers.
     TLinkData();
     TLinkData(dataaccess::Backend backend, const QString& engineDataDir);
+    // Over connections made elsewhere (tests give stand-ins).
+    TLinkData(std::unique_ptr<dataaccess::Connection> userDB,
+              std::unique_ptr<dataaccess::Connection> accListDB);
     ~TLinkData();
     TLinkData(const TLinkData&) = delete;
     TLinkData& operator=(const TLinkData&) = delete;

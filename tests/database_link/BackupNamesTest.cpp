@@ -29,15 +29,23 @@ private:
     RowSet files_;
 };
 
-class BackupNamesTest : public LinkTest {
+void expectOneInfo(const ScriptedPrompter& prompter, const QString& text)
+{
+    ASSERT_EQ(prompter.calls().size(), 1);
+    EXPECT_EQ(prompter.calls()[0].kind, PromptKind::Info);
+    EXPECT_EQ(prompter.calls()[0].text, text);
+    EXPECT_EQ(prompter.calls()[0].caption, "提示");
+}
+
+class BackupNamesTest : public LinkTest {};
+
+// Only the prompter: the file list comes from a stand-in connection.
+class FileListTest : public ::testing::Test {
 protected:
-    void expectOneInfo(const QString& text)
-    {
-        ASSERT_EQ(prompter.calls().size(), 1);
-        EXPECT_EQ(prompter.calls()[0].kind, PromptKind::Info);
-        EXPECT_EQ(prompter.calls()[0].text, text);
-        EXPECT_EQ(prompter.calls()[0].caption, "提示");
-    }
+    void SetUp() override { previous = InstallPrompter(&prompter); }
+    void TearDown() override { InstallPrompter(previous); }
+    ScriptedPrompter prompter;
+    Prompter* previous = nullptr;
 };
 
 }  // namespace
@@ -71,11 +79,11 @@ TEST_F(BackupNamesTest, AFileThatIsNoBackupIsReportedOnce)
         prompter.clear();
         QString data = "unchanged", log = "unchanged";
         EXPECT_FALSE(ReadBackupLogicalNames(link->AccListDB(), path, data, log));
-        expectOneInfo(kNotABackup);
+        expectOneInfo(prompter, kNotABackup);
     }
 }
 
-TEST_F(BackupNamesTest, AListWithoutADataOrLogFileIsReportedOnce)
+TEST_F(FileListTest, AListWithoutADataOrLogFileIsReportedOnce)
 {
     const QStringList columns = {"LogicalName", "PhysicalName", "Type"};
     struct Case {
@@ -100,7 +108,7 @@ TEST_F(BackupNamesTest, AListWithoutADataOrLogFileIsReportedOnce)
             EXPECT_EQ(log, c.log);
             EXPECT_TRUE(prompter.calls().isEmpty());
         } else {
-            expectOneInfo(kNoDatabase);
+            expectOneInfo(prompter, kNoDatabase);
         }
     }
 }

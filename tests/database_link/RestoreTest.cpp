@@ -8,6 +8,26 @@
 
 namespace {
 
+// Answers every query with one row holding the given FileName.
+class MasterFileConnection : public dataaccess::Connection {
+public:
+    explicit MasterFileConnection(QString fileName) : fileName_(std::move(fileName)) {}
+    void open(const QString&) override {}
+    void close() override {}
+    bool isOpen() const override { return true; }
+    void execute(const QString&) override {}
+    dataaccess::RowSet query(const QString&) override
+    {
+        return dataaccess::RowSet({"FileName"}, {{fileName_}});
+    }
+    void beginTransaction() override {}
+    void commit() override {}
+    void rollback() override {}
+
+private:
+    QString fileName_;
+};
+
 class RestoreTest : public LinkTest {
 protected:
     void SetUp() override
@@ -105,3 +125,25 @@ TEST_F(RestoreTest, DataDirectoryIsWhereMasterLives)
     EXPECT_EQ(link->GetDataDir(), GetSQLServerDataDir());
     EXPECT_EQ(GetSQLServerDataDir(), QDir::toNativeSeparators(home.path() + "/Data"));
 }
+
+#ifndef Q_OS_WIN
+TEST(MasterDataPath, IsTheFolderBeforeTheNativeSeparatorAndMaster)
+{
+    struct Case {
+        QString fileName, path;
+    };
+    const Case cases[] = {
+        {"/srv/sql/data/master.mdf", "/srv/sql/data"},
+        {"/d/master.mdf", "/d"},
+        {"/master.mdf", ""},                   // the root folder
+        {"/srv/data/MASTER.mdf", ""},          // the search keeps letter case
+        {"C:\\Data\\master.mdf", ""},          // not this system's separator
+        {"/a/masterpiece/master.mdf", "/a"},   // the first occurrence counts
+    };
+    for (const Case& c : cases) {
+        TLinkData link(std::make_unique<MasterFileConnection>(""),
+                       std::make_unique<MasterFileConnection>(c.fileName));
+        EXPECT_EQ(link.GetMasterDataPath(), c.path) << c.fileName.toStdString();
+    }
+}
+#endif
