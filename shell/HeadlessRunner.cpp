@@ -73,10 +73,13 @@ THeadlessRunner::THeadlessRunner(TLinkData& link, QTextStream& out, QObject* par
     connect(service_, &ClientService::badRecord, this, [this](const QString& peer) {
         WriteEvent(QStringLiteral("bad record from ") + peer);
     });
-    connect(sequencer_, &TServerSequencer::startupFailed, this, [] {
+    const auto endWithFailure = [] {
         QMetaObject::invokeMethod(
             qApp, [] { QCoreApplication::exit(StartupFailedCode); }, Qt::QueuedConnection);
-    });
+    };
+    connect(sequencer_, &TServerSequencer::startupFailed, this, endWithFailure);
+    // Without an operator nobody could start the service by hand later.
+    connect(sequencer_, &TServerSequencer::listenFailed, this, endWithFailure);
 }
 
 THeadlessRunner::~THeadlessRunner() = default;

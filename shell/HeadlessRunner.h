@@ -22,7 +22,7 @@ std::optional<QString> HeadlessSAPassword();
 class THeadlessRunner : public QObject {
     Q_OBJECT
 public:
-    // Exit code of a start-up that could not provision the databases.
+    // Exit code of a start-up that could not provision the databases or open the port.
     static constexpr int StartupFailedCode = 1;
 
     // out receives the service events; not owned.

@@ -110,6 +110,7 @@ bool TServerSequencer::OpenListener()
         return true;
     ShowError(QStringLiteral("不能在端口%1上启动服务：%2").arg(port_).arg(reason),
               QStringLiteral("错误"));
+    emit listenFailed(reason);
     return false;
 }
 

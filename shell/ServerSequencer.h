@@ -62,6 +62,8 @@ signals:
     void portChanged(int port);
     // Provisioning failed: the program ends.
     void startupFailed();
+    // The listener could not be opened; the operator has been told why.
+    void listenFailed(const QString& reason);
 
 private:
     void StartUp();

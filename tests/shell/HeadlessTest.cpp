@@ -1,5 +1,6 @@
 // The real program, headless, on a fresh program directory: it provisions, listens, answers a
 // client, records its login and closes the row on SIGTERM.
+#include "HeadlessRunner.h"
 #include "ShellFixture.h"
 #include "TempHome.h"
 #include "shell/base/ConfigFiles.h"
@@ -8,6 +9,7 @@
 #include "sqlengine/Engine.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -105,4 +107,26 @@ TEST(Headless, ServesAClientAndStopsCleanlyOnSigterm)
     // The password never reaches the program's output.
     EXPECT_FALSE(out.contains(password.toUtf8()));
     SetProgramHome(QString());
+}
+
+TEST(Headless, PasswordFromFileBeforeEnvironment)
+{
+    TempHome home;
+    QFile file(home.file(QStringLiteral("sa.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("from-file\r\nsecond line\n");
+    file.close();
+
+    qunsetenv(SAPasswordFileVariable);
+    qunsetenv(SAPasswordVariable);
+    EXPECT_FALSE(HeadlessSAPassword().has_value());
+
+    qputenv(SAPasswordVariable, "from-env");
+    qputenv(SAPasswordFileVariable, file.fileName().toLocal8Bit());
+    EXPECT_EQ(HeadlessSAPassword(), std::optional<QString>(QStringLiteral("from-file")));
+
+    qunsetenv(SAPasswordFileVariable);
+    EXPECT_EQ(HeadlessSAPassword(), std::optional<QString>(QStringLiteral("from-env")));
+    // Read once, then gone from the environment of anything started later.
+    EXPECT_FALSE(qEnvironmentVariableIsSet(SAPasswordVariable));
 }
