@@ -12,8 +12,8 @@
 namespace {
 
 constexpr qint64 InputChunkSize = 256 * 1024;
-constexpr qint64 OutputChunkSize = 1024 * 1024;
-constexpr int OutputChunkCount = 3;
+constexpr qint64 OutputChunkSize = 256 * 1024;
+constexpr int OutputChunkCount = 8;
 
 struct TChunk {
     std::vector<unsigned char> Data;

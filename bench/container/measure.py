@@ -2,7 +2,7 @@
 """Times container packing and unpacking side by side with pigz and prints one table.
 
 usage: measure.py TOOL INPUT WORKDIR [RUNS]
-Each run is a child process; its peak memory is the child's ru_maxrss. The best of RUNS
+Each run is a child process; its peak memory is its ru_maxrss as /usr/bin/time reports it. The best of RUNS
 wall times counts (the machine is shared, so the fastest run is the least disturbed one).
 """
 import hashlib
@@ -13,20 +13,22 @@ import time
 import zlib
 
 
-def run(argv, stdin_path=None, stdout_path=None):
-    stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
+def run(argv, stdout_path=None):
+    """Runs argv under /usr/bin/time, whose own small image keeps the child's ru_maxrss honest
+    (a child forked from Python would report at least Python's memory)."""
+    report = os.path.join(os.path.dirname(stdout_path or argv[-1]) or ".", "time.report")
     stdout = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
     start = time.perf_counter()
-    proc = subprocess.Popen(argv, stdin=stdin, stdout=stdout)
-    _, status, usage = os.wait4(proc.pid, 0)
+    status = subprocess.call(["/usr/bin/time", "-f", "%U %S %M", "-o", report] + argv, stdout=stdout)
     elapsed = time.perf_counter() - start
-    if stdin_path:
-        stdin.close()
     if stdout_path:
         stdout.close()
-    if os.waitstatus_to_exitcode(status) != 0:
+    if status != 0:
         sys.exit("failed: " + " ".join(argv))
-    return elapsed, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0
+    with open(report) as f:
+        user, system, rss_kb = f.read().split()[-3:]
+    os.remove(report)
+    return elapsed, float(user) + float(system), int(rss_kb) / 1024.0
 
 
 def digest(path):
@@ -54,16 +56,16 @@ def main():
         ("unpack", "container", [tool, "unpack", cwz, ours_out], ours_out, None),
         ("unpack", "pigz -dz", ["pigz", "-dz", "-c", zz], pigz_out, pigz_out),
     ]
-    results = {name: [] for _, name, _, _, _ in steps}
+    results = {(step, name): [] for step, name, _, _, _ in steps}
     for _ in range(runs):
-        for _, name, argv, output, stdout_path in steps:
+        for step, name, argv, output, stdout_path in steps:
             if os.path.exists(output):
                 os.remove(output)
-            results[name].append(run(argv, stdout_path=stdout_path))
+            results[(step, name)].append(run(argv, stdout_path=stdout_path))
     rows = []
     for step, name, _, output, _ in steps:
-        fastest = min(results[name])
-        peak = max(r[2] for r in results[name])
+        fastest = min(results[(step, name)])
+        peak = max(r[2] for r in results[(step, name)])
         rows.append((step, name, fastest[0], fastest[1], os.path.getsize(output), peak))
 
     print(f"input: {source}, {size} bytes; best of {runs} runs; MB/s of uncompressed data")
