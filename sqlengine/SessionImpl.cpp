@@ -231,6 +231,12 @@ std::vector<std::pair<std::string, std::optional<SqlType>>> SessionImpl::columns
     return columns;
 }
 
+std::optional<SqlType> SessionImpl::variableType(const std::string& name) {
+    auto it = variables_.find(toLower(name));
+    if (it == variables_.end()) return std::nullopt;
+    return it->second.type;
+}
+
 // ---- batches ----
 
 BatchResult SessionImpl::execute(const std::string& batch) {

@@ -47,6 +47,7 @@ private:
     std::optional<SqlType> userType(const std::string& schema, const std::string& name) override;
     std::vector<std::pair<std::string, std::optional<SqlType>>> columnsOf(const std::string& schema,
                                                                           const std::string& table) override;
+    std::optional<SqlType> variableType(const std::string& name) override;
 
     void run(const Statement& s);
     void runSelect(const Statement& s);

@@ -339,7 +339,7 @@ Value toDateTime(const Value& v, const SqlType& type) {
     if (!s) throw SqlError(529, "Explicit conversion to data type " + type.name + " is not allowed for this value.", 16);
     int f[7];
     if (!parseDateTime(*s, f))
-        throw SqlError(241, "Conversion failed when converting date and/or time from character string.", 16);
+        throw SqlError(241, "Conversion failed when converting datetime from character string.", 16);
     char buf[96];
     if (type.cls == TypeClass::SmallDateTime) {
         std::tm t{};

@@ -98,6 +98,7 @@ std::string Translator::emitSelect(const Select& sel) {
 }
 
 std::string Translator::emitSelectCore(const Select& sel) {
+    ScopeGuard scope(*this, sel.from);
     std::string out = "SELECT ";
     if (sel.distinct) out += "DISTINCT ";
     bool first = true;
@@ -228,8 +229,8 @@ std::string Translator::args(const Expr& e, std::size_t from) {
 }
 
 std::string Translator::emitCompare(const Expr& e) {
-    std::string a = emitExpr(*e.args[0]);
-    std::string b = emitExpr(*e.args[1]);
+    std::string a = emitOperand(*e.args[0], *e.args[1]);
+    std::string b = emitOperand(*e.args[1], *e.args[0]);
     // Text without a column on either side still compares as the instance collation does.
     bool hasColumn = e.args[0]->kind == ExprKind::Column || e.args[1]->kind == ExprKind::Column;
     if (!hasColumn) b = "(" + b + ") COLLATE NOCASE";
@@ -309,15 +310,23 @@ std::string Translator::emitExpr(const Expr& e) {
     }
     case ExprKind::Subquery: return "(" + emitSelect(*e.select) + ")";
     case ExprKind::Exists: return "(EXISTS (" + emitSelect(*e.select) + "))";
-    case ExprKind::InList:
-        return "(" + emitExpr(*e.args[0]) + (e.args[0]->kind == ExprKind::Column ? "" : " COLLATE NOCASE") + (e.negated ? " NOT IN (" : " IN (") + args(e, 1) + "))";
+    case ExprKind::InList: {
+        std::string out = "(" + emitExpr(*e.args[0]) + (e.args[0]->kind == ExprKind::Column ? "" : " COLLATE NOCASE") +
+                          (e.negated ? " NOT IN (" : " IN (");
+        for (std::size_t i = 1; i < e.args.size(); ++i) out += (i > 1 ? ", " : "") + emitOperand(*e.args[i], *e.args[0]);
+        return out + "))";
+    }
     case ExprKind::InSelect:
         return "(" + emitExpr(*e.args[0]) + (e.negated ? " NOT IN (" : " IN (") + emitSelect(*e.select) + "))";
     case ExprKind::Like:
         return std::string(e.negated ? "(NOT " : "(") + "tsql_like(" + args(e) + "))";
-    case ExprKind::Between:
-        return "(" + emitExpr(*e.args[0]) + (e.negated ? " NOT BETWEEN " : " BETWEEN ") + emitExpr(*e.args[1]) +
-               " AND " + emitExpr(*e.args[2]) + ")";
+    case ExprKind::Between: {
+        const Expr& value = *e.args[0];
+        std::string a = emitOperand(value, dateTypeOf(*e.args[1]) ? *e.args[1] : *e.args[2]);
+        std::string low = emitOperand(*e.args[1], value);
+        std::string high = emitOperand(*e.args[2], value);
+        return "(" + a + (e.negated ? " NOT BETWEEN " : " BETWEEN ") + low + " AND " + high + ")";
+    }
     case ExprKind::IsNull:
         return "(" + emitExpr(*e.args[0]) + (e.negated ? " IS NOT NULL)" : " IS NULL)");
     }
@@ -480,6 +489,7 @@ SqlText Translator::update(const Statement& s) {
             if (second.on) moved.push_back(second.on.get());
         }
     }
+    ScopeGuard scope(*this, s.from, k == SIZE_MAX ? &s.target : nullptr);
     std::string out = "UPDATE " + qualified(target);
     if (!alias.empty()) out += " AS " + quoteIdentifier(alias);
     out += " SET ";
@@ -520,6 +530,7 @@ SqlText Translator::update(const Statement& s) {
 }
 
 SqlText Translator::remove(const Statement& s) {
+    ScopeGuard scope(*this, s.from, findTarget(s) == SIZE_MAX ? &s.target : nullptr);
     if (s.from.empty()) {
         std::string out = "DELETE FROM " + qualified(s.target);
         if (s.where) out += " WHERE " + emitExpr(*s.where);

@@ -33,6 +33,8 @@ public:
     // Columns of a table in declaration order with their types (empty when unknown).
     virtual std::vector<std::pair<std::string, std::optional<SqlType>>> columnsOf(const std::string& schema,
                                                                                   const std::string& table) = 0;
+    // Declared type of a batch variable; nullopt when it is not declared (yet).
+    virtual std::optional<SqlType> variableType(const std::string& /*name*/) { return std::nullopt; }
 };
 
 std::string quoteIdentifier(const std::string& name);
@@ -57,6 +59,32 @@ public:
     SqlType resolveType(const TypeName& t, LengthContext context, const std::string& schema);
 
 private:
+    // A table a column name may refer to at the point being translated.
+    struct ScopeTable {
+        std::string name;     // alias, or the table's own name
+        ObjectName table;
+        bool derived = false; // columns unknown
+    };
+    // Makes a FROM list (and an update/delete target) visible for the time of one translation step.
+    class ScopeGuard {
+    public:
+        ScopeGuard(Translator& t, const std::vector<TableRef>& refs, const ObjectName* target = nullptr);
+        ~ScopeGuard() { t_.scopes_.pop_back(); }
+        ScopeGuard(const ScopeGuard&) = delete;
+        ScopeGuard& operator=(const ScopeGuard&) = delete;
+
+    private:
+        Translator& t_;
+    };
+
+    // Static types, as far as the translator can tell (TranslatorTypes.cpp).
+    std::optional<SqlType> typeOf(const Expr& e);
+    std::optional<SqlType> columnType(const Expr& e);
+    std::optional<SqlType> dateTypeOf(const Expr& e);
+    bool isTextOperand(const Expr& e);
+    // One side of a comparison; text against a date converts as cast does, so both compare as dates.
+    std::string emitOperand(const Expr& e, const Expr& other);
+
     std::string emitSelect(const Select& sel);
     std::string emitSelectCore(const Select& sel);
     std::string emitFrom(const std::vector<TableRef>& refs, std::size_t skip = SIZE_MAX);
@@ -80,6 +108,7 @@ private:
     bool inlineLiterals_ = false;
     std::vector<ParamSlot> params_;
     std::map<std::string, int> variableIndex_;
+    std::vector<std::vector<ScopeTable>> scopes_;  // innermost last
 };
 
 }  // namespace sqlengine
