@@ -1,6 +1,7 @@
 #include "BackupFile.h"
 
 #include "Engine.h"
+#include "ImageChecksum.h"
 
 #include <sodium.h>
 
@@ -21,14 +22,20 @@ namespace sqlengine {
 namespace {
 
 // Layout: magic, version, header length H, header (six length-prefixed strings),
-// image length N, BLAKE2b-256 over everything after the magic except the digest itself, image.
+// image length N, checksum over everything after the magic except the checksum itself, image.
+// Version 1 carried a BLAKE2b digest that cost more than the copy itself; it is refused.
 constexpr char kMagic[8] = {'Q', 'M', 'X', 'S', 'Q', 'L', 'B', 'K'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::uint32_t kMaxHeader = 64 * 1024;
-constexpr std::size_t kDigestSize = 32;
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kDigestSize = 8;
+constexpr std::size_t kChunk = 1024 * 1024;
+// Written data is handed to the disk in steps of this size while the copy goes on, so that
+// the closing fsync finds little left to do.
+constexpr std::uint64_t kWritebackStep = 8 * 1024 * 1024;
 
 using Digest = std::array<unsigned char, kDigestSize>;
+
+enum class ImageHeaderUse { Ignore, PrepareForRestore };
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -62,6 +69,14 @@ void appendU64(std::string& out, std::uint64_t v)
 {
     for (int i = 0; i < 8; ++i)
         out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+std::uint64_t readBE(const unsigned char* p, int bytes)
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | p[i];
+    return v;
 }
 
 std::uint64_t readLE(const unsigned char* p, int bytes)
@@ -113,25 +128,18 @@ std::string preamble(const std::string& header, std::uint64_t imageLength)
 
 class Hasher {
 public:
-    Hasher()
-    {
-        if (sodium_init() < 0)
-            throw SqlError(701, "There is insufficient system memory to run this query.");
-        crypto_generichash_init(&state_, nullptr, 0, kDigestSize);
-    }
-    void update(const void* data, std::size_t size)
-    {
-        crypto_generichash_update(&state_, static_cast<const unsigned char*>(data), size);
-    }
-    Digest final()
+    void update(const void* data, std::size_t size) { sum_.update(data, size); }
+    Digest final() const
     {
         Digest d{};
-        crypto_generichash_final(&state_, d.data(), d.size());
+        const std::uint64_t v = sum_.value();
+        for (std::size_t i = 0; i < d.size(); ++i)
+            d[i] = static_cast<unsigned char>(v >> (8 * i));
         return d;
     }
 
 private:
-    crypto_generichash_state state_{};
+    ImageChecksum sum_;
 };
 
 void writeAll(std::FILE* f, const void* data, std::size_t size, const std::string& path)
@@ -148,6 +156,8 @@ void flushToDisk(std::FILE* f, const std::string& path)
 
 std::string uniqueSibling(const std::string& path, const char* tag)
 {
+    if (sodium_init() < 0)
+        throw SqlError(701, "There is insufficient system memory to run this query.");
     unsigned char r[6];
     randombytes_buf(r, sizeof r);
     char hex[sizeof r * 2 + 1];
@@ -155,20 +165,76 @@ std::string uniqueSibling(const std::string& path, const char* tag)
     return path + "." + tag + "-" + hex;
 }
 
-// Checks the whole file, copying the image to `copy` when given.
-BackupHeader scan(const std::string& path, std::FILE* copy, const std::string& copyPath)
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Reads exactly `size` bytes unless the file ends first; false then or on a read error.
+bool readFully(int fd, void* data, std::size_t size)
 {
-    File in(std::fopen(path.c_str(), "rb"));
-    if (!in)
+    auto p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t got = ::read(fd, p, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        p += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+void writeFully(int fd, const void* data, std::size_t size, const std::string& path)
+{
+    auto p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t put = ::write(fd, p, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            throw writeFailed(path, errno);
+        p += put;
+        size -= static_cast<std::size_t>(put);
+    }
+}
+
+// An opened backup whose magic, header and lengths are checked; the file position is at the image.
+struct OpenedBackup {
+    std::unique_ptr<Descriptor> fd;
+    BackupHeader header;
+    std::string preamble;
+    std::uint64_t imageLength = 0;
+    Digest expected{};
+};
+
+OpenedBackup openBackup(const std::string& path)
+{
+    OpenedBackup b;
+    b.fd = std::make_unique<Descriptor>(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const int fd = b.fd->get();
+    if (fd < 0)
         throw cannotOpenDevice(path, errno);
     struct stat st {};
-    if (::fstat(::fileno(in.get()), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         throw cannotOpenDevice(path, S_ISDIR(st.st_mode) ? EISDIR : errno);
     const std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
 
     unsigned char fixed[16];
-    if (std::fread(fixed, 1, sizeof fixed, in.get()) != sizeof fixed
-        || std::memcmp(fixed, kMagic, sizeof kMagic) != 0 || readLE(fixed + 8, 4) != kVersion)
+    if (!readFully(fd, fixed, sizeof fixed) || std::memcmp(fixed, kMagic, sizeof kMagic) != 0
+        || readLE(fixed + 8, 4) != kVersion)
         throw malformed(path);
     const std::uint64_t headerLength = readLE(fixed + 12, 4);
     if (headerLength > kMaxHeader || fileSize < 16 + headerLength + 8 + kDigestSize)
@@ -176,34 +242,68 @@ BackupHeader scan(const std::string& path, std::FILE* copy, const std::string& c
 
     std::string header(headerLength, '\0');
     unsigned char tail[8 + kDigestSize];
-    if (std::fread(header.data(), 1, header.size(), in.get()) != header.size()
-        || std::fread(tail, 1, sizeof tail, in.get()) != sizeof tail)
+    if (!readFully(fd, header.data(), header.size()) || !readFully(fd, tail, sizeof tail))
         throw malformed(path);
-    const std::uint64_t imageLength = readLE(tail, 8);
-    if (imageLength != fileSize - (16 + headerLength + 8 + kDigestSize))
+    b.imageLength = readLE(tail, 8);
+    if (b.imageLength != fileSize - (16 + headerLength + 8 + kDigestSize) || !decodeHeader(header, b.header))
         throw malformed(path);
+    b.preamble = preamble(header, b.imageLength);
+    std::memcpy(b.expected.data(), tail + 8, kDigestSize);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return b;
+}
 
-    BackupHeader result;
-    if (!decodeHeader(header, result))
-        throw malformed(path);
+// What a restore needs of the image beyond its checksum: a SQLite file whose length fits its
+// page size and, where the header records it, its page count. Marks it for WAL on the way,
+// as files made by createDatabase are.
+bool prepareImageHeader(unsigned char* page, std::size_t available, std::uint64_t imageLength)
+{
+    static const char kSqliteMagic[16] = "SQLite format 3";
+    if (available < 100 || std::memcmp(page, kSqliteMagic, sizeof kSqliteMagic) != 0)
+        return false;
+    const auto be32 = [page](int at) { return static_cast<std::uint32_t>(readBE(page + at, 4)); };
+    std::uint64_t pageSize = readBE(page + 16, 2);
+    if (pageSize == 1)
+        pageSize = 65536;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0 || imageLength % pageSize != 0)
+        return false;
+    if (be32(24) == be32(92) && be32(28) != 0 && be32(28) != imageLength / pageSize)
+        return false;
+    page[18] = 2;  // write and read format 2: WAL
+    page[19] = 2;
+    return true;
+}
 
+// Hashes the image while copying it to `out` (when given), in one pass with large buffers.
+// Throws 3241 when the image is short, fails its checksum or is no SQLite file.
+void copyImage(OpenedBackup& in, const std::string& path, int out, const std::string& outPath,
+               ImageHeaderUse use)
+{
     Hasher hasher;
-    const std::string pre = preamble(header, imageLength);
-    hasher.update(pre.data(), pre.size());
-    std::vector<char> buffer(kChunk);
-    for (std::uint64_t left = imageLength; left > 0;) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
-        if (std::fread(buffer.data(), 1, want, in.get()) != want)
+    hasher.update(in.preamble.data(), in.preamble.size());
+    std::vector<unsigned char> buffer(kChunk);
+    std::uint64_t done = 0, handedToDisk = 0;
+    while (done < in.imageLength) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(in.imageLength - done, kChunk));
+        if (!readFully(in.fd->get(), buffer.data(), want))
             throw malformed(path);
         hasher.update(buffer.data(), want);
-        if (copy)
-            writeAll(copy, buffer.data(), want, copyPath);
-        left -= want;
+        if (done == 0 && use == ImageHeaderUse::PrepareForRestore
+            && !prepareImageHeader(buffer.data(), want, in.imageLength))
+            throw malformed(path);
+        done += want;
+        if (out < 0)
+            continue;
+        writeFully(out, buffer.data(), want, outPath);
+        if (done - handedToDisk >= kWritebackStep) {
+            ::sync_file_range(out, static_cast<off_t>(handedToDisk), static_cast<off_t>(done - handedToDisk),
+                              SYNC_FILE_RANGE_WRITE);
+            handedToDisk = done;
+        }
     }
     const Digest digest = hasher.final();
-    if (sodium_memcmp(digest.data(), tail + 8, kDigestSize) != 0)
+    if (sodium_memcmp(digest.data(), in.expected.data(), kDigestSize) != 0)
         throw malformed(path);
-    return result;
 }
 
 }  // namespace
@@ -282,21 +382,30 @@ void writeBackupFile(const std::string& backupPath, const BackupHeader& header,
 
 BackupHeader readBackupHeader(const std::string& backupPath)
 {
-    return scan(backupPath, nullptr, {});
+    OpenedBackup in = openBackup(backupPath);
+    copyImage(in, backupPath, -1, {}, ImageHeaderUse::Ignore);
+    return in.header;
+}
+
+BackupHeader readBackupLayout(const std::string& backupPath)
+{
+    return openBackup(backupPath).header;
 }
 
 BackupHeader extractBackupImage(const std::string& backupPath, const std::string& imagePath)
 {
-    File out(std::fopen(imagePath.c_str(), "wbx"));
-    if (!out)
+    OpenedBackup in = openBackup(backupPath);
+    Descriptor out(::open(imagePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (out.get() < 0)
         throw SqlError(5133, "Directory lookup for the file \"" + imagePath
                                  + "\" failed with the operating system error " + osErrorText(errno) + ".");
     try {
-        BackupHeader header = scan(backupPath, out.get(), imagePath);
-        flushToDisk(out.get(), imagePath);
-        return header;
+        copyImage(in, backupPath, out.get(), imagePath, ImageHeaderUse::PrepareForRestore);
+        // A new file: its data and length are all that must reach the disk.
+        if (::fdatasync(out.get()) != 0)
+            throw writeFailed(imagePath, errno);
+        return in.header;
     } catch (...) {
-        out.reset();
         std::remove(imagePath.c_str());
         throw;
     }

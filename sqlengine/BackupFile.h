@@ -1,6 +1,6 @@
 #pragma once
-// The backup file: a header naming the database and its two files, a BLAKE2b checksum
-// over header and content, then the SQLite image of the data file.
+// The backup file: a header naming the database and its two files, a checksum over header
+// and content, then the SQLite image of the data file.
 #include <cstdint>
 #include <string>
 
@@ -23,9 +23,13 @@ void writeBackupFile(const std::string& backupPath, const BackupHeader& header,
 // Reads and checks the whole file. 3201 when it cannot be opened, 3241 when the magic,
 // layout or checksum is wrong.
 BackupHeader readBackupHeader(const std::string& backupPath);
+// Checks magic, header and lengths only (a truncated file fails, damaged content does not):
+// enough to plan a restore whose extraction checks the rest.
+BackupHeader readBackupLayout(const std::string& backupPath);
 
-// Copies the checked image to imagePath (created anew); the same errors as above, and
-// imagePath is removed again when the content turns out damaged.
+// Copies the image to imagePath (created anew, durable on return) in one pass that also checks
+// it, marking it for WAL journaling; the same errors as above, also 3241 when the image is no
+// SQLite file. imagePath is removed again when the content turns out damaged.
 BackupHeader extractBackupImage(const std::string& backupPath, const std::string& imagePath);
 
 // An operating-system error as the server words it: "2(The system cannot find the file specified.)".

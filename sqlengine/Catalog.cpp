@@ -73,11 +73,6 @@ SqlError directoryLookupFailed(const std::string& path, int error)
                               + "\" failed with the operating system error " + osErrorText(error) + ".");
 }
 
-SqlError restoreTerminated()
-{
-    return SqlError(3013, "RESTORE DATABASE is terminating abnormally.");
-}
-
 // ---------------------------------------------------------------- SQLite handles
 
 class Connection {
@@ -409,21 +404,6 @@ RestoreTargets chooseTargets(const std::string& dataDir, const std::string& name
             throw directoryLookupFailed(*target, EISDIR);
     }
     return t;
-}
-
-// Checks and sets a restored image up before it may take a real name.
-void prepareRestoredFile(const std::string& imagePath, const std::string& backupPath)
-{
-    try {
-        Connection c(imagePath, SQLITE_OPEN_READWRITE);
-        Statement check(c, "PRAGMA quick_check");
-        if (!check.step() || check.text(0) != "ok")
-            throw restoreTerminated();
-        c.exec("PRAGMA journal_mode=WAL");
-    } catch (const SqlError&) {
-        throw SqlError(3241, "The media family on device '" + backupPath
-                                 + "' is incorrectly formed. SQL Server cannot process this media family.");
-    }
 }
 
 struct MovedAside {
@@ -778,24 +758,32 @@ DatabaseInfo Catalog::restoreDatabase(const std::string& name, const std::string
     if (iequals(name, "master"))
         throw SqlError(3108, "To restore the master database, the server must be running in single-user mode.");
     checkDatabaseName(name);
-    const BackupHeader header = readBackupHeader(backupPath);
-    const RestoreTargets targets = chooseTargets(impl_->dataDir, name, header, moves);
-
+    // The content is checked once, while it is copied; a restore refused before that still
+    // reports a damaged backup first.
+    const BackupHeader header = readBackupLayout(backupPath);
     std::lock_guard lock(impl_->mutex);
-    const auto existing = impl_->find(name);
-    impl_->checkRestoreAllowed(name, header, targets, existing, mode);
+    std::optional<RestoreTargets> planned;
+    std::optional<DatabaseInfo> existing;
     std::optional<DatabaseExclusiveLock> exclusive;
-    if (existing) {
-        exclusive.emplace(existing->fileName);
-        if (!exclusive->owns())
-            throw SqlError(3101, "Exclusive access could not be obtained because the database is in use.");
+    try {
+        planned = chooseTargets(impl_->dataDir, name, header, moves);
+        existing = impl_->find(name);
+        impl_->checkRestoreAllowed(name, header, *planned, existing, mode);
+        if (existing) {
+            exclusive.emplace(existing->fileName);
+            if (!exclusive->owns())
+                throw SqlError(3101, "Exclusive access could not be obtained because the database is in use.");
+        }
+    } catch (const SqlError&) {
+        readBackupHeader(backupPath);
+        throw;
     }
+    const RestoreTargets& targets = *planned;
 
     const std::string tempData = uniqueSibling(targets.data, "restore");
     const std::string tempLog = uniqueSibling(targets.log, "restore");
     try {
         extractBackupImage(backupPath, tempData);
-        prepareRestoredFile(tempData, backupPath);
         createEmptyFile(tempLog);
         DatabaseInfo info = impl_->swapIntoPlace(name, header, targets, existing, mode, tempData, tempLog);
         if (existing && existing->fileName != info.fileName)
