@@ -279,6 +279,8 @@ bool prepareImageHeader(unsigned char* page, std::size_t available, std::uint64_
 void copyImage(OpenedBackup& in, const std::string& path, int out, const std::string& outPath,
                ImageHeaderUse use)
 {
+    if (use == ImageHeaderUse::PrepareForRestore && in.imageLength == 0)
+        throw malformed(path);  // a database file always has its first page
     Hasher hasher;
     hasher.update(in.preamble.data(), in.preamble.size());
     std::vector<unsigned char> buffer(kChunk);
