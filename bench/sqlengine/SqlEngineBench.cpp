@@ -1,5 +1,5 @@
 // Figures of the embedded engine against plain SQLite and cp:
-//   bench_sqlengine [work-dir] [rounds]
+//   bench_sqlengine [work-dir] [rounds] [restore-repeats]
 // Every insert is a durable commit (WAL, synchronous=FULL) on both sides.
 #include "Engine.h"
 
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,12 +66,56 @@ double plainInsertRate(const std::string& path, int rounds) {
     return rate;
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void runOrExit(const std::string& command) {
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "failed: %s\n", command.c_str());
+        std::exit(1);
+    }
+}
+
+struct RestoreFigures {
+    double restore, cp, cpSync;
+};
+
+// Restore against a plain copy and a durable copy of the same file, interleaved so that disk
+// noise hits all three alike; medians.
+RestoreFigures measureRestore(sqlengine::Session& session, const std::filesystem::path& work, const std::string& data,
+                              const std::string& mdf, const std::string& backup, int repeats) {
+    namespace fs = std::filesystem;
+    const std::string copy = (work / "copy.mdf").string(), durable = (work / "copy2.mdf").string();
+    std::vector<double> restore, cp, cpSync;
+    for (int i = 0; i < repeats; ++i) {
+        fs::remove(copy);
+        auto start = Clock::now();
+        runOrExit("cp '" + mdf + "' '" + copy + "'");
+        cp.push_back(secondsSince(start));
+
+        fs::remove(durable);
+        start = Clock::now();
+        runOrExit("cp '" + mdf + "' '" + durable + "' && sync '" + durable + "'");
+        cpSync.push_back(secondsSince(start));
+
+        start = Clock::now();
+        session.execute("restore database QMXSMBig2 from disk = '" + backup + "' with move 'QMXSMBig' to '" + data +
+                        "/QMXSMBig2.mdf', move 'QMXSMBig_log' to '" + data + "/QMXSMBig2_log.ldf'");
+        restore.push_back(secondsSince(start));
+        session.execute("drop database QMXSMBig2");
+    }
+    return {median(restore), median(cp), median(cpSync)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "bench_sqlengine";
     int rounds = argc > 2 ? std::atoi(argv[2]) : 500;
+    int restoreRepeats = std::max(1, argc > 3 ? std::atoi(argv[3]) : 5);
     fs::remove_all(work);
     fs::create_directories(work);
     std::string data = (work / "data").string();
@@ -117,22 +162,9 @@ int main(int argc, char** argv) {
         session->execute("backup database QMXSMBig to disk = '" + backup + "'");
         std::string mdf = data + "/QMXSMBig.mdf";
         double size = static_cast<double>(fs::file_size(mdf)) / (1024 * 1024);
-        start = Clock::now();
-        std::string cp = "cp '" + mdf + "' '" + (work / "copy.mdf").string() + "'";
-        if (std::system(cp.c_str()) != 0) return 1;
-        double cpTime = secondsSince(start);
-        // The restore makes its file durable; so does this copy.
-        start = Clock::now();
-        std::string cpSync = "cp '" + mdf + "' '" + (work / "copy2.mdf").string() + "' && sync '" +
-                             (work / "copy2.mdf").string() + "'";
-        if (std::system(cpSync.c_str()) != 0) return 1;
-        double cpSyncTime = secondsSince(start);
-        start = Clock::now();
-        session->execute("restore database QMXSMBig2 from disk = '" + backup + "' with move 'QMXSMBig' to '" + data +
-                         "/QMXSMBig2.mdf', move 'QMXSMBig_log' to '" + data + "/QMXSMBig2_log.ldf'");
-        double restoreTime = secondsSince(start);
-        std::printf("restore of %.1f MB:            %9.3f s, cp %.3f s (ratio %.2f), cp+sync %.3f s (ratio %.2f)\n",
-                    size, restoreTime, cpTime, restoreTime / cpTime, cpSyncTime, restoreTime / cpSyncTime);
+        RestoreFigures f = measureRestore(*session, work, data, mdf, backup, restoreRepeats);
+        std::printf("restore of %.1f MB, median of %d: %7.3f s, cp %.3f s (ratio %.2f), cp+sync %.3f s (ratio %.2f)\n",
+                    size, restoreRepeats, f.restore, f.cp, f.restore / f.cp, f.cpSync, f.restore / f.cpSync);
     } catch (const sqlengine::SqlError& e) {
         std::fprintf(stderr, "Msg %d: %s\n", e.number(), e.what());
         return 1;
