@@ -28,7 +28,7 @@ constexpr char kMagic[8] = {'Q', 'M', 'X', 'S', 'Q', 'L', 'B', 'K'};
 constexpr std::uint32_t kVersion = 2;
 constexpr std::uint32_t kMaxHeader = 64 * 1024;
 constexpr std::size_t kDigestSize = 8;
-constexpr std::size_t kChunk = 1024 * 1024;
+constexpr std::size_t kChunk = 256 * 1024;
 // Written data is handed to the disk in steps of this size while the copy goes on, so that
 // the closing fsync finds little left to do.
 constexpr std::uint64_t kWritebackStep = 8 * 1024 * 1024;
