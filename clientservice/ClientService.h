@@ -22,7 +22,7 @@ struct LoginRow;
 class ClientService : public QObject {
     Q_OBJECT
 public:
-    // Param1 and Param2 of every handshake reply (see PROTOCOL.md).
+    // Param1 and Param2 of every handshake reply (see the README's protocol section).
     struct HandshakeParams {
         qint32 param1;
         qint32 param2;
