@@ -141,20 +141,6 @@ private:
     bool ready_ = false;
 };
 
-qint64 ReadFull(const TReadFn& read, unsigned char* data, qint64 max)
-{
-    qint64 total = 0;
-    while (total < max) {
-        const qint64 got = read(reinterpret_cast<char*>(data + total), max - total);
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        total += got;
-    }
-    return total;
-}
-
 // RFC 1950 header: deflate, window of at most 32 KiB, valid check bits, no preset dictionary.
 bool IsZlibHeader(const unsigned char* header)
 {

@@ -134,21 +134,6 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Reads until max bytes or the end; -1 on failure.
-qint64 ReadFull(const TReadFn& read, unsigned char* data, qint64 max)
-{
-    qint64 total = 0;
-    while (total < max) {
-        const qint64 got = read(reinterpret_cast<char*>(data + total), max - total);
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        total += got;
-    }
-    return total;
-}
-
 // The two header bytes RFC 1950 gives for a 32 KiB window at this level.
 QByteArray ZlibHeader(int level)
 {

@@ -11,3 +11,18 @@ using TReadFn = std::function<qint64(char* data, qint64 max)>;
 using TWriteFn = std::function<bool(const char* data, qint64 size)>;
 // Called on the caller's thread as the work advances; total is -1 when unknown.
 using TProgressFn = std::function<void(qint64 done, qint64 total)>;
+
+// Reads until max bytes or the end; answers the count, -1 on failure.
+inline qint64 ReadFull(const TReadFn& read, unsigned char* data, qint64 max)
+{
+    qint64 total = 0;
+    while (total < max) {
+        const qint64 got = read(reinterpret_cast<char*>(data + total), max - total);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        total += got;
+    }
+    return total;
+}
