@@ -3,20 +3,24 @@
 // against damage in storage or transfer; it is fast enough that a restore costs about one copy.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+struct XXH64_state_s;
 
 namespace sqlengine {
 
 class ImageChecksum {
 public:
     ImageChecksum();
+    ~ImageChecksum();
+    ImageChecksum(const ImageChecksum&) = delete;
+    ImageChecksum& operator=(const ImageChecksum&) = delete;
+
     void update(const void* data, std::size_t size);
     std::uint64_t value() const;  // of everything so far; more may follow
 
 private:
-    std::uint64_t lanes_[4];
-    unsigned char pending_[32];
-    std::size_t pendingSize_ = 0;
-    std::uint64_t total_ = 0;
+    XXH64_state_s* state_;
 };
 
 }  // namespace sqlengine

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  zlib1g-dev libsqlite3-dev libsodium-dev
+  zlib1g-dev libsqlite3-dev libsodium-dev libxxhash-dev
   unixodbc-dev tdsodbc libsqliteodbc
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei pigz python3
