@@ -129,6 +129,8 @@ int main(int argc, char* argv[])
     EditionCode = kFinanceTradeEdition;
     IsServerMode = true;
     if (WantsHeadless(argc, argv)) {
+        // The plain event dispatcher serves many client sockets faster than the GLib one.
+        qputenv("QT_NO_GLIB", "1");
         QCoreApplication app(argc, argv);
         bool headless = true;
         if (!ReadCommandLine(app, headless))

@@ -25,6 +25,9 @@ create table T_ClientLog (
   constraint PK_T_CLIENTLOG primary key (KeyID)
 )
 
+-- The active count and every stop look up the open rows.
+create index IX_T_CLIENTLOG_CLOSED on T_ClientLog (Closed)
+
 create table DBVersion (
   KeyID       T_KEYID      not null,
   Version     T_VA32       null,
