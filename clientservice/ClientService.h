@@ -6,6 +6,7 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QTimer>
 #include <QString>
 #include <QStringList>
 
@@ -99,10 +100,10 @@ private:
     quint64 nextId_ = 1;
     int activeCount_ = 0;
 
-    // Log writes of one pass of the event loop go to disk in one transaction, so a burst of
+    // Log writes gathered over a few milliseconds go to disk in one transaction, so a burst of
     // logins costs one durable commit; the count follows once they are written.
     enum class Recount { None, BoundedByConnections, OpenRows };
     QStringList pendingWrites_;
     Recount recount_ = Recount::None;
-    bool flushQueued_ = false;
+    QTimer* flushTimer_;
 };

@@ -177,6 +177,8 @@ TEST_F(ServiceTest, LogFailureIsIgnoredAndTheCountFailureReported)
     client->login(record);
     client->handshake(record);
     EXPECT_FALSE(client->nextReply().isEmpty());  // the service goes on answering
+    EXPECT_TRUE(WaitUntil([&] { return failures.size() >= 1; }));
+    auto second = Connect();  // a later burst of events is reported again
     EXPECT_TRUE(WaitUntil([&] { return failures.size() >= 2; }));
     EXPECT_EQ(service.ActiveCount(), 0);
 }
