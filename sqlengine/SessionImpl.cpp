@@ -111,6 +111,7 @@ std::string SessionImpl::attach(const std::string& database, const std::string& 
     link_.exec("PRAGMA " + quoteIdentifier(schema) + ".journal_mode = WAL");
     a.lastUse = ++useClock_;
     std::string key = toLower(schema);
+    forgetColumns(key);
     attached_[key] = a;
     pinned_.insert(key);
     verified_.insert(key);
@@ -121,6 +122,7 @@ void SessionImpl::detach(const std::string& schemaKey) {
     auto it = attached_.find(schemaKey);
     if (it == attached_.end()) return;
     link_.clearCache();
+    forgetColumns(schemaKey);
     std::string schema = schemaNameFor(it->second.database);
     link_.exec("DETACH DATABASE " + quoteIdentifier(schema));
     attached_.erase(it);
@@ -211,9 +213,42 @@ std::optional<SqlType> SessionImpl::userType(const std::string& schema, const st
     return type;
 }
 
+void SessionImpl::forgetColumns(const std::string& schemaKey) {
+    const std::string prefix = schemaKey + ".";
+    for (auto it = columnCache_.lower_bound(prefix); it != columnCache_.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
+        it = columnCache_.erase(it);
+    schemaCookies_.erase(schemaKey);
+    cookieChecked_.erase(schemaKey);
+}
+
+void SessionImpl::forgetAllColumns() {
+    columnCache_.clear();
+    schemaCookies_.clear();
+    cookieChecked_.clear();
+}
+
+void SessionImpl::checkSchemaCookie(const std::string& schemaKey, const std::string& schema) {
+    if (cookieChecked_.count(schemaKey)) return;
+    sqlite3_stmt* s = link_.cached("PRAGMA " + quoteIdentifier(schema) + ".schema_version");
+    StatementUse use(s);
+    if (sqlite3_step(s) != SQLITE_ROW) {
+        forgetColumns(schemaKey);
+        return;  // not cached for this batch: read again at the next lookup
+    }
+    std::int64_t cookie = sqlite3_column_int64(s, 0);
+    auto known = schemaCookies_.find(schemaKey);
+    if (known == schemaCookies_.end() || known->second != cookie) {
+        forgetColumns(schemaKey);
+        schemaCookies_[schemaKey] = cookie;
+    }
+    cookieChecked_.insert(schemaKey);
+}
+
 std::vector<std::pair<std::string, std::optional<SqlType>>> SessionImpl::columnsOf(const std::string& schema,
                                                                                    const std::string& table) {
-    std::string key = toLower(schema) + "." + toLower(table);
+    std::string schemaKey = toLower(schema);
+    checkSchemaCookie(schemaKey, schema);
+    std::string key = schemaKey + "." + toLower(table);
     auto it = columnCache_.find(key);
     if (it != columnCache_.end()) return it->second;
     std::vector<std::pair<std::string, std::optional<SqlType>>> columns;
@@ -227,7 +262,7 @@ std::vector<std::pair<std::string, std::optional<SqlType>>> SessionImpl::columns
         const char* type = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
         columns.emplace_back(name ? name : "", type ? typeFromDeclaration(type) : std::nullopt);
     }
-    columnCache_[key] = columns;
+    if (cookieChecked_.count(schemaKey)) columnCache_[key] = columns;
     return columns;
 }
 
@@ -245,7 +280,7 @@ BatchResult SessionImpl::execute(const std::string& batch) {
     result_ = &result;
     variables_.clear();
     verified_.clear();
-    columnCache_.clear();
+    cookieChecked_.clear();
     struct Done {
         SessionImpl& s;
         ~Done() {
@@ -261,7 +296,7 @@ void SessionImpl::run(const Statement& s) {
     pinned_.clear();
     if (s.kind != StatementKind::Select && s.kind != StatementKind::Insert && s.kind != StatementKind::Update &&
         s.kind != StatementKind::Delete && s.kind != StatementKind::Declare && s.kind != StatementKind::SetVariable)
-        columnCache_.clear();
+        forgetAllColumns();
     switch (s.kind) {
     case StatementKind::Select: return runSelect(s);
     case StatementKind::Insert:
@@ -545,6 +580,7 @@ void SessionImpl::commit() {
     if (transactionDepth_ == 1 && sqlite3_get_autocommit(link_.handle())) {
         // A failure (disk full, I/O) already rolled the whole transaction back.
         transactionDepth_ = 0;
+        forgetAllColumns();
         throw SqlError(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", 16);
     }
     if (transactionDepth_ == 1) link_.exec("COMMIT");
@@ -555,6 +591,7 @@ void SessionImpl::rollback() {
     if (transactionDepth_ == 0)
         throw SqlError(3903, "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", 16);
     transactionDepth_ = 0;
+    forgetAllColumns();  // tables created or changed inside the transaction are gone
     if (!sqlite3_get_autocommit(link_.handle())) link_.exec("ROLLBACK");
 }
 

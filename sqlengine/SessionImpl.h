@@ -78,6 +78,9 @@ private:
     std::string schemaNameFor(const std::string& database) const;
     ErrorContext contextFor(const ObjectName& name);
     void requireNoTransaction(const char* statement) const;
+    void checkSchemaCookie(const std::string& schemaKey, const std::string& schema);
+    void forgetColumns(const std::string& schemaKey);
+    void forgetAllColumns();
 
     Catalog catalog_;
     SqliteLink link_;
@@ -91,8 +94,11 @@ private:
     int transactionDepth_ = 0;
 
     std::map<std::string, Variable> variables_;  // by lower-case name, for one batch
-    // Column types by "schema.table", for one batch (other sessions may change tables between batches).
+    // Column types by "schema.table", kept across batches while the schema's cookie stays the same
+    // (other sessions may change tables between batches; the cookie is read once per batch).
     std::map<std::string, std::vector<std::pair<std::string, std::optional<SqlType>>>> columnCache_;
+    std::map<std::string, std::int64_t> schemaCookies_;  // by lower-case schema, when columnCache_ was filled
+    std::set<std::string> cookieChecked_;                // schemas whose cookie was read in this batch
     std::int64_t rowCount_ = 0;
     BatchResult* result_ = nullptr;
 };
