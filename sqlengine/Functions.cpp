@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace sqlengine {
@@ -280,9 +282,19 @@ void castFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // The value a column of the given type stores.
+// Every stored value names its column's type as text; decoding it each time shows in inserts.
+const SqlType& storedType(const std::string& text) {
+    thread_local std::unordered_map<std::string, SqlType> decoded;
+    auto it = decoded.find(text);
+    if (it != decoded.end()) return it->second;
+    SqlType type = SqlType::decode(text);
+    if (decoded.size() >= 256) decoded.clear();
+    return decoded.emplace(text, std::move(type)).first->second;
+}
+
 void storeFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     guarded(ctx, [&] {
-        SqlType type = SqlType::decode(textArg(argv[1]));
+        const SqlType& type = storedType(textArg(argv[1]));
         setResult(ctx, convertValue(readArg(argv[0]), type, Conversion::Store));
     });
 }
