@@ -217,5 +217,21 @@ TEST_F(SchemaTest, UpdateAndDeleteThroughJoinsAndSubqueries) {
               (std::vector<std::string>{"Other"}));
 }
 
+// Column types are remembered between batches; a table another session recreates with other
+// types must be stored by its new types.
+TEST_F(SchemaTest, ATableRecreatedByAnotherSessionIsStoredByItsNewTypes) {
+    run("use QMXSM_001 create table T_Stamp (KeyID int not null, Stamp varchar(20) null)");
+    run("use QMXSM_001 insert into T_Stamp values (1, '20261214')");
+    EXPECT_EQ(scalar("select Stamp from QMXSM_001..T_Stamp where KeyID = 1"), "20261214");
+
+    auto other = openSession("QMXSM_001");
+    other->execute("drop table T_Stamp create table T_Stamp (KeyID int not null, Stamp datetime null)");
+
+    run("use QMXSM_001 insert into T_Stamp values (2, '20261214')");
+    EXPECT_EQ(scalar("select Stamp from QMXSM_001..T_Stamp where KeyID = 2"),
+              "2026-12-14 00:00:00.000");
+    EXPECT_EQ(errorOf("use QMXSM_001 insert into T_Stamp values (3, 'not a date')"), 241);
+}
+
 }  // namespace
 }  // namespace sqlengine::test
