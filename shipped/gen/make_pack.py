@@ -228,12 +228,12 @@ class ReportWriter:
         keys = self.lines(kind, 1, lines)
         w = self.out.write
         w('\n-- %s, kind %d\n' % (R.REPORT_TITLES[1], kind))
-        for seq, (key, name, row_no, lr, spec) in enumerate(lines, start=1):
+        for seq, (key, name, row_no, lr, layout) in enumerate(lines, start=1):
             keyid = keys[key][0]
-            calc = calc_kind(spec)
+            calc = calc_kind(layout)
             w('insert into CW_BSheet(KeyID, RptTypeID, SequNo, OrderNo, Name, RowNo, LRTag, CalcKind, SubKind) '
               'values(%d, 1, %d, %d, %s, %d, %d, %d, %d)\n' % (keyid, seq, seq, q(name), row_no, lr, calc, kind))
-            for sec, term in enumerate(spec[1] if spec else [], start=1):
+            for sec, term in enumerate(layout[1] if layout else [], start=1):
                 minus, ref, dc = parse_term(term)
                 if calc == 1:
                     sub_id, sub_code = self.subject_ref(kind, ref)
@@ -248,22 +248,22 @@ class ReportWriter:
         keys = self.lines(kind, rpt_type, lines)
         w = self.out.write
         w('\n-- %s, kind %d\n' % (R.REPORT_TITLES[rpt_type], kind))
-        for seq, (key, name, row_no, lr, spec) in enumerate(lines, start=1):
+        for seq, (key, name, row_no, lr, layout) in enumerate(lines, start=1):
             keyid = keys[key][0]
-            calc = calc_kind(spec)
+            calc = calc_kind(layout)
             w('insert into CW_Sheet(KeyID, RptTypeID, Name, SequNo, OrderNo, RowNo, LRTag, CalcKind, FixValue, SubKind) '
               'values(%d, %d, %s, %d, %d, %d, %d, %d, 0, %d)\n' % (keyid, rpt_type, q(name), seq, seq, row_no, lr, calc, kind))
-            if not spec:
+            if not layout:
                 continue
             if calc == 3:
-                for sec, item in enumerate(spec[1], start=1):
+                for sec, item in enumerate(layout[1], start=1):
                     minus = item < 0
                     item = abs(item)
                     w('insert into CW_SheetC(KeyID, SecID, ZJTag, CashFlowID, SequNo, FixValue, IOTag, SubKind) '
                       'values(%d, %d, %d, %d, %d, 0, %d, %d)\n' % (keyid, sec, minus, item, sec, R.CASH_ITEMS[item - 1][2], kind))
                 continue
-            fd_type = spec[2] if len(spec) > 2 else 5
-            for sec, term in enumerate(spec[1], start=1):
+            fd_type = layout[2] if len(layout) > 2 else 5
+            for sec, term in enumerate(layout[1], start=1):
                 minus, ref, _ = parse_term(term)
                 if calc == 1:
                     sub_id, sub_code = self.subject_ref(kind, ref)
@@ -275,10 +275,10 @@ class ReportWriter:
         w('GO\n')
 
 
-def calc_kind(spec):
-    if not spec:
+def calc_kind(layout):
+    if not layout:
         return 0
-    return {'S': 1, 'L': 2, 'C': 3}[spec[0]]
+    return {'S': 1, 'L': 2, 'C': 3}[layout[0]]
 
 
 def write_reports(charts, out):
