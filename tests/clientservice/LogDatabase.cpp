@@ -2,8 +2,6 @@
 
 #include "sqlengine/Engine.h"
 
-#include <QElapsedTimer>
-#include <QTest>
 
 namespace {
 
@@ -70,14 +68,4 @@ void LogDatabase::insertRow(int keyId, const QString& ip, int port, const QDateT
             .arg(closed));
 }
 
-bool WaitUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 5000)
-            return false;
-        QTest::qWait(2);
-    }
-    return true;
-}
+

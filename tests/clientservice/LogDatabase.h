@@ -2,6 +2,7 @@
 // A throw-away embedded instance holding QMXSMAccList with an empty T_ClientLog.
 #include "ClientLink.h"
 #include "dataaccess/Connection.h"
+#include "WaitUntil.h"
 
 #include <QDateTime>
 #include <QString>
@@ -28,5 +29,3 @@ private:
     std::unique_ptr<dataaccess::Connection> connection_;
 };
 
-// Runs the event loop until `done` holds or five seconds pass; answers `done`.
-bool WaitUntil(const std::function<bool()>& done);

@@ -71,12 +71,12 @@ TEST(Headless, ServesAClientAndStopsCleanlyOnSigterm)
     ASSERT_FALSE(password.isEmpty());
     EXPECT_FALSE(LoginFileExposed());
 
-    TestClient client(port);
+    WireClient client(port);
     ASSERT_TRUE(client.connected());
     TSocketInfo hello;
     hello.DBName = QStringLiteral("Sample");
     hello.Reserved1 = QStringLiteral("甲");
-    client.send(1, hello);
+    client.handshake(hello);
     TSocketInfo reply;
     ASSERT_EQ(reply.Decode(client.nextReply()), DecodeResult::Decoded);
     EXPECT_EQ(reply.MsgType, 1);
@@ -88,7 +88,7 @@ TEST(Headless, ServesAClientAndStopsCleanlyOnSigterm)
     login.DBName = QStringLiteral("Sample");
     login.AccName = QStringLiteral("财务例子账");
     login.LoginUser = QStringLiteral("系统管理员");
-    client.send(2, login);
+    client.login(login);
     ASSERT_TRUE(WaitForLine(program, out, "login recorded")) << out.toStdString();
     EXPECT_EQ(LogRows(home.path(), password,
                       QStringLiteral("Closed=0 and DBName='Sample' and AccName='财务例子账' and "

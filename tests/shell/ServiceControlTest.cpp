@@ -47,14 +47,14 @@ protected:
     qint64 Count(const QString& sql) { return home.scalar(QStringLiteral("QMXSMAccList"), sql); }
 
     // A client that has sent its login notice and is counted.
-    std::unique_ptr<TestClient> LoggedInClient()
+    std::unique_ptr<WireClient> LoggedInClient()
     {
-        auto client = std::make_unique<TestClient>(form->Service().ListeningPort());
+        auto client = std::make_unique<WireClient>(form->Service().ListeningPort());
         TSocketInfo record;
         record.DBName = QStringLiteral("Sample");
         record.AccName = QStringLiteral("财务例子账");
         record.LoginUser = QStringLiteral("系统管理员");
-        client->send(2, record);
+        client->login(record);
         EXPECT_TRUE(WaitUntil([this] { return form->Service().ActiveCount() == 1; }));
         return client;
     }
@@ -139,7 +139,7 @@ TEST_F(ServiceControl, DisconnectAllClosesTheRowsAfterConfirmation)
 TEST_F(ServiceControl, ConnectionsWithoutLoginDoNotHoldTheExit)
 {
     form->StartActionExecute();
-    TestClient client(form->Service().ListeningPort());
+    WireClient client(form->Service().ListeningPort());
     ASSERT_TRUE(WaitUntil([this] { return form->Service().ConnectionCount() == 1; }));
     form->btnDisconnAllUserClick();  // nothing counted: no question
     EXPECT_TRUE(home.prompter().calls().isEmpty());

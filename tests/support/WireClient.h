@@ -1,6 +1,6 @@
 #pragma once
 // A client program as the service meets it: a real loopback socket speaking the wire record.
-#include "RKSocket.h"
+#include "clientservice/RKSocket.h"
 
 #include <QTcpSocket>
 
@@ -21,7 +21,7 @@ public:
     QByteArray nextReply();
     // What has arrived so far, after the event loop ran a little.
     QByteArray pendingBytes();
-    void close();
+    void close();  // waits up to a second for the socket to close
     bool waitClosedByServer();
 
     static QByteArray Encoded(qint32 type, TSocketInfo record);

@@ -1,6 +1,6 @@
 #include "WireClient.h"
 
-#include "LogDatabase.h"
+#include "WaitUntil.h"
 
 #include <QHostAddress>
 #include <QTest>
@@ -53,6 +53,8 @@ QByteArray WireClient::pendingBytes()
 void WireClient::close()
 {
     socket_.disconnectFromHost();
+    if (socket_.state() != QAbstractSocket::UnconnectedState)
+        socket_.waitForDisconnected(1000);
 }
 
 bool WireClient::waitClosedByServer()

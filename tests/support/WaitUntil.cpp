@@ -1,0 +1,8 @@
+#include "WaitUntil.h"
+
+#include <QTest>
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
