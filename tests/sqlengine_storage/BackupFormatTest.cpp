@@ -6,24 +6,12 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <fstream>
 
 using namespace sqlengine;
 using namespace storagetest;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 std::uint64_t checksumOf(const std::string& bytes)
 {
