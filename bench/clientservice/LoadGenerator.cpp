@@ -126,13 +126,8 @@ RoundTrips LoadGenerator::handshakes(int n, double seconds)
         for (int i = 0; i < got; ++i) {
             Conn& c = conns[events[i].data.fd];
             if (c.connecting && (events[i].events & EPOLLOUT)) {
-                c.connecting = false;
-                epoll_event ev{};
-                ev.events = EPOLLIN;
-                ev.data.fd = c.fd;
-                epoll_ctl(ep_, EPOLL_CTL_MOD, c.fd, &ev);
                 c.sentAt = Now();
-                if (sendAll(c.fd, handshake_))
+                if (sendHandshakeOnceConnected(c))
                     ++outstanding;
                 continue;
             }
@@ -192,12 +187,7 @@ long LoadGenerator::loginCycles(int n, double seconds)
             const int fd = events[i].data.fd;
             Conn& c = conns[fd];
             if (c.connecting && (events[i].events & EPOLLOUT)) {
-                c.connecting = false;
-                epoll_event ev{};
-                ev.events = EPOLLIN;
-                ev.data.fd = fd;
-                epoll_ctl(ep_, EPOLL_CTL_MOD, fd, &ev);
-                sendAll(fd, handshake_);
+                sendHandshakeOnceConnected(c);
                 continue;
             }
             bool closed = false;
@@ -215,6 +205,17 @@ long LoadGenerator::loginCycles(int n, double seconds)
     for (auto& [fd, c] : conns)
         close(fd);
     return notices;
+}
+
+// The connection is up: from now on only its answers are waited for.
+bool LoadGenerator::sendHandshakeOnceConnected(Conn& c)
+{
+    c.connecting = false;
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = c.fd;
+    epoll_ctl(ep_, EPOLL_CTL_MOD, c.fd, &ev);
+    return sendAll(c.fd, handshake_);
 }
 
 bool LoadGenerator::holdUpTo(int total, double timeoutSeconds)
@@ -241,12 +242,7 @@ bool LoadGenerator::holdUpTo(int total, double timeoutSeconds)
             const int fd = events[i].data.fd;
             Conn& c = waiting[fd];
             if (c.connecting && (events[i].events & EPOLLOUT)) {
-                c.connecting = false;
-                epoll_event ev{};
-                ev.events = EPOLLIN;
-                ev.data.fd = fd;
-                epoll_ctl(ep_, EPOLL_CTL_MOD, fd, &ev);
-                sendAll(fd, handshake_);
+                sendHandshakeOnceConnected(c);
                 continue;
             }
             bool closed = false;

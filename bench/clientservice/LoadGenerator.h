@@ -31,6 +31,7 @@ private:
     struct Conn;
     int connectOne();
     bool sendAll(int fd, const std::string& bytes);
+    bool sendHandshakeOnceConnected(Conn& c);
 
     int port_;
     std::string handshake_;
