@@ -70,48 +70,13 @@ bool ReadBackupLogicalNames(Connection& connection, const QString& backupFile,
     return true;
 }
 
-namespace {
-
-// Index just past the run opened at `open` and closed by `closer` (a doubled closer is
-// part of the run); text.size() when it never closes.
-qsizetype skipRun(const QString& text, qsizetype open, QChar closer)
-{
-    qsizetype i = open + 1;
-    while (i < text.size()) {
-        if (text[i] == closer) {
-            if (i + 1 < text.size() && text[i + 1] == closer) {
-                i += 2;
-                continue;
-            }
-            return i + 1;
-        }
-        ++i;
-    }
-    return text.size();
-}
-
-}  // namespace
-
 QStringList SplitScriptStatements(const QString& script)
 {
     const QString text = StripSQLComments(script);
     QStringList statements;
     qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\''))
-            i = skipRun(text, i, QLatin1Char('\''));
-        else if (c == QLatin1Char('"'))
-            i = skipRun(text, i, QLatin1Char('"'));
-        else if (c == QLatin1Char('['))
-            i = skipRun(text, i, QLatin1Char(']'));
-        else if (c == QLatin1Char(';')) {
-            statements << text.mid(start, i - start);
-            start = ++i;
-        } else
-            ++i;
-    }
+    for (qsizetype end; (end = FindUnquoted(text, QStringLiteral(";"), start)) >= 0; start = end + 1)
+        statements << text.mid(start, end - start);
     return statements;
 }
 

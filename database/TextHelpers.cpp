@@ -27,26 +27,6 @@ qsizetype SkipQuoted(const QString& text, qsizetype open, QChar closer)
     return text.size();
 }
 
-// First "--" at or after `from` that starts a comment, or -1.
-qsizetype FindCommentStart(const QString& text, qsizetype from)
-{
-    qsizetype i = from;
-    while (i < text.size()) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\''))
-            i = SkipQuoted(text, i, QLatin1Char('\''));
-        else if (c == QLatin1Char('"'))
-            i = SkipQuoted(text, i, QLatin1Char('"'));
-        else if (c == QLatin1Char('['))
-            i = SkipQuoted(text, i, QLatin1Char(']'));
-        else if (c == QLatin1Char('-') && i + 1 < text.size() && text[i + 1] == QLatin1Char('-'))
-            return i;
-        else
-            ++i;
-    }
-    return -1;
-}
-
 // A path exists there, a dangling link included.
 bool SomethingAt(const QString& path)
 {
@@ -61,6 +41,25 @@ bool MakeFree(const QString& path)
 }
 
 }  // namespace
+
+qsizetype FindUnquoted(const QString& text, const QString& token, qsizetype from)
+{
+    qsizetype i = from;
+    while (i < text.size()) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\''))
+            i = SkipQuoted(text, i, QLatin1Char('\''));
+        else if (c == QLatin1Char('"'))
+            i = SkipQuoted(text, i, QLatin1Char('"'));
+        else if (c == QLatin1Char('['))
+            i = SkipQuoted(text, i, QLatin1Char(']'));
+        else if (QStringView(text).mid(i, token.size()) == token)
+            return i;
+        else
+            ++i;
+    }
+    return -1;
+}
 
 QString TextBetween(const QString& text, const QString& startMarker, const QString& endMarker)
 {
@@ -90,7 +89,7 @@ QString StripSQLComments(const QString& sql)
     QString result;
     qsizetype pos = 0;
     for (;;) {
-        const qsizetype comment = FindCommentStart(sql, pos);
+        const qsizetype comment = FindUnquoted(sql, QStringLiteral("--"), pos);
         if (comment < 0)
             break;
         result += QStringView(sql).mid(pos, comment - pos);

@@ -23,6 +23,9 @@ QString ReplacePlaceholders(const QString& text, const PlaceholderValues& values
 // Removes every "--" comment up to and including the CR LF that ends it, putting one CR LF
 // in its place. Only CR LF ends a comment. "--" inside '...', "..." or [...] is text.
 QString StripSQLComments(const QString& sql);
+// First occurrence of token at or after `from` outside '...', "..." and [...] runs (a doubled
+// closer stays inside its run; an unclosed run lasts to the end), or -1. token is not empty.
+qsizetype FindUnquoted(const QString& text, const QString& token, qsizetype from = 0);
 
 // The program directory with a trailing separator; with subDir, that subdirectory (created
 // when missing) with a trailing separator, or empty when it cannot be created.
