@@ -1,4 +1,4 @@
-#include "CheckedInflate.h"
+#include "accounts/CheckedInflate.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
-#include "ContainerCodec.h"
+#include "accounts/ContainerCodec.h"
 
-#include "CheckedInflate.h"
-#include "ParallelDeflate.h"
+#include "accounts/CheckedInflate.h"
+#include "accounts/ParallelDeflate.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -2,8 +2,8 @@
 // The backup container: the 512-byte stamp, the uncompressed size (32-bit signed,
 // little-endian) and the file as one zlib stream. Files are streamed, never held whole, and
 // written under a temporary name that is renamed into place only when complete.
-#include "RKFileStamp.h"
-#include "StreamIo.h"
+#include "accounts/RKFileStamp.h"
+#include "accounts/StreamIo.h"
 
 #include <QByteArray>
 #include <QString>

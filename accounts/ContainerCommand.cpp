@@ -1,7 +1,7 @@
-#include "ContainerCommand.h"
+#include "accounts/ContainerCommand.h"
 
-#include "ContainerCodec.h"
-#include "RKFileStamp.h"
+#include "accounts/ContainerCodec.h"
+#include "accounts/RKFileStamp.h"
 
 #include <QFileInfo>
 

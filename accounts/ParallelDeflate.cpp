@@ -1,4 +1,4 @@
-#include "ParallelDeflate.h"
+#include "accounts/ParallelDeflate.h"
 
 #include <zlib.h>
 

@@ -3,7 +3,7 @@
 // several threads: each block is primed with the last 32 KiB of the one before and ends on a
 // byte boundary, so the pieces join into a single standard stream. Memory stays bounded by a
 // fixed number of blocks in flight, whatever the input size.
-#include "StreamIo.h"
+#include "accounts/StreamIo.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "RKFileStamp.h"
+#include "accounts/RKFileStamp.h"
 
-#include "database/Gbk.h"
+#include "common/Gbk.h"
 
 #include <QFile>
 

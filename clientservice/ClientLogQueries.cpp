@@ -1,6 +1,6 @@
-#include "ClientLogQueries.h"
+#include "clientservice/ClientLogQueries.h"
 
-#include "ClientLogSql.h"
+#include "clientservice/ClientLogSql.h"
 
 QList<LogColumn> ClientLogColumns()
 {

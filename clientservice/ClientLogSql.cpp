@@ -1,6 +1,6 @@
-#include "ClientLogSql.h"
+#include "clientservice/ClientLogSql.h"
 
-#include "database/SqlQuote.h"
+#include "dataaccess/SqlQuote.h"
 
 QString InsertLoginStatement(const LoginRow& row, RowState state)
 {

@@ -2,7 +2,7 @@
 // The client connection service: listens for the client programs, answers their handshake,
 // records their logins in T_ClientLog and keeps the active-client count. It owns no widget;
 // the main window and the headless mode show what it reports through its signals.
-#include "ClientLink.h"
+#include "clientservice/ClientLink.h"
 
 #include <QHostAddress>
 #include <QObject>

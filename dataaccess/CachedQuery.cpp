@@ -1,6 +1,7 @@
-#include "CachedQuery.h"
+#include "dataaccess/CachedQuery.h"
 
-#include "SqlLiteral.h"
+#include "dataaccess/SqlLiteral.h"
+#include "dataaccess/SqlQuote.h"
 
 namespace dataaccess {
 
@@ -13,7 +14,7 @@ constexpr int kRowChanged = 16934;
 
 QString equalsCondition(const QString& column, const QVariant& value)
 {
-    return SqlBracketName(column)
+    return SqlName(column)
          + (value.isNull() ? QStringLiteral(" is NULL") : QStringLiteral("=") + SqlLiteral(value));
 }
 
@@ -76,13 +77,13 @@ QString CachedQuery::updateStatement(int row) const
         if (before.isNull() == after.isNull() && before == after)
             continue;
         const QString& name = current_.columns()[c];
-        assignments << SqlBracketName(name) + QLatin1Char('=') + SqlLiteral(after);
+        assignments << SqlName(name) + QLatin1Char('=') + SqlLiteral(after);
         if (!keyColumns_.contains(name, Qt::CaseInsensitive))
             conditions << equalsCondition(name, before);
     }
     if (assignments.isEmpty())
         return {};
-    return QStringLiteral("update ") + SqlBracketName(tableName_) + QStringLiteral(" set ")
+    return QStringLiteral("update ") + SqlName(tableName_) + QStringLiteral(" set ")
          + assignments.join(QStringLiteral(", ")) + QStringLiteral(" where ")
          + conditions.join(QStringLiteral(" and "));
 }

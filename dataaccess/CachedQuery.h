@@ -3,7 +3,7 @@
 // transaction (all or nothing). A row is found again by its key columns; a changed
 // column must still hold the value that was read, so a row changed by someone else
 // since makes the whole write fail.
-#include "Connection.h"
+#include "dataaccess/Connection.h"
 
 namespace dataaccess {
 

@@ -1,4 +1,4 @@
-#include "ConnectionString.h"
+#include "dataaccess/ConnectionString.h"
 
 #include <QStringList>
 #include <QSysInfo>

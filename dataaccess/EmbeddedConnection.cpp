@@ -1,6 +1,6 @@
-#include "EmbeddedConnection.h"
+#include "dataaccess/EmbeddedConnection.h"
 
-#include "ConnectionString.h"
+#include "dataaccess/ConnectionString.h"
 #include "sqlengine/Engine.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #pragma once
 // Backend over the embedded engine: the instance lives in one data directory.
-#include "Connection.h"
+#include "dataaccess/Connection.h"
 
 namespace sqlengine {
 class Session;

@@ -1,6 +1,6 @@
-#include "Connection.h"
-#include "EmbeddedConnection.h"
-#include "OdbcConnection.h"
+#include "dataaccess/Connection.h"
+#include "dataaccess/EmbeddedConnection.h"
+#include "dataaccess/OdbcConnection.h"
 
 namespace dataaccess {
 

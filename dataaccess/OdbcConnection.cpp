@@ -1,6 +1,6 @@
-#include "OdbcConnection.h"
+#include "dataaccess/OdbcConnection.h"
 
-#include "ConnectionString.h"
+#include "dataaccess/ConnectionString.h"
 
 #include <QByteArray>
 #include <QFileInfo>

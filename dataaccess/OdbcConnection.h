@@ -1,6 +1,6 @@
 #pragma once
 // Backend over unixODBC, meant for a real SQL Server through the FreeTDS driver.
-#include "Connection.h"
+#include "dataaccess/Connection.h"
 
 namespace dataaccess {
 

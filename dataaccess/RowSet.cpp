@@ -1,4 +1,4 @@
-#include "Connection.h"
+#include "dataaccess/Connection.h"
 
 namespace dataaccess {
 

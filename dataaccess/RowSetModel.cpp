@@ -1,4 +1,4 @@
-#include "RowSetModel.h"
+#include "dataaccess/RowSetModel.h"
 
 namespace dataaccess {
 

@@ -2,7 +2,7 @@
 // Read-only table model over a RowSet: what every grid of the program shows.
 // Without columns of its own it shows every column of the rows under its name;
 // otherwise the chosen fields, in the order they were added, under their captions.
-#include "Connection.h"
+#include "dataaccess/Connection.h"
 
 #include <QAbstractTableModel>
 

@@ -1,4 +1,6 @@
-#include "SqlLiteral.h"
+#include "dataaccess/SqlLiteral.h"
+
+#include "dataaccess/SqlQuote.h"
 
 #include <QByteArray>
 
@@ -22,16 +24,7 @@ QString SqlLiteral(const QVariant& value)
     default:
         break;
     }
-    QString text = value.toString();
-    text.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
-}
-
-QString SqlBracketName(const QString& name)
-{
-    QString n = name;
-    n.replace(QLatin1Char(']'), QStringLiteral("]]"));
-    return QLatin1Char('[') + n + QLatin1Char(']');
+    return SqlText(value.toString());
 }
 
 }  // namespace dataaccess

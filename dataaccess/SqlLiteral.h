@@ -7,7 +7,5 @@ namespace dataaccess {
 
 // 'text' with quotes doubled, a number as it is, NULL for a null value.
 QString SqlLiteral(const QVariant& value);
-// [name] with "]" doubled.
-QString SqlBracketName(const QString& name);
 
 }  // namespace dataaccess

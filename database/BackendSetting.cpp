@@ -1,7 +1,7 @@
-#include "BackendSetting.h"
+#include "database/BackendSetting.h"
 
-#include "shell/base/ConfigFiles.h"
-#include "shell/base/IniFile.h"
+#include "common/ConfigFiles.h"
+#include "common/IniFile.h"
 
 dataaccess::Backend ReadBackendSetting()
 {

@@ -1,11 +1,11 @@
-#include "LinkDM.h"
+#include "database/LinkDM.h"
 
-#include "Probes.h"
-#include "SqlHelpers.h"
-#include "SqlQuote.h"
-#include "BackendSetting.h"
+#include "database/Probes.h"
+#include "database/SqlHelpers.h"
+#include "dataaccess/SqlQuote.h"
+#include "database/BackendSetting.h"
 #include "scripts/Scripts.h"
-#include "shell/base/Prompter.h"
+#include "common/Prompter.h"
 
 #include <QDir>
 #include <stdexcept>
@@ -208,4 +208,27 @@ TLinkData* InstallLinkData(TLinkData* link)
     TLinkData* previous = installedLink;
     installedLink = link;
     return previous;
+}
+
+bool RunUserDBScript(const QString& script)
+{
+    dataaccess::Connection& userDB = LinkData().UserDB();
+    for (const QString& statement : SplitScriptStatements(script)) {
+        try {
+            userDB.execute(statement);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int UserDBQueryCount(const QString& sql)
+{
+    return QueryCount(LinkData().UserDB(), sql);
+}
+
+bool UserDBExecute(const QString& sql)
+{
+    return ExecuteSQL(LinkData().UserDB(), sql);
 }

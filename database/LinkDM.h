@@ -1,7 +1,7 @@
 #pragma once
 // The database link: the program's two working connections, the operations that point
 // them at a database, and restoring databases from backup files.
-#include "TextHelpers.h"
+#include "database/TextHelpers.h"
 #include "dataaccess/Connection.h"
 
 #include <QString>
@@ -75,3 +75,9 @@ TLinkData* InstallLinkData(TLinkData* link);
 // matched against the placeholders in their order, and a value never takes part in a
 // later replacement. Inside '...' a value has its quotes doubled, inside [...] its "]".
 QString FillRestoreTemplate(const QString& templateText, const PlaceholderValues& values);
+
+// Runs each statement of the script on LinkData().UserDB() in turn, stopping at the first
+// error (false, silently); what already ran stays done.
+bool RunUserDBScript(const QString& script);
+int UserDBQueryCount(const QString& sql);
+bool UserDBExecute(const QString& sql);

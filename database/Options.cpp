@@ -1,8 +1,8 @@
-#include "Options.h"
+#include "database/Options.h"
 
-#include "SqlHelpers.h"
-#include "SqlQuote.h"
-#include "shell/base/Prompter.h"
+#include "database/SqlHelpers.h"
+#include "dataaccess/SqlQuote.h"
+#include "common/Prompter.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
-#include "Probes.h"
+#include "database/Probes.h"
 
-#include "BackendSetting.h"
-#include "TextHelpers.h"
+#include "database/BackendSetting.h"
+#include "database/TextHelpers.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
-#include "Provisioning.h"
+#include "database/Provisioning.h"
 
-#include "LinkDM.h"
-#include "Probes.h"
-#include "SqlHelpers.h"
-#include "SqlQuote.h"
-#include "TextHelpers.h"
-#include "shell/base/ConfigFiles.h"
-#include "shell/base/Prompter.h"
+#include "database/LinkDM.h"
+#include "database/Probes.h"
+#include "database/SqlHelpers.h"
+#include "dataaccess/SqlQuote.h"
+#include "database/TextHelpers.h"
+#include "common/ConfigFiles.h"
+#include "common/Prompter.h"
 #include "sqlengine/Engine.h"
 
 #include <QFileInfo>

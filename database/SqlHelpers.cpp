@@ -1,13 +1,9 @@
-#include "SqlHelpers.h"
+#include "database/SqlHelpers.h"
 
-#include "LinkDM.h"
-#include "SqlQuote.h"
-#include "TextHelpers.h"
-#include "dataaccess/RowSetModel.h"
-#include "shell/base/Prompter.h"
+#include "dataaccess/SqlQuote.h"
+#include "database/TextHelpers.h"
+#include "common/Prompter.h"
 
-#include <QHeaderView>
-#include <QTableView>
 
 using dataaccess::Connection;
 using dataaccess::DbError;
@@ -78,39 +74,4 @@ QStringList SplitScriptStatements(const QString& script)
     for (qsizetype end; (end = FindUnquoted(text, QStringLiteral(";"), start)) >= 0; start = end + 1)
         statements << text.mid(start, end - start);
     return statements;
-}
-
-bool RunUserDBScript(const QString& script)
-{
-    Connection& userDB = LinkData().UserDB();
-    for (const QString& statement : SplitScriptStatements(script)) {
-        try {
-            userDB.execute(statement);
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-    return true;
-}
-
-int UserDBQueryCount(const QString& sql)
-{
-    return QueryCount(LinkData().UserDB(), sql);
-}
-
-bool UserDBExecute(const QString& sql)
-{
-    return ExecuteSQL(LinkData().UserDB(), sql);
-}
-
-int AddGridColumn(QTableView* grid, const QString& fieldName, const QString& caption, int width,
-                  bool titleButton)
-{
-    auto* model = grid ? qobject_cast<dataaccess::RowSetModel*>(grid->model()) : nullptr;
-    if (!model)
-        return -1;
-    const int column = model->addColumn(fieldName, caption);
-    grid->setColumnWidth(column, width);
-    grid->horizontalHeader()->setSectionsClickable(titleButton);
-    return column;
 }

@@ -1,13 +1,11 @@
 #pragma once
 // Helpers through which the program sends SQL without handling query objects itself.
-// ExecuteSQL, QueryCount and RunUserDBScript swallow database errors and report them only
+// ExecuteSQL and QueryCount swallow database errors and report them only
 // through their result; GetMaxID lets them reach the caller.
 #include "dataaccess/Connection.h"
 
 #include <QString>
 #include <QStringList>
-
-class QTableView;
 
 // One batch, "--" comments removed first. False on any error, silently.
 bool ExecuteSQL(dataaccess::Connection& connection, const QString& sql);
@@ -30,15 +28,3 @@ bool ReadBackupLogicalNames(dataaccess::Connection& connection, const QString& b
 // literal or a bracketed name does not end a statement; the remainder after the last
 // terminator is not a statement.
 QStringList SplitScriptStatements(const QString& script);
-
-// Runs each statement of the script on LinkData().UserDB() in turn, stopping at the first
-// error (false, silently); what already ran stays done.
-bool RunUserDBScript(const QString& script);
-int UserDBQueryCount(const QString& sql);
-bool UserDBExecute(const QString& sql);
-
-// Shows the field fieldName of the grid's RowSetModel as a new column with a centred
-// caption and the given width. titleButton makes the column titles clickable. The new
-// column's index, or -1 when the grid has no RowSetModel.
-int AddGridColumn(QTableView* grid, const QString& fieldName, const QString& caption, int width,
-                  bool titleButton);

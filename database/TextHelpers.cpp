@@ -1,6 +1,6 @@
-#include "TextHelpers.h"
+#include "database/TextHelpers.h"
 
-#include "shell/base/ProgramHome.h"
+#include "common/ProgramHome.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Scripts.h"
+#include "scripts/Scripts.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "HeadlessRunner.h"
+#include "shell/HeadlessRunner.h"
 
-#include "ServerSequencer.h"
+#include "shell/ServerSequencer.h"
 #include "clientservice/ClientService.h"
 #include "database/LinkDM.h"
 

@@ -1,11 +1,11 @@
-#include "ServerSequencer.h"
+#include "shell/ServerSequencer.h"
 
 #include "clientservice/ClientService.h"
 #include "database/LinkDM.h"
 #include "database/Probes.h"
 #include "database/Provisioning.h"
-#include "shell/base/ConfigFiles.h"
-#include "shell/base/Prompter.h"
+#include "common/ConfigFiles.h"
+#include "common/Prompter.h"
 
 #include <QTimer>
 

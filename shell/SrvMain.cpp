@@ -1,14 +1,14 @@
-#include "SrvMain.h"
+#include "shell/SrvMain.h"
 
-#include "ServerSequencer.h"
-#include "SrvNewPort.h"
+#include "shell/ServerSequencer.h"
+#include "shell/SrvNewPort.h"
 #include "clientservice/ClientService.h"
-#include "clientservice/SrvActiveLog.h"
-#include "clientservice/SrvClientLog.h"
+#include "clientservice/forms/SrvActiveLog.h"
+#include "clientservice/forms/SrvClientLog.h"
 #include "database/LinkDM.h"
-#include "shell/base/FormLook.h"
-#include "shell/base/ProgramValues.h"
-#include "shell/base/Prompter.h"
+#include "widgets/FormLook.h"
+#include "common/ProgramValues.h"
+#include "common/Prompter.h"
 
 #include <QAction>
 #include <QCloseEvent>

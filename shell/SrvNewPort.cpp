@@ -1,7 +1,7 @@
-#include "SrvNewPort.h"
+#include "shell/SrvNewPort.h"
 
-#include "shell/base/FormLook.h"
-#include "shell/base/Prompter.h"
+#include "widgets/FormLook.h"
+#include "common/Prompter.h"
 
 #include <QLabel>
 #include <QLineEdit>

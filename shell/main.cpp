@@ -1,11 +1,12 @@
-#include "HeadlessRunner.h"
-#include "SingleInstance.h"
-#include "SrvMain.h"
+#include "shell/HeadlessRunner.h"
+#include "shell/SingleInstance.h"
+#include "shell/SrvMain.h"
 #include "accounts/ContainerCommand.h"
 #include "database/LinkDM.h"
-#include "shell/base/ConsolePrompter.h"
-#include "shell/base/ProgramHome.h"
-#include "shell/base/ProgramValues.h"
+#include "common/ConsolePrompter.h"
+#include "widgets/QtPrompter.h"
+#include "common/ProgramHome.h"
+#include "common/ProgramValues.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -103,6 +104,8 @@ int RunWindow(QApplication& app)
     TSingleInstance instance(name);
     if (!instance.Listen() && TSingleInstance::WakeRunningCopy(name))
         return 0;
+    QtPrompter prompter;
+    InstallPrompter(&prompter);
     TLinkData link;
     InstallLinkData(&link);
     TSrvMainForm form(link);
@@ -111,6 +114,7 @@ int RunWindow(QApplication& app)
     form.show();
     const int code = app.exec();
     InstallLinkData(nullptr);
+    InstallPrompter(nullptr);
     return code;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Syntax tree of the T-SQL the engine understands.
-#include "Engine.h"
+#include "sqlengine/Engine.h"
 
 #include <memory>
 #include <optional>

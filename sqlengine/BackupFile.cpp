@@ -1,7 +1,7 @@
-#include "BackupFile.h"
+#include "sqlengine/BackupFile.h"
 
-#include "Engine.h"
-#include "ImageChecksum.h"
+#include "sqlengine/Engine.h"
+#include "sqlengine/ImageChecksum.h"
 
 #include <sodium.h>
 

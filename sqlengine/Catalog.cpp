@@ -1,9 +1,9 @@
-#include "Catalog.h"
+#include "sqlengine/Catalog.h"
 
-#include "BackupFile.h"
-#include "DatabaseLock.h"
-#include "Engine.h"
-#include "PasswordHash.h"
+#include "sqlengine/BackupFile.h"
+#include "sqlengine/DatabaseLock.h"
+#include "sqlengine/Engine.h"
+#include "sqlengine/PasswordHash.h"
 
 #include <sodium.h>
 #include <sqlite3.h>

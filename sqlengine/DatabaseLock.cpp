@@ -1,7 +1,7 @@
-#include "DatabaseLock.h"
+#include "sqlengine/DatabaseLock.h"
 
-#include "BackupFile.h"
-#include "Engine.h"
+#include "sqlengine/BackupFile.h"
+#include "sqlengine/Engine.h"
 
 #include <cerrno>
 #include <chrono>

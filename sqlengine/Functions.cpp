@@ -1,7 +1,7 @@
-#include "Functions.h"
+#include "sqlengine/Functions.h"
 
-#include "Engine.h"
-#include "SqlTypes.h"
+#include "sqlengine/Engine.h"
+#include "sqlengine/SqlTypes.h"
 
 #include <sqlite3.h>
 

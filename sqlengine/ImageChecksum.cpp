@@ -1,4 +1,4 @@
-#include "ImageChecksum.h"
+#include "sqlengine/ImageChecksum.h"
 
 #include <new>
 

@@ -1,5 +1,5 @@
-#include "Catalog.h"
-#include "Engine.h"
+#include "sqlengine/Catalog.h"
+#include "sqlengine/Engine.h"
 
 namespace sqlengine {
 

@@ -1,6 +1,6 @@
-#include "Lexer.h"
+#include "sqlengine/Lexer.h"
 
-#include "Engine.h"
+#include "sqlengine/Engine.h"
 
 #include <cctype>
 

@@ -1,6 +1,6 @@
-#include "Parser.h"
+#include "sqlengine/Parser.h"
 
-#include "Lexer.h"
+#include "sqlengine/Lexer.h"
 
 #include <algorithm>
 #include <cctype>

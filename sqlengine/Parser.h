@@ -1,7 +1,8 @@
 #pragma once
 // Parses one T-SQL batch into statements. A syntax error anywhere fails the whole batch,
 // before anything runs, as on SQL Server.
-#include "Ast.h"
+#include "sqlengine/Ast.h"
+#include "sqlengine/Script.h"
 
 #include <string>
 #include <vector>
@@ -9,8 +10,5 @@
 namespace sqlengine {
 
 std::vector<StatementPtr> parseBatch(const std::string& batch);
-
-// Splits a script at lines holding only "GO" (any case, blanks around allowed).
-std::vector<std::string> splitScriptAtGo(const std::string& script);
 
 }  // namespace sqlengine

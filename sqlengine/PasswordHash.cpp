@@ -1,6 +1,6 @@
-#include "PasswordHash.h"
+#include "sqlengine/PasswordHash.h"
 
-#include "Engine.h"
+#include "sqlengine/Engine.h"
 
 #include <sodium.h>
 

@@ -1,7 +1,7 @@
-#include "SessionImpl.h"
+#include "sqlengine/SessionImpl.h"
 
-#include "Lexer.h"
-#include "Parser.h"
+#include "sqlengine/Lexer.h"
+#include "sqlengine/Parser.h"
 
 #include <sqlite3.h>
 

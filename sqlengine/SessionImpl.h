@@ -1,12 +1,12 @@
 #pragma once
 // A session: one SQLite connection on which the current database and every other database
 // a statement names are attached, the batch's variables, and the statement runner.
-#include "Ast.h"
-#include "Catalog.h"
-#include "DatabaseLock.h"
-#include "Engine.h"
-#include "SqliteLink.h"
-#include "Translator.h"
+#include "sqlengine/Ast.h"
+#include "sqlengine/Catalog.h"
+#include "sqlengine/DatabaseLock.h"
+#include "sqlengine/Engine.h"
+#include "sqlengine/SqliteLink.h"
+#include "sqlengine/Translator.h"
 
 #include <map>
 #include <memory>

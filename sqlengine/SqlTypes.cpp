@@ -1,6 +1,6 @@
-#include "SqlTypes.h"
+#include "sqlengine/SqlTypes.h"
 
-#include "Lexer.h"
+#include "sqlengine/Lexer.h"
 
 #include <charconv>
 #include <chrono>

@@ -1,8 +1,9 @@
 #pragma once
 // SQL Server data types as the engine stores them in SQLite, and conversion of values
 // between them with SQL Server's rules (CAST, assignment to variables).
-#include "Ast.h"
-#include "Engine.h"
+#include "sqlengine/Ast.h"
+#include "sqlengine/Engine.h"
+#include "sqlengine/Script.h"
 
 #include <optional>
 #include <string>
@@ -52,8 +53,6 @@ std::optional<SqlType> typeFromDeclaration(const std::string& declared);
 // Local time as SQL Server's datetime text "YYYY-MM-DD HH:MM:SS.mmm".
 std::string currentDateTimeText();
 
-// Text form of a value as T-SQL shows it in varchar context.
-std::string valueText(const Value& v);
 
 // Characters (UTF-8 code points) in s.
 std::size_t utf8Length(const std::string& s);

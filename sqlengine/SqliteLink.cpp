@@ -1,8 +1,8 @@
-#include "SqliteLink.h"
+#include "sqlengine/SqliteLink.h"
 
-#include "Functions.h"
-#include "Lexer.h"
-#include "Translator.h"
+#include "sqlengine/Functions.h"
+#include "sqlengine/Lexer.h"
+#include "sqlengine/Translator.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // One SQLite connection with a cache of prepared statements and SQL Server style errors.
-#include "Engine.h"
+#include "sqlengine/Engine.h"
 
 #include <string>
 #include <unordered_map>

@@ -1,6 +1,6 @@
-#include "Translator.h"
+#include "sqlengine/Translator.h"
 
-#include "Lexer.h"
+#include "sqlengine/Lexer.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Turns parsed T-SQL into SQLite SQL. Literals and variables become numbered parameters, so
 // statements that differ only in their values share one prepared statement.
-#include "Ast.h"
-#include "SqlTypes.h"
+#include "sqlengine/Ast.h"
+#include "sqlengine/SqlTypes.h"
 
 #include <map>
 #include <optional>

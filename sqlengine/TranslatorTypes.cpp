@@ -1,8 +1,8 @@
 // What the translator knows of an expression's type before it runs: enough to compare dates,
 // which are stored as text, with texts the way SQL Server's type precedence does.
-#include "Translator.h"
+#include "sqlengine/Translator.h"
 
-#include "Lexer.h"
+#include "sqlengine/Lexer.h"
 
 namespace sqlengine {
 

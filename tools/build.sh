@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Configures and builds into ./build (shared by run.sh and test.sh).
+# Configures and builds (shared by run.sh, test.sh and CI).
+# Usage: tools/build.sh [BUILD_DIR [CMAKE_OPTION...]]; the folder defaults to ./build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+dir=${1:-build}
+shift || true
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQMX_WERROR="${QMX_WERROR:-OFF}" "$@" >/dev/null
+cmake --build "$dir" -j"$(nproc)"

@@ -1,6 +1,6 @@
 #include "ServiceHost.h"
 
-#include "ClientService.h"
+#include "clientservice/ClientService.h"
 #include "dataaccess/Connection.h"
 #include "sqlengine/Engine.h"
 

@@ -5,7 +5,7 @@
 #include "Child.h"
 #include "EchoServer.h"
 #include "LoadGenerator.h"
-#include "RKSocket.h"
+#include "clientservice/RKSocket.h"
 #include "ServiceHost.h"
 #include "SqliteBaseline.h"
 

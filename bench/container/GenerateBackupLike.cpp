@@ -2,7 +2,7 @@
 // short GBK and UTF-8 Chinese text, ASCII codes), partly empty pages, repeated pages and free
 // space. Deterministic for a given size.
 //   container_bench_input OUTPUT MEGABYTES
-#include "database/Gbk.h"
+#include "common/Gbk.h"
 
 #include <QString>
 

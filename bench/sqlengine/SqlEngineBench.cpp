@@ -1,7 +1,7 @@
 // Figures of the embedded engine against plain SQLite and cp:
 //   bench_sqlengine [work-dir] [rounds] [restore-repeats]
 // Every insert is a durable commit (WAL, synchronous=FULL) on both sides.
-#include "Engine.h"
+#include "sqlengine/Engine.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 // libFuzzer target: any batch text must end in results or a SqlError, never a crash.
 // One instance and session live for the whole run; statements that write files outside
 // the instance (BACKUP, RESTORE) are left out so the run stays inside its folder.
-#include "Engine.h"
+#include "sqlengine/Engine.h"
 
 #include <cctype>
 #include <cstdint>

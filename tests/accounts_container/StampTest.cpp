@@ -2,7 +2,7 @@
 #include "ContainerFiles.h"
 
 #include "accounts/RKFileStamp.h"
-#include "database/Gbk.h"
+#include "common/Gbk.h"
 
 #include <QTemporaryDir>
 

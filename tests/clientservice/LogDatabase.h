@@ -1,6 +1,6 @@
 #pragma once
 // A throw-away embedded instance holding QMXSMAccList with an empty T_ClientLog.
-#include "ClientLink.h"
+#include "clientservice/ClientLink.h"
 #include "dataaccess/Connection.h"
 #include "WaitUntil.h"
 

@@ -1,10 +1,10 @@
 // The login-log and active-user windows over a log with rows of several days.
-#include "ClientLogQueries.h"
+#include "clientservice/ClientLogQueries.h"
 #include "LogDatabase.h"
-#include "SrvActiveLog.h"
-#include "SrvClientLog.h"
+#include "clientservice/forms/SrvActiveLog.h"
+#include "clientservice/forms/SrvClientLog.h"
 #include "dataaccess/RowSetModel.h"
-#include "shell/base/ScriptedPrompter.h"
+#include "ScriptedPrompter.h"
 
 #include <QDateEdit>
 #include <QPushButton>

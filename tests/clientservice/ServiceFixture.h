@@ -1,9 +1,9 @@
 #pragma once
 // A started service on a free loopback port over a fresh connection log.
-#include "ClientService.h"
+#include "clientservice/ClientService.h"
 #include "LogDatabase.h"
 #include "WireClient.h"
-#include "shell/base/ProgramValues.h"
+#include "common/ProgramValues.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

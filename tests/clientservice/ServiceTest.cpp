@@ -1,5 +1,5 @@
 // Handshake, login notice, count and disconnect through real loopback sockets.
-#include "ClientLogSql.h"
+#include "clientservice/ClientLogSql.h"
 #include "ServiceFixture.h"
 
 #include <QHostInfo>

@@ -1,6 +1,6 @@
 #include "LinkFixture.h"
 #include "database/SqlHelpers.h"
-#include "database/SqlQuote.h"
+#include "dataaccess/SqlQuote.h"
 
 #include <QDir>
 #include <QFile>

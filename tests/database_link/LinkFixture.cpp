@@ -1,6 +1,6 @@
 #include "LinkFixture.h"
 
-#include "shell/base/ProgramHome.h"
+#include "common/ProgramHome.h"
 #include "sqlengine/Engine.h"
 
 const QString LinkTest::kPassword = QStringLiteral("s'a;pw");

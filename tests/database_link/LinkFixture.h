@@ -3,7 +3,7 @@
 // installed as the program's one, and the scripted prompter recording every message.
 #include "TempHome.h"
 #include "database/LinkDM.h"
-#include "shell/base/ScriptedPrompter.h"
+#include "ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
 #include <memory>

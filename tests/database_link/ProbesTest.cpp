@@ -1,9 +1,9 @@
 #include "LinkFixture.h"
 #include "database/BackendSetting.h"
 #include "database/Probes.h"
-#include "shell/base/ConfigFiles.h"
-#include "shell/base/IniFile.h"
-#include "shell/base/ProgramHome.h"
+#include "common/ConfigFiles.h"
+#include "common/IniFile.h"
+#include "common/ProgramHome.h"
 
 #include <QDir>
 #include <QHostAddress>

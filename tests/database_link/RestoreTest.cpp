@@ -1,6 +1,6 @@
 #include "LinkFixture.h"
 #include "database/Probes.h"
-#include "database/SqlQuote.h"
+#include "dataaccess/SqlQuote.h"
 #include "scripts/Scripts.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "ProvisionHome.h"
 
-#include "shell/base/ConfigFiles.h"
-#include "shell/base/ProgramHome.h"
-#include "shell/base/ProgramValues.h"
+#include "common/ConfigFiles.h"
+#include "common/ProgramHome.h"
+#include "common/ProgramValues.h"
 #include "sqlengine/Engine.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "TempHome.h"
 #include "database/LinkDM.h"
 #include "database/Probes.h"
-#include "shell/base/ScriptedPrompter.h"
+#include "ScriptedPrompter.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "ProvisionHome.h"
 #include "database/Provisioning.h"
-#include "shell/base/ConfigFiles.h"
+#include "common/ConfigFiles.h"
 #include "sqlengine/Engine.h"
 
 #include <QFile>

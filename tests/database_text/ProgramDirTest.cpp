@@ -1,5 +1,5 @@
 #include "database/TextHelpers.h"
-#include "shell/base/ProgramHome.h"
+#include "common/ProgramHome.h"
 
 #include "TempHome.h"
 

@@ -1,4 +1,4 @@
-#include "database/SqlQuote.h"
+#include "dataaccess/SqlQuote.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The real program, headless, on a fresh program directory: it provisions, listens, answers a
 // client, records its login and closes the row on SIGTERM.
-#include "HeadlessRunner.h"
+#include "shell/HeadlessRunner.h"
 #include "ShellFixture.h"
 #include "TempHome.h"
-#include "shell/base/ConfigFiles.h"
-#include "shell/base/ProgramHome.h"
-#include "shell/base/ProgramValues.h"
+#include "common/ConfigFiles.h"
+#include "common/ProgramHome.h"
+#include "common/ProgramValues.h"
 #include "sqlengine/Engine.h"
 
 #include <QDir>

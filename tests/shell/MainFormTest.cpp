@@ -1,9 +1,9 @@
 #include "ProvisionHome.h"
-#include "ServerSequencer.h"
+#include "shell/ServerSequencer.h"
 #include "ShellFixture.h"
-#include "SrvMain.h"
+#include "shell/SrvMain.h"
 #include "clientservice/ClientService.h"
-#include "shell/base/ProgramValues.h"
+#include "common/ProgramValues.h"
 
 #include <QGroupBox>
 #include <QLabel>

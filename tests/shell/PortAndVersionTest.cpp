@@ -1,6 +1,6 @@
 #include "ProvisionHome.h"
-#include "ServerSequencer.h"
-#include "SrvNewPort.h"
+#include "shell/ServerSequencer.h"
+#include "shell/SrvNewPort.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>

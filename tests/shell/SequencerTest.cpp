@@ -1,8 +1,8 @@
 #include "ProvisionHome.h"
-#include "ServerSequencer.h"
+#include "shell/ServerSequencer.h"
 #include "ShellFixture.h"
 #include "clientservice/ClientService.h"
-#include "shell/base/ConfigFiles.h"
+#include "common/ConfigFiles.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

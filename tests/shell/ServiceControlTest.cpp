@@ -1,7 +1,7 @@
 #include "ProvisionHome.h"
-#include "ServerSequencer.h"
+#include "shell/ServerSequencer.h"
 #include "ShellFixture.h"
-#include "SrvMain.h"
+#include "shell/SrvMain.h"
 #include "clientservice/ClientService.h"
 #include "database/Provisioning.h"
 

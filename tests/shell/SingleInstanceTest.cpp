@@ -1,5 +1,5 @@
 #include "ShellFixture.h"
-#include "SingleInstance.h"
+#include "shell/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

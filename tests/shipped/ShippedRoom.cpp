@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "Scripts.h"
+#include "scripts/Scripts.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Engine.h"
+#include "sqlengine/Engine.h"
 
 using Placeholders = std::vector<std::pair<std::string, std::string>>;
 

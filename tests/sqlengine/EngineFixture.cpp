@@ -1,6 +1,6 @@
 #include "EngineFixture.h"
 
-#include "SqlTypes.h"
+#include "sqlengine/SqlTypes.h"
 
 #include <cstdlib>
 #include <filesystem>

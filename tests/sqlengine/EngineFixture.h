@@ -1,6 +1,6 @@
 #pragma once
 // A fresh instance in a temporary folder with one open session on master.
-#include "Engine.h"
+#include "sqlengine/Engine.h"
 
 #include <gtest/gtest.h>
 

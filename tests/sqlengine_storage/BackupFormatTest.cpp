@@ -1,6 +1,6 @@
 // The backup file's checksum and what a restore demands of the image inside it.
-#include "BackupFile.h"
-#include "ImageChecksum.h"
+#include "sqlengine/BackupFile.h"
+#include "sqlengine/ImageChecksum.h"
 #include "StorageFixture.h"
 
 #include <sqlite3.h>

@@ -1,7 +1,7 @@
 #pragma once
 // An instance in a fresh temporary folder, and direct SQLite access to its files.
-#include "Catalog.h"
-#include "Engine.h"
+#include "sqlengine/Catalog.h"
+#include "sqlengine/Engine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "StorageFixture.h"
 
-#include "DatabaseLock.h"
+#include "sqlengine/DatabaseLock.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,8 +1,7 @@
 // qmxsql: runs T-SQL batches against an embedded engine instance and prints the results as
 // tab-separated text. Errors go to stderr as "Msg N, Level L: text" and end the run.
-#include "Engine.h"
-#include "Parser.h"
-#include "SqlTypes.h"
+#include "sqlengine/Engine.h"
+#include "sqlengine/Script.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,0 +1,110 @@
+#include "clientservice/forms/SrvBaseLog.h"
+
+#include "clientservice/ClientLogQueries.h"
+#include "dataaccess/RowSetModel.h"
+#include "widgets/FormLook.h"
+#include "common/Prompter.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kPanelHeight = 41;
+
+QFrame* MakePanel(QWidget* parent, const QString& name)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFixedHeight(kPanelHeight);
+    panel->setFrameShape(QFrame::StyledPanel);
+    return panel;
+}
+
+void SetupGrid(QTableView* grid)
+{
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setShowGrid(true);
+    grid->verticalHeader()->setVisible(true);
+    grid->setFrameShape(QFrame::NoFrame);
+    QHeaderView* titles = grid->horizontalHeader();
+    titles->setDefaultAlignment(Qt::AlignCenter);
+    titles->setSectionsClickable(false);
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    titles->setStretchLastSection(true);
+}
+
+}  // namespace
+
+TSrvBaseLogForm::TSrvBaseLogForm(dataaccess::Connection* accList, QWidget* parent)
+    : QDialog(parent), accList_(accList)
+{
+    setObjectName(QStringLiteral("SrvBaseLogForm"));
+    setWindowTitle(QStringLiteral("客户端登录日志"));
+    resize(752, 438);
+    setFont(SongFontPixels(12));
+
+    Panel1 = MakePanel(this, QStringLiteral("Panel1"));
+    DBGridClientLog = new QTableView(this);
+    DBGridClientLog->setObjectName(QStringLiteral("DBGridClientLog"));
+    SetupGrid(DBGridClientLog);
+    qryClientLog = new dataaccess::RowSetModel(this);
+    qryClientLog->setObjectName(QStringLiteral("qryClientLog"));
+    DBGridClientLog->setModel(qryClientLog);
+
+    Panel2 = MakePanel(this, QStringLiteral("Panel2"));
+    btnExit = new QPushButton(QStringLiteral("退出(&X)"), Panel2);
+    btnExit->setObjectName(QStringLiteral("btnExit"));
+    auto* bottom = new QHBoxLayout(Panel2);
+    bottom->addStretch();
+    bottom->addWidget(btnExit);
+    connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel1);
+    layout->addWidget(DBGridClientLog, 1);
+    layout->addWidget(Panel2);
+}
+
+void TSrvBaseLogForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TSrvBaseLogForm::FormShow()
+{
+    CentreOnScreen(this);
+    RefreshLog();
+    SetupColumns();
+}
+
+void TSrvBaseLogForm::SetupColumns()
+{
+    qryClientLog->clearColumns();
+    const QList<LogColumn> columns = ClientLogColumns();
+    for (const LogColumn& column : columns)
+        qryClientLog->addColumn(column.field, column.title);
+    for (int i = 0; i < columns.size(); ++i)
+        DBGridClientLog->setColumnWidth(i, columns[i].width);
+}
+
+void TSrvBaseLogForm::ShowRows(dataaccess::RowSet rows)
+{
+    qryClientLog->setRowSet(std::move(rows));
+}
+
+void TSrvBaseLogForm::ShowLoadError(const QString& text)
+{
+    ShowError(text, QStringLiteral("错误"));
+}

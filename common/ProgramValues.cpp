@@ -1,0 +1,5 @@
+#include "common/ProgramValues.h"
+
+int EditionCode = 51;
+bool IsServerMode = true;
+int ActiveCount = 0;

@@ -1,5 +1,0 @@
-#include "ProgramValues.h"
-
-int EditionCode = 51;
-bool IsServerMode = true;
-int ActiveCount = 0;
