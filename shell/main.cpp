@@ -2,11 +2,13 @@
 #include "shell/SingleInstance.h"
 #include "shell/SrvMain.h"
 #include "accounts/ContainerCommand.h"
+#include "cli/AccountsCommand.h"
 #include "database/LinkDM.h"
 #include "common/ConsolePrompter.h"
 #include "widgets/QtPrompter.h"
 #include "common/ProgramHome.h"
 #include "common/ProgramValues.h"
+#include "common/ServerLock.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -23,20 +25,29 @@ namespace {
 constexpr int kFinanceTradeEdition = 51;
 constexpr int kUsageError = 2;
 
-bool WantsHeadless(int argc, char* argv[])
+bool HasArgument(int argc, char* argv[], const char* wanted)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--headless") == 0)
+        if (std::strcmp(argv[i], wanted) == 0)
             return true;
     }
     return false;
+}
+
+// Help needs no display: it is answered before any window system is touched.
+bool WantsNoDisplay(int argc, char* argv[])
+{
+    return HasArgument(argc, argv, "--headless") || HasArgument(argc, argv, "--help")
+        || HasArgument(argc, argv, "-h");
 }
 
 // --home and --headless; false (after telling why) when the command line is not usable.
 bool ReadCommandLine(QCoreApplication& app, bool& headless)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("QMXCWSrv"));
+    parser.setApplicationDescription(
+        QStringLiteral("QMXCWSrv\n\nAlso: QMXCWSrv container ... and QMXCWSrv accounts ...\n\n")
+        + AccountsUsage());
     parser.addHelpOption();
     const QCommandLineOption homeOption(QStringLiteral("home"),
                                         QStringLiteral("Program directory (INI files, .mdk files, Data)."),
@@ -78,6 +89,9 @@ int RunHeadless(QCoreApplication& app)
         QTextStream(stderr) << "another copy runs on " << ProgramHome() << '\n';
         return 1;
     }
+    // Tells the account commands of the command line that a server works on this directory.
+    TServerLock serverLock(ProgramHome());
+    serverLock.TryAcquire();
     ConsolePrompter prompter;
     if (const std::optional<QString> password = HeadlessSAPassword())
         prompter.queueText(*password);  // one try: a wrong one must not loop forever
@@ -104,6 +118,8 @@ int RunWindow(QApplication& app)
     TSingleInstance instance(name);
     if (!instance.Listen() && TSingleInstance::WakeRunningCopy(name))
         return 0;
+    TServerLock serverLock(ProgramHome());
+    serverLock.TryAcquire();
     QtPrompter prompter;
     InstallPrompter(&prompter);
     TLinkData link;
@@ -132,7 +148,13 @@ int main(int argc, char* argv[])
 
     EditionCode = kFinanceTradeEdition;
     IsServerMode = true;
-    if (WantsHeadless(argc, argv)) {
+    if (argc > 1 && std::strcmp(argv[1], "accounts") == 0) {
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return RunAccountsCommand(QCoreApplication::arguments().mid(2), out, err);
+    }
+    if (WantsNoDisplay(argc, argv)) {
         // The plain event dispatcher serves many client sockets faster than the GLib one.
         qputenv("QT_NO_GLIB", "1");
         QCoreApplication app(argc, argv);
