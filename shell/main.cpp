@@ -2,6 +2,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/SrvMain.h"
 #include "accounts/ContainerCommand.h"
+#include "accounts/forms/SrvAccManage.h"
 #include "cli/AccountsCommand.h"
 #include "database/LinkDM.h"
 #include "common/ConsolePrompter.h"
@@ -124,6 +125,7 @@ int RunWindow(QApplication& app)
     InstallPrompter(&prompter);
     TLinkData link;
     InstallLinkData(&link);
+    SetAccManageOpener([&link](QWidget* owner) { ShowAccManage(link, owner); });
     TSrvMainForm form(link);
     QObject::connect(&instance, &TSingleInstance::restoreRequested, &form,
                      &TSrvMainForm::WMRestoreServer);
