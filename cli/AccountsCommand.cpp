@@ -49,7 +49,7 @@ QString AccountsUsage()
                 + QString::fromUtf8(command->Summary) + QLatin1Char('\n');
     }
     text += QStringLiteral(
-        "\n--home DIR  the program directory (default: the executable's folder)\n"
+        "\n--home DIR  the program directory (default: the one the server uses)\n"
         "The administrator password of the account set comes from the environment variable\n"
         "QMXCWSRV_ADMIN_PASSWORD when it is set, otherwise from a prompt on the terminal.\n"
         "Commands that change account sets are refused while a server runs on the directory.\n"
