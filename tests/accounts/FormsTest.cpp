@@ -323,6 +323,23 @@ TEST_F(FormsTest, ImportFromTheManagerListsTheNewRowCursorOnTheFirst)
     EXPECT_EQ(accList().at(1), "2:New:新账套:0");
 }
 
+TEST_F(FormsTest, AccessorsForBackupAndRestore)
+{
+    addThree();
+    TSrvAccManageForm form(*link);
+    form.ReopenOnCode("c");
+    ASSERT_TRUE(form.SelectedRow().has_value());
+    EXPECT_EQ(form.SelectedRow()->KeyID, 3);
+    EXPECT_EQ(form.SelectedRow()->DBName, "C");
+    EXPECT_EQ(form.SelectedRow()->AccName, "Gamma");
+    EXPECT_EQ(&form.Link(), link.get());
+    form.AddAccListRow("D'x", "Delta");
+    form.ReopenOnCode("D'x");
+    EXPECT_EQ(form.SelectedRow()->KeyID, 4);
+    form.ReopenOnCode("none");
+    EXPECT_EQ(currentCode(form), "A");
+}
+
 TEST_F(FormsTest, NewAndBackupButtonsSayWhatIsNotThereYet)
 {
     addThree();
