@@ -132,6 +132,16 @@ TEST_F(FormsTest, CancelledPasswordChangesNothingAndSaysNothing)
               QStringList({"1:A:Alpha:0", "2:B:Beta:0", "3:C:Gamma:0", "4:R:Recycled:1"}));
 }
 
+TEST_F(FormsTest, UnreadablePasswordIsAnErrorBeforeAnyDialog)
+{
+    run("insert into AccList values (1, 'Gone', 'No database', 1, 0, 0)");
+    TSrvRecycleForm recycle(*link);
+    click(recycle, "btnUndo");
+    ASSERT_EQ(prompter.calls().size(), 1);
+    EXPECT_EQ(prompter.calls()[0].kind, PromptKind::Error);
+    EXPECT_EQ(accList(), QStringList({"1:Gone:No database:1"}));
+}
+
 TEST_F(FormsTest, WrongPasswordNamesTheRefusedOperation)
 {
     addThree();
