@@ -98,7 +98,7 @@ enum class Err : int {
     LoginNotFound = 15151,
     LoginFailed = 18456,
     Unsupported = 40000,  // the engine's own: a construct it does not run
-    Raw = 50000,          // a failure of the storage layer with no SQL Server counterpart
+    Raw = 50000,  // a failure of the storage layer with no SQL Server counterpart
 };
 
 struct ErrorInfo {
