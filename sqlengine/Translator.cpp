@@ -112,6 +112,7 @@ std::string Translator::emitSelectCore(const Select& sel) {
         }
         out += emitExpr(*item.expr);
         if (!item.assignTo.empty()) continue;
+        out += collated(*item.expr);
         std::string name = item.alias;
         if (name.empty() && item.expr->kind == ExprKind::Column) name = item.expr->parts.back();
         out += " AS " + quoteIdentifier(name);
@@ -122,7 +123,8 @@ std::string Translator::emitSelectCore(const Select& sel) {
     if (sel.where) out += " WHERE " + emitExpr(*sel.where);
     if (!sel.groupBy.empty()) {
         out += " GROUP BY ";
-        for (std::size_t i = 0; i < sel.groupBy.size(); ++i) out += (i ? ", " : "") + emitExpr(*sel.groupBy[i]);
+        for (std::size_t i = 0; i < sel.groupBy.size(); ++i)
+            out += (i ? ", " : "") + emitExpr(*sel.groupBy[i]) + collated(*sel.groupBy[i]);
     }
     if (sel.having) out += " HAVING " + emitExpr(*sel.having);
     if (!sel.orderBy.empty()) {
@@ -136,7 +138,7 @@ std::string Translator::emitSelectCore(const Select& sel) {
                     throw sqlError(Err::OrderByPositionOutOfRange, {std::to_string(pos)});
                 out += std::to_string(pos);
             } else {
-                out += emitExpr(e);
+                out += emitExpr(e) + collated(e);
             }
             if (sel.orderBy[i].descending) out += " DESC";
         }
@@ -228,6 +230,11 @@ std::string Translator::args(const Expr& e, std::size_t from) {
     return out;
 }
 
+// A column keeps its own collation (a derived table's column the one its expression got here);
+// any other text takes the instance collation, so that comparisons, IN, DISTINCT, GROUP BY and
+// ORDER BY over expressions, literals and variables ignore case and trailing blanks alike.
+std::string Translator::collated(const Expr& e) { return e.kind == ExprKind::Column ? "" : " COLLATE NOCASE"; }
+
 std::string Translator::emitCompare(const Expr& e) {
     std::string a = emitOperand(*e.args[0], *e.args[1]);
     std::string b = emitOperand(*e.args[1], *e.args[0]);
@@ -297,7 +304,10 @@ std::string Translator::emitExpr(const Expr& e) {
     case ExprKind::Case: {
         std::string out = "CASE";
         std::size_t i = 0;
-        if (e.hasOperand) out += " " + emitExpr(*e.args[i++]);
+        if (e.hasOperand) {
+            out += " " + emitExpr(*e.args[i]) + collated(*e.args[i]);
+            ++i;
+        }
         std::size_t pairsEnd = e.args.size() - (e.hasElse ? 1 : 0);
         for (; i + 1 < pairsEnd; i += 2)
             out += " WHEN " + emitExpr(*e.args[i]) + " THEN " + emitExpr(*e.args[i + 1]);
@@ -311,18 +321,18 @@ std::string Translator::emitExpr(const Expr& e) {
     case ExprKind::Subquery: return "(" + emitSelect(*e.select) + ")";
     case ExprKind::Exists: return "(EXISTS (" + emitSelect(*e.select) + "))";
     case ExprKind::InList: {
-        std::string out = "(" + emitExpr(*e.args[0]) + (e.args[0]->kind == ExprKind::Column ? "" : " COLLATE NOCASE") +
-                          (e.negated ? " NOT IN (" : " IN (");
+        std::string out = "(" + emitExpr(*e.args[0]) + collated(*e.args[0]) + (e.negated ? " NOT IN (" : " IN (");
         for (std::size_t i = 1; i < e.args.size(); ++i) out += (i > 1 ? ", " : "") + emitOperand(*e.args[i], *e.args[0]);
         return out + "))";
     }
     case ExprKind::InSelect:
-        return "(" + emitExpr(*e.args[0]) + (e.negated ? " NOT IN (" : " IN (") + emitSelect(*e.select) + "))";
+        return "(" + emitExpr(*e.args[0]) + collated(*e.args[0]) + (e.negated ? " NOT IN (" : " IN (") +
+               emitSelect(*e.select) + "))";
     case ExprKind::Like:
         return std::string(e.negated ? "(NOT " : "(") + "tsql_like(" + args(e) + "))";
     case ExprKind::Between: {
         const Expr& value = *e.args[0];
-        std::string a = emitOperand(value, dateTypeOf(*e.args[1]) ? *e.args[1] : *e.args[2]);
+        std::string a = emitOperand(value, dateTypeOf(*e.args[1]) ? *e.args[1] : *e.args[2]) + collated(value);
         std::string low = emitOperand(*e.args[1], value);
         std::string high = emitOperand(*e.args[2], value);
         return "(" + a + (e.negated ? " NOT BETWEEN " : " BETWEEN ") + low + " AND " + high + ")";

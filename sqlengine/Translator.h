@@ -95,6 +95,7 @@ private:
     std::string emitLiteral(const Value& v);
     std::string emitVariable(const std::string& name);
     std::string emitCompare(const Expr& e);
+    static std::string collated(const Expr& e);  // " COLLATE NOCASE" unless e is a column
     // expr converted to the type of the named column, as storing into it converts.
     std::string emitStored(const Expr& e, const std::string& column,
                            const std::vector<std::pair<std::string, std::optional<SqlType>>>& columns);
