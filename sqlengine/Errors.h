@@ -101,11 +101,22 @@ enum class Err : int {
     Raw = 50000,  // a failure of the storage layer with no SQL Server counterpart
 };
 
+// What an error ends, as SQL Server decides it per number.
+enum class Abort {
+    Statement,    // the statement is undone; the batch goes on (with XACT_ABORT ON: as Transaction)
+    Batch,        // the batch ends; an open transaction stays open (compile and name errors)
+    Transaction,  // the batch ends and an open transaction is rolled back
+};
+
 struct ErrorInfo {
     int number;
     int severity;
+    Abort abort;
     const char* text;
 };
+
+// How an error of this number ends; an unknown number ends the batch.
+Abort abortOf(int number);
 
 // The table entry of a number, or nullptr when the engine never raises it.
 const ErrorInfo* errorInfo(int number);
