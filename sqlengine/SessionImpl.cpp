@@ -179,7 +179,7 @@ void SessionImpl::useDatabase(const std::string& name) {
 
 ErrorContext SessionImpl::contextFor(const ObjectName& name) {
     ErrorContext c;
-    c.schema = schemaFor(name.database);
+    c.schema = isTempTable(name.name) ? std::string(kTempSchema) : schemaFor(name.database);
     c.table = name.name;
     c.database = name.database.empty() ? current_ : name.database;
     return c;
@@ -536,7 +536,7 @@ void SessionImpl::runCreateType(const Statement& s) {
 void SessionImpl::runDropTable(const Statement& s) {
     for (const std::string& name : s.names) {
         ObjectName object{s.target.database, name};
-        std::string schema = schemaFor(object.database);
+        std::string schema = isTempTable(name) ? std::string(kTempSchema) : schemaFor(object.database);
         try {
             link_.exec("DROP TABLE " + quoteIdentifier(schema) + "." + quoteIdentifier(name), contextFor(object));
         } catch (const SqlError& e) {
@@ -548,7 +548,7 @@ void SessionImpl::runDropTable(const Statement& s) {
 }
 
 void SessionImpl::runDropIndex(const Statement& s) {
-    std::string schema = schemaFor(s.target.database);
+    std::string schema = isTempTable(s.target.name) ? std::string(kTempSchema) : schemaFor(s.target.database);
     std::string stored = storedIndexName(s.target.name, s.name);
     try {
         link_.exec("DROP INDEX " + quoteIdentifier(schema) + "." + quoteIdentifier(stored));

@@ -59,7 +59,13 @@ SqlText Translator::finish(std::string sql) {
     return out;
 }
 
+bool isTempTable(const std::string& name) { return !name.empty() && name[0] == '#'; }
+
 std::string Translator::schemaOf(const ObjectName& name) {
+    if (isTempTable(name.name)) {
+        if (name.name.size() > 1 && name.name[1] == '#') unsupported("global temporary tables");
+        return kTempSchema;
+    }
     std::string n = toLower(name.name);
     if (n == "sysdatabases") return resolver_.schemaFor("master");
     return resolver_.schemaFor(name.database);
@@ -414,7 +420,8 @@ std::string Translator::emitFunction(const Expr& e) {
             } else current += c;
         }
         parts.push_back(current);
-        std::string schema = resolver_.schemaFor(parts.size() >= 3 ? parts[parts.size() - 3] : "");
+        std::string schema = isTempTable(parts.back()) ? std::string(kTempSchema)
+                             : resolver_.schemaFor(parts.size() >= 3 ? parts[parts.size() - 3] : "");
         return "(SELECT rowid FROM " + quoteIdentifier(schema) + ".sqlite_master WHERE type = 'table' AND name = " +
                quoteLiteral(parts.back()) + " COLLATE NOCASE)";
     }
@@ -568,10 +575,12 @@ std::string Translator::createTable(const Statement& s) {
         bool& flag;
         ~Reset() { flag = false; }
     } reset{inlineLiterals_};
+    // A temporary table takes its domain types from the current database.
+    std::string typeSchema = isTempTable(s.target.name) ? resolver_.schemaFor("") : schema;
     std::string out = "CREATE TABLE " + quoteIdentifier(schema) + "." + quoteIdentifier(s.target.name) + " (";
     for (std::size_t i = 0; i < s.columnDefs.size(); ++i) {
         const ColumnDef& c = s.columnDefs[i];
-        SqlType t = resolveType(c.type, LengthContext::Declaration, schema);
+        SqlType t = resolveType(c.type, LengthContext::Declaration, typeSchema);
         bool inKey = false;
         for (const auto& k : s.primaryKey)
             if (equalsIgnoreCase(k, c.name)) inKey = true;

@@ -38,6 +38,11 @@ public:
 };
 
 std::string quoteIdentifier(const std::string& name);
+
+// "#name" tables live in the connection's own SQLite temp schema: one session sees them, and
+// they go with it.
+bool isTempTable(const std::string& name);
+inline constexpr const char* kTempSchema = "temp";
 std::string quoteLiteral(const std::string& text);
 
 // Index names are per table in T-SQL but per schema in SQLite.
