@@ -95,6 +95,7 @@ constexpr ErrorInfo kErrors[] = {
      "table '%2' is specified more than once."},
     {2714, 16, Abort::Statement, "There is already an object named '%1' in the database."},
     {2715, 16, Abort::Batch, "Column, parameter, or variable #%1: Cannot find data type %2."},
+    {2741, 16, Abort::Statement, "SET DATEFORMAT date order '%1' is not supported."},
     {3013, 16, Abort::Statement, "%1 is terminating abnormally."},
     {3101, 16, Abort::Statement, "Exclusive access could not be obtained because the database is "
      "in use."},

@@ -63,6 +63,7 @@ enum class Err : int {
     DuplicateColumn = 2705,
     ObjectExists = 2714,
     UnknownDataType = 2715,
+    DateFormatUnsupported = 2741,
     BackupFailed = 3013,
     DatabaseInUseExclusive = 3101,
     RestoreMaster = 3108,

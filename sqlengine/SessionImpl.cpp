@@ -426,7 +426,7 @@ Value SessionImpl::variableValue(const std::string& name) const {
 void SessionImpl::assign(const std::string& name, const Value& v) {
     auto it = variables_.find(toLower(name));
     if (it == variables_.end()) throw sqlError(Err::UndeclaredVariable, {name});
-    it->second.value = convertValue(v, it->second.type);
+    it->second.value = convertValue(v, it->second.type, Conversion::Cast, link_.dateOrder());
 }
 
 // ---- statements ----
@@ -467,7 +467,8 @@ void SessionImpl::runDeclare(const Statement& s) {
             throw sqlError(Err::VariableRedeclared, {d.name});
         Translator t(*this);
         Variable v{t.resolveType(d.type, LengthContext::Declaration, currentSchema_), std::monostate{}};
-        if (d.initial) v.value = convertValue(evaluate(t.scalar(*d.initial)), v.type);
+        if (d.initial)
+            v.value = convertValue(evaluate(t.scalar(*d.initial)), v.type, Conversion::Cast, link_.dateOrder());
         variables_[key] = std::move(v);
     }
 }
@@ -488,6 +489,11 @@ bool SessionImpl::conditionHolds(const Statement& s) {
 // Other options are accepted for scripts; the engine behaves as with their defaults.
 void SessionImpl::runSetOption(const Statement& s) {
     if (s.name == "xact_abort") xactAbort_ = s.newName == "on";
+    if (s.name == "dateformat") {
+        std::optional<DateOrder> order = dateOrderNamed(s.newName);
+        if (!order) throw sqlError(Err::DateFormatUnsupported, {s.newName});
+        link_.setDateOrder(*order);
+    }
 }
 
 void SessionImpl::runCreateTable(const Statement& s) {

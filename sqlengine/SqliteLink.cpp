@@ -43,7 +43,7 @@ SqliteLink::SqliteLink() {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db_, 15000);
-    registerTsqlFunctions(db_);
+    registerTsqlFunctions(db_, &dateOrder_);
     registerInstanceCollation(db_);
 }
 
