@@ -239,7 +239,10 @@ std::string Translator::args(const Expr& e, std::size_t from) {
 // A column keeps its own collation (a derived table's column the one its expression got here);
 // any other text takes the instance collation, so that comparisons, IN, DISTINCT, GROUP BY and
 // ORDER BY over expressions, literals and variables ignore case and trailing blanks alike.
-std::string Translator::collated(const Expr& e) { return e.kind == ExprKind::Column ? "" : " COLLATE NOCASE"; }
+// Numbers stay bare: a collation on count(*) or max(KeyID) would cost SQLite its shortcuts.
+std::string Translator::collated(const Expr& e) {
+    return e.kind == ExprKind::Column || !mayBeText(e) ? "" : " COLLATE NOCASE";
+}
 
 std::string Translator::emitCompare(const Expr& e) {
     std::string a = emitOperand(*e.args[0], *e.args[1]);

@@ -100,7 +100,8 @@ private:
     std::string emitLiteral(const Value& v);
     std::string emitVariable(const std::string& name);
     std::string emitCompare(const Expr& e);
-    static std::string collated(const Expr& e);  // " COLLATE NOCASE" unless e is a column
+    std::string collated(const Expr& e);  // " COLLATE NOCASE" unless e is a column or no text
+    bool mayBeText(const Expr& e);
     // expr converted to the type of the named column, as storing into it converts.
     std::string emitStored(const Expr& e, const std::string& column,
                            const std::vector<std::pair<std::string, std::optional<SqlType>>>& columns);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -135,10 +136,13 @@ void measureQueryClasses(sqlengine::Session& session) {
         {"update by key", "update AccList set Name = Name where Code = 'C1500'", 3000},
         {"declare/set/select batch", "declare @n int set @n = 5 select @n = count(*) from AccList where Code < 'C1100' select @n", 2000},
     };
+    // CPU time of this process beside the wall clock: steadier on a machine shared with others.
     for (const QueryClass& q : classes) {
         auto start = Clock::now();
+        std::clock_t cpuStart = std::clock();
         for (int i = 0; i < q.runs; ++i) session.execute(q.sql);
-        std::printf("%-26s %10.1f /s\n", q.name, q.runs / secondsSince(start));
+        double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+        std::printf("%-26s %10.1f /s  %8.1f us CPU each\n", q.name, q.runs / secondsSince(start), 1e6 * cpu / q.runs);
     }
 }
 
