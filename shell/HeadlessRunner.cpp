@@ -1,8 +1,8 @@
 #include "shell/HeadlessRunner.h"
 
+#include "shell/ServerParts.h"
 #include "shell/ServerSequencer.h"
 #include "clientservice/ClientService.h"
-#include "database/LinkDM.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -61,13 +61,9 @@ std::optional<QString> HeadlessSAPassword()
 THeadlessRunner::THeadlessRunner(TLinkData& link, QTextStream& out, QObject* parent)
     : QObject(parent), out_(out)
 {
-    ClientLink clientLink;
-    clientLink.accList = [&link]() -> dataaccess::Connection* {
-        return link.AccListDB().isOpen() ? &link.AccListDB() : nullptr;
-    };
-    clientLink.saPassword = [&link] { return link.SAPassword(); };
-    service_ = new ClientService(std::move(clientLink), this);
-    sequencer_ = new TServerSequencer(link, *service_, this);
+    const ServerParts parts = CreateServerParts(link, this);
+    service_ = parts.service;
+    sequencer_ = parts.sequencer;
 
     connect(service_, &ClientService::serviceEvent, this, &THeadlessRunner::WriteEvent);
     connect(service_, &ClientService::badRecord, this, [this](const QString& peer) {

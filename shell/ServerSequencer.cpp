@@ -36,6 +36,7 @@ TServerSequencer::TServerSequencer(TLinkData& link, ClientService& service, QObj
 {
     steps_.provision = [this] { return ProvisionSystemDatabases(link_); };
     steps_.upgrade = [this] { UpgradePackDatabase(link_); };
+    timer_->setObjectName(QStringLiteral("TimerServer"));
     timer_->setInterval(FirstInterval);
     connect(timer_, &QTimer::timeout, this, &TServerSequencer::TimerServerTimer);
 }
