@@ -69,7 +69,10 @@ signals:
 
 private:
     struct Client;
-    struct PendingLogin;
+    struct PendingWrite {
+        QString sql;
+        QString storedEvent;
+    };
 
     void ServerSocketClientConnect(QTcpSocket* socket);
     void WireSocket(QTcpSocket* socket, quint64 id);
@@ -78,13 +81,17 @@ private:
     void ServerSocketClientError(Client& client);
     void HandleRecord(Client& client, const QByteArray& record);
     void ReplyHandshake(Client& client, const QByteArray& record);
+    void ReadRecords(Client& client);
     void RecordLogin(Client& client, const QByteArray& record);
-    void WriteLogin(const std::shared_ptr<PendingLogin>& login, const QHostInfo& info);
+    void NameLogin(const QString& address, quint16 port, const QHostInfo& info);
     void CloseOpenRows();
-    void QueueWrite(const QString& sql);
+    // `storedEvent`, when given, is reported once the statement has run.
+    void QueueWrite(const QString& sql, const QString& storedEvent = QString());
     void QueueFlush();
     void FlushLog();
     void WritePending();
+    std::vector<bool> RunWrites(dataaccess::Connection& connection,
+                                const std::vector<PendingWrite>& writes);
     void SetActiveCount(int count);
     bool TryCount(int& count);
     void DropBuffer(Client& client);
@@ -103,7 +110,9 @@ private:
     // Log writes gathered over a few milliseconds go to disk in one transaction, so a burst of
     // logins costs one durable commit; the count follows once they are written.
     enum class Recount { None, BoundedByConnections, OpenRows };
-    QStringList pendingWrites_;
+    // Logins are written before the event that brought them ends; closing rows may wait.
+    std::vector<PendingWrite> pendingWrites_;
+    bool writeNow_ = false;
     Recount recount_ = Recount::None;
     QTimer* flushTimer_;
 };
