@@ -2,41 +2,13 @@
 
 #include "shell/ServerParts.h"
 #include "shell/ServerSequencer.h"
+#include "shell/StopSignals.h"
 #include "clientservice/ClientService.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
-
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-// The self-pipe: the handler only writes a byte, the event loop does the work.
-int signalPipe[2] = {-1, -1};
-
-void OnSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
-}
-
-bool CatchStopSignals()
-{
-    if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
-        return false;
-    struct sigaction action = {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
-}
-
-}  // namespace
 
 std::optional<QString> HeadlessSAPassword()
 {
@@ -82,19 +54,12 @@ THeadlessRunner::~THeadlessRunner() = default;
 
 bool THeadlessRunner::Begin()
 {
-    if (!CatchStopSignals())
+    auto* stopSignals = new TStopSignals(this);
+    if (!stopSignals->Catch())
         return false;
-    signalNotifier_ = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
-    connect(signalNotifier_, &QSocketNotifier::activated, this, &THeadlessRunner::ReadSignal);
+    connect(stopSignals, &TStopSignals::stopRequested, this, &THeadlessRunner::Shutdown);
     sequencer_->Begin();
     return true;
-}
-
-void THeadlessRunner::ReadSignal()
-{
-    char bytes[16];
-    [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], bytes, sizeof bytes);
-    Shutdown();
 }
 
 void THeadlessRunner::Shutdown()

@@ -431,11 +431,20 @@ bool TSrvMainForm::FormClose()
     return !sequencer_->IsServiceActive();
 }
 
+void TSrvMainForm::StopForSignal()
+{
+    sequencer_->TimerServer()->stop();
+    sequencer_->StopForExit();
+    TrayIcon_->hide();
+    emit exitAgreed();
+}
+
 void TSrvMainForm::closeEvent(QCloseEvent* event)
 {
     if (FormClose()) {
         TrayIcon_->hide();
         event->accept();
+        emit exitAgreed();
     } else {
         event->ignore();
     }

@@ -56,6 +56,13 @@ public:
 
     // The closing rule: true when the window may close (the service has then stopped).
     bool FormClose();
+    // A stop signal: the service stops without asking (open log rows closed), then the
+    // program ends.
+    void StopForSignal();
+
+signals:
+    // The closing rule agreed: the program ends, even while the window is hidden in the tray.
+    void exitAgreed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

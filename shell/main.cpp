@@ -1,6 +1,7 @@
 #include "shell/HeadlessRunner.h"
 #include "shell/SingleInstance.h"
 #include "shell/SrvMain.h"
+#include "shell/StopSignals.h"
 #include "accounts/ContainerCommand.h"
 #include "database/LinkDM.h"
 #include "common/ConsolePrompter.h"
@@ -87,7 +88,7 @@ int RunHeadless(QCoreApplication& app)
     QTextStream out(stdout);
     THeadlessRunner runner(link, out);
     if (!runner.Begin()) {
-        QTextStream(stderr) << "cannot catch SIGINT and SIGTERM\n";
+        QTextStream(stderr) << "cannot catch SIGINT, SIGTERM and SIGHUP\n";
         return 1;
     }
     const int code = app.exec();
@@ -104,13 +105,26 @@ int RunWindow(QApplication& app)
     TSingleInstance instance(name);
     if (!instance.Listen() && TSingleInstance::WakeRunningCopy(name))
         return 0;
+    // The program ends by the closing rule or a stop signal, never because a box shown
+    // from the tray was its last visible window.
+    app.setQuitOnLastWindowClosed(false);
     QtPrompter prompter;
     InstallPrompter(&prompter);
     TLinkData link;
     InstallLinkData(&link);
     TSrvMainForm form(link);
+    prompter.setOwner(&form);
     QObject::connect(&instance, &TSingleInstance::restoreRequested, &form,
                      &TSrvMainForm::WMRestoreServer);
+    QObject::connect(&form, &TSrvMainForm::exitAgreed, &app, [] { QCoreApplication::exit(0); },
+                     Qt::QueuedConnection);
+    TStopSignals stopSignals;
+    if (!stopSignals.Catch()) {
+        QTextStream(stderr) << "cannot catch SIGINT, SIGTERM and SIGHUP\n";
+        return 1;
+    }
+    QObject::connect(&stopSignals, &TStopSignals::stopRequested, &form,
+                     &TSrvMainForm::StopForSignal);
     form.show();
     const int code = app.exec();
     InstallLinkData(nullptr);

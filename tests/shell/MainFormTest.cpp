@@ -4,8 +4,12 @@
 #include "shell/SrvMain.h"
 #include "clientservice/ClientService.h"
 #include "common/ProgramValues.h"
+#include "common/Prompter.h"
+#include "widgets/QtPrompter.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QSignalSpy>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -163,4 +167,36 @@ TEST_F(MainForm, RestoreRequestBringsAMinimisedWindowBack)
     form.WMRestoreServer();
     EXPECT_FALSE(form.isMinimized());
     EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(MainForm, ExitAgreedWhileHiddenInTheTrayEndsTheProgram)
+{
+    QSignalSpy exits(&form, &TSrvMainForm::exitAgreed);
+    home.prompter().queue(Answer::No);
+    Trigger(form, "ExitAction");
+    EXPECT_EQ(exits.size(), 0);
+
+    home.prompter().queue(Answer::Yes);
+    Trigger(form, "ExitAction");
+    EXPECT_EQ(exits.size(), 1);
+}
+
+TEST_F(MainForm, BoxesShownFromTheTrayBelongToTheMainWindow)
+{
+    QtPrompter boxes;
+    boxes.setOwner(&form);
+    Prompter* previous = InstallPrompter(&boxes);
+    QWidget* parent = nullptr;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            shown = true;
+            parent = box->parentWidget();
+            box->close();
+        }
+    });
+    ShowInfo(QStringLiteral("x"), QStringLiteral("提示"));
+    InstallPrompter(previous);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(parent, &form);
 }
