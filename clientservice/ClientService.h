@@ -2,10 +2,12 @@
 // The client connection service: listens for the client programs, answers their handshake,
 // records their logins in T_ClientLog and keeps the active-client count. It owns no widget;
 // the main window and the headless mode show what it reports through its signals.
+#include "clientservice/AllowList.h"
 #include "clientservice/ClientLink.h"
 
 #include <QHostAddress>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <QString>
 #include <QStringList>
@@ -55,6 +57,8 @@ public:
     void DisconnectAll();
 
     void SetHandshakeParams(HandshakeParams params) { params_ = params; }
+    // Connections from peers outside the list are closed at once, unanswered.
+    void SetAllowList(ClientAllowList list) { allowList_ = std::move(list); }
     // Bytes a connection may buffer without completing a record before it is dropped.
     void SetMaxBufferedBytes(qsizetype bytes) { maxBuffered_ = bytes; }
 
@@ -98,8 +102,12 @@ private:
     Client* Find(quint64 id);
     dataaccess::Connection* AccList() const;
 
+    bool Admit(QTcpSocket* socket);
+
     ClientLink link_;
     HandshakeParams params_;
+    ClientAllowList allowList_;
+    QSet<QString> refusedPeers_;  // addresses already logged as refused
     qsizetype maxBuffered_;
     QTcpServer* server_;
     std::map<quint64, std::unique_ptr<Client>> clients_;
