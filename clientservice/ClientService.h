@@ -4,7 +4,9 @@
 // the main window and the headless mode show what it reports through its signals.
 #include "clientservice/AllowList.h"
 #include "clientservice/ClientLink.h"
+#include "clientservice/ConnectionLimits.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QSet>
@@ -60,7 +62,14 @@ public:
     // Connections from peers outside the list are closed at once, unanswered.
     void SetAllowList(ClientAllowList list) { allowList_ = std::move(list); }
     // Bytes a connection may buffer without completing a record before it is dropped.
-    void SetMaxBufferedBytes(qsizetype bytes) { maxBuffered_ = bytes; }
+    void SetMaxBufferedBytes(qsizetype bytes) { limits_.maxBuffered = bytes; }
+    void SetLimits(const ConnectionLimits& limits);
+    const ConnectionLimits& Limits() const { return limits_; }
+    // Replies queued in the program for every connection, not yet handed to the system.
+    qint64 UnsentBytes() const;
+    // Closes the connections that have waited too long for a record to complete; run by a
+    // timer while the service listens.
+    void CloseStalledConnections();
 
 signals:
     void activeCountChanged(int count);
@@ -86,6 +95,10 @@ private:
     void HandleRecord(Client& client, const QByteArray& record);
     void ReplyHandshake(Client& client, const QByteArray& record);
     void ReadRecords(Client& client);
+    bool TakeInput(Client& client);
+    void NoteWaiting(Client& client);
+    bool WithinCaps(const QHostAddress& peer);
+    void AcceptFailed();
     void RecordLogin(Client& client, const QByteArray& record);
     void NameLogin(const QString& address, quint16 port, const QHostInfo& info);
     void CloseOpenRows();
@@ -108,7 +121,7 @@ private:
     HandshakeParams params_;
     ClientAllowList allowList_;
     QSet<QString> refusedPeers_;  // addresses already logged as refused
-    qsizetype maxBuffered_;
+    ConnectionLimits limits_;
     QTcpServer* server_;
     std::map<quint64, std::unique_ptr<Client>> clients_;
     std::vector<quint64> order_;  // connection ids in the order they came
@@ -123,4 +136,10 @@ private:
     bool writeNow_ = false;
     Recount recount_ = Recount::None;
     QTimer* flushTimer_;
+
+    QElapsedTimer clock_;          // the time connections have waited for a record
+    QTimer* stallTimer_;
+    QTimer* acceptRetryTimer_;
+    bool acceptFailing_ = false;  // logged once until a connection comes again
+    bool capLogged_ = false;
 };

@@ -1,4 +1,5 @@
 #include "shell/HeadlessRunner.h"
+#include "shell/ProcessLimits.h"
 #include "shell/SingleInstance.h"
 #include "shell/SrvMain.h"
 #include "shell/StopSignals.h"
@@ -146,6 +147,7 @@ int main(int argc, char* argv[])
 
     EditionCode = kFinanceTradeEdition;
     IsServerMode = true;
+    RaiseOpenFileLimit();  // every client connection holds a descriptor
     if (WantsHeadless(argc, argv)) {
         // The plain event dispatcher serves many client sockets faster than the GLib one.
         qputenv("QT_NO_GLIB", "1");
