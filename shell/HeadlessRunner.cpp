@@ -1,4 +1,5 @@
 #include "shell/HeadlessRunner.h"
+#include "shell/ServiceNotify.h"
 
 #include "shell/ServerParts.h"
 #include "shell/ServerSequencer.h"
@@ -12,22 +13,7 @@
 
 std::optional<QString> HeadlessSAPassword()
 {
-    const QString file = qEnvironmentVariable(SAPasswordFileVariable);
-    if (!file.isEmpty()) {
-        QFile source(file);
-        if (source.open(QIODevice::ReadOnly)) {
-            QByteArray line = source.readLine();
-            while (line.endsWith('\n') || line.endsWith('\r'))
-                line.chop(1);
-            return QString::fromUtf8(line);
-        }
-    }
-    if (qEnvironmentVariableIsSet(SAPasswordVariable)) {
-        const QString password = qEnvironmentVariable(SAPasswordVariable);
-        qunsetenv(SAPasswordVariable);  // not handed on to anything this process starts
-        return password;
-    }
-    return std::nullopt;
+    return EnvironmentSAPassword();
 }
 
 THeadlessRunner::THeadlessRunner(TLinkData& link, QTextStream& out, QObject* parent)
@@ -38,6 +24,13 @@ THeadlessRunner::THeadlessRunner(TLinkData& link, QTextStream& out, QObject* par
     sequencer_ = parts.sequencer;
 
     connect(service_, &ClientService::serviceEvent, this, &THeadlessRunner::WriteEvent);
+    // The first event after the port opens tells a service manager that clients can come.
+    connect(service_, &ClientService::serviceEvent, this, [this](const QString& line) {
+        if (!readyNotified_ && service_->IsListening()) {
+            readyNotified_ = true;
+            NotifyServiceReady(line);
+        }
+    });
     connect(service_, &ClientService::badRecord, this, [this](const QString& peer) {
         WriteEvent(QStringLiteral("bad record from ") + peer);
     });
@@ -64,6 +57,7 @@ bool THeadlessRunner::Begin()
 
 void THeadlessRunner::Shutdown()
 {
+    NotifyServiceStopping();
     sequencer_->TimerServer()->stop();
     sequencer_->StopForExit();
     QCoreApplication::exit(0);
