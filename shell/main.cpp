@@ -45,6 +45,13 @@ bool WantsNoDisplay(int argc, char* argv[])
         || HasArgument(argc, argv, "-h");
 }
 
+// Without one the window system would end the program inside Qt with a less useful text.
+bool DisplayExists()
+{
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY")
+        || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
 enum class StartShown { Window, InTray };
 
 // --home, --headless and --tray; false (after telling why) when the command line is not usable.
@@ -223,6 +230,11 @@ int main(int argc, char* argv[])
         if (!ReadCommandLine(app, headless))
             return kUsageError;
         return RunHeadless(app);
+    }
+    if (!DisplayExists()) {
+        QTextStream(stderr) << "QMXCWSrv: no display to show the window on; start it with "
+                               "--headless\n";
+        return 1;
     }
     QApplication app(argc, argv);
     bool headless = false;

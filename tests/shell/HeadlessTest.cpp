@@ -299,3 +299,27 @@ TEST(SingleCopy, LaterStartsSayWhichCopyRuns)
     EXPECT_TRUE(headless.readAllStandardError().contains("another copy of QMXCWSrv runs"));
     Stop(window);
 }
+
+TEST(NoDisplay, HelpAnswersAndTheWindowSaysToRunHeadless)
+{
+    TempHome home;
+    QProcessEnvironment bare;
+    bare.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    QProcess help;
+    help.setProcessEnvironment(bare);
+    help.start(QStringLiteral(QMX_BIN_DIR "/QMXCWSrv"), {QStringLiteral("--help")});
+    ASSERT_TRUE(help.waitForFinished(kStartTimeoutMs));
+    EXPECT_EQ(help.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(help.exitCode(), 0);
+    EXPECT_TRUE(help.readAllStandardOutput().contains("--headless"));
+
+    QProcess window;
+    window.setProcessEnvironment(bare);
+    window.start(QStringLiteral(QMX_BIN_DIR "/QMXCWSrv"), {QStringLiteral("--home"), home.path()});
+    ASSERT_TRUE(window.waitForFinished(kStartTimeoutMs));
+    EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(window.exitCode(), 0);
+    const QByteArray said = window.readAllStandardError();
+    EXPECT_EQ(said.count('\n'), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains("--headless"));
+}
