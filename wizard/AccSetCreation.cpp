@@ -17,10 +17,10 @@ const QString kCreateFailed = QStringLiteral("数据库创建失败！");
 
 std::vector<CreationStep> StepsFor(const NewAccSetParams& params)
 {
-    std::vector<CreationStep> steps{CreationStep::CreateDatabase, CreationStep::AdminPassword,
-                                    CreationStep::Options,        CreationStep::TemplateFiles,
-                                    CreationStep::Privileges,     CreationStep::BillForms,
-                                    CreationStep::BillTypes,      CreationStep::VoucherWords};
+    std::vector<CreationStep> steps {CreationStep::CreateDatabase, CreationStep::AdminPassword,
+                                     CreationStep::Options,        CreationStep::TemplateFiles,
+                                     CreationStep::Privileges,     CreationStep::BillForms,
+                                     CreationStep::BillTypes,      CreationStep::VoucherWords};
     if (params.CopiesBaseData()) {
         steps.push_back(CreationStep::CopyBaseData);
     } else {
@@ -36,7 +36,9 @@ std::vector<CreationStep> StepsFor(const NewAccSetParams& params)
 class Creation {
 public:
     Creation(TLinkData& link, const NewAccSetParams& params, const CreationHooks& hooks)
-        : link_(link), params_(params), hooks_(hooks)
+        : link_(link),
+          params_(params),
+          hooks_(hooks)
     {
     }
 
@@ -56,9 +58,8 @@ public:
             if (!runGuarded(steps[i])) {
                 if (steps[i] != CreationStep::CreateDatabase || created_)
                     dropNewDatabase();
-                return {steps[i] == CreationStep::CreateDatabase
-                            ? CreationError::DatabaseNotCreated
-                            : CreationError::StepFailed,
+                return {steps[i] == CreationStep::CreateDatabase ? CreationError::DatabaseNotCreated
+                                                                 : CreationError::StepFailed,
                         steps[i], kCreateFailed};
             }
         }
@@ -120,7 +121,7 @@ private:
         return QueryCount(link_.AccListDB(),
                           QStringLiteral("select count(*) from master.dbo.sysdatabases where Name=")
                               + SqlText(params_.DatabaseName()))
-            >= 1;
+               >= 1;
     }
 
     bool createDatabase()
@@ -128,9 +129,9 @@ private:
         const QString dataDir = link_.GetDataDir();
         const QString dbName = params_.DatabaseName();
         const QString base = dataDir + QDir::separator() + dbName;
-        const QString script = CreateAccSetScript(
-            dbName, GetProgramDir() + QStringLiteral("QMXSMTemp.mdk"),
-            base + QStringLiteral(".mdf"), base + QStringLiteral("_log.ldf"));
+        const QString script
+            = CreateAccSetScript(dbName, GetProgramDir() + QStringLiteral("QMXSMTemp.mdk"),
+                                 base + QStringLiteral(".mdf"), base + QStringLiteral("_log.ldf"));
         if (hooks_.Diagnostics)
             hooks_.Diagnostics(dataDir, script);
         // Our own session on an older database would hold it open.
@@ -237,7 +238,7 @@ QList<QPair<QString, QString>> AccSetOptionEntries(const NewAccSetParams& params
     const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
     const QString year = QString::number(params.StartYear);
     const QString month = QString::number(params.StartMonth);
-    QList<QPair<QString, QString>> entries{
+    QList<QPair<QString, QString>> entries {
         {QStringLiteral("GeneralTaxpayer"), flag(params.Taxpayer == TaxpayerKind::General)},
         {QStringLiteral("YWCWBind"), flag(params.Use == TradeFinanceUse::Combined)},
         {QStringLiteral("TradIsFZHS"),
@@ -258,7 +259,7 @@ QList<QPair<QString, QString>> AccSetOptionEntries(const NewAccSetParams& params
         entries.append({QStringLiteral("SubGrade%1").arg(level + 1),
                         QString::number(level == 0 ? kLevel1Length : params.LevelLengths[level])});
     const CorpInfo& corp = params.Corp;
-    entries += QList<QPair<QString, QString>>{
+    entries += QList<QPair<QString, QString>> {
         {QStringLiteral("CorpName"), corp.Name},
         {QStringLiteral("CorpLegalRep"), corp.LegalRep},
         {QStringLiteral("CorpBankAccNo"), corp.BankAccNo},
@@ -278,7 +279,7 @@ QList<QPair<QString, QString>> AccSetOptionEntries(const NewAccSetParams& params
 QString StartDateStatement(const QDate& startDate)
 {
     return QStringLiteral("insert into T_Params(KeyID,StartDate) values(1,'")
-         + startDate.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("')");
+           + startDate.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("')");
 }
 
 TCreationResult CreateAccountSet(TLinkData& link, const NewAccSetParams& params,

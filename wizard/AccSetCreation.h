@@ -44,9 +44,9 @@ struct CreationHooks {
 
 enum class CreationError {
     None,
-    DatabaseExists,   // a database of that name is there already: never replaced
+    DatabaseExists,  // a database of that name is there already: never replaced
     DatabaseNotCreated,
-    StepFailed,       // a seeding step failed; the new database was dropped again
+    StepFailed,  // a seeding step failed; the new database was dropped again
     CopyUnavailable,  // a copy was asked for and nothing can make it
 };
 

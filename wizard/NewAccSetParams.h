@@ -60,9 +60,9 @@ struct NewAccSetParams {
     ChartChoice Chart = ChartChoice::Chart2013;
     TraderSubjectMode TraderMode = TraderSubjectMode::SubAccounts;
     // Level 1 is always 4 long.
-    std::array<int, kLevelCount> LevelLengths{kLevel1Length, kDefaultLevelLength,
-                                              kDefaultLevelLength, kDefaultLevelLength,
-                                              kDefaultLevelLength, kDefaultLevelLength};
+    std::array<int, kLevelCount> LevelLengths {kLevel1Length,       kDefaultLevelLength,
+                                               kDefaultLevelLength, kDefaultLevelLength,
+                                               kDefaultLevelLength, kDefaultLevelLength};
     // Step 5
     VoucherAudit Audit = VoucherAudit::SameOperatorAllowed;
     int VoucherWordGroup = 0;  // 0..3, the wizard's list position

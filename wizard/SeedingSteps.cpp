@@ -68,7 +68,7 @@ QString SubLenStatement(const std::array<int, kLevelCount>& levelLengths)
 
 QStringList VoucherWordStatements(int group)
 {
-    static const std::array<std::vector<VoucherWord>, 4> groups{{
+    static const std::array<std::vector<VoucherWord>, 4> groups {{
         {{"0001", "记"}},
         {{"0001", "收"}, {"0002", "付"}, {"0003", "转"}},
         {{"0001", "现"}, {"0002", "银"}, {"0003", "转"}},

@@ -22,13 +22,13 @@ CodeUsage CodeUsageOn(TLinkData& link)
         return QueryCount(link.AccListDB(),
                           QStringLiteral(" select count(*) from AccList where DBName=")
                               + SqlText(code))
-            >= 1;
+               >= 1;
     };
     usage.DatabaseExists = [&link](const QString& code) {
         return QueryCount(link.AccListDB(),
                           QStringLiteral("select count(*) from master.dbo.sysdatabases where Name=")
                               + SqlText(QStringLiteral("QMXSM_") + code))
-            >= 1;
+               >= 1;
     };
     return usage;
 }

@@ -43,8 +43,8 @@ struct ChartCase {
     ChartChoice chart;
     int l2;
     int l3;
-    int reportKind;   // kind of the balance sheet and income statement copied
-    int cashKind;     // kind of the cash-flow statement copied
+    int reportKind;  // kind of the balance sheet and income statement copied
+    int cashKind;  // kind of the cash-flow statement copied
     bool joinsByCode;
 };
 
@@ -55,7 +55,8 @@ class ChartCreation : public Creation, public ::testing::WithParamInterface<Char
 TEST_P(ChartCreation, ChartCodesCutToLengthsWithGoodsGroupsAndReports)
 {
     const ChartCase c = GetParam();
-    NewAccSetParams p = ValidParams(QStringLiteral("C%1L%2%3").arg(ChartSubKind(c.chart)).arg(c.l2).arg(c.l3));
+    NewAccSetParams p
+        = ValidParams(QStringLiteral("C%1L%2%3").arg(ChartSubKind(c.chart)).arg(c.l2).arg(c.l3));
     p.Chart = c.chart;
     p.LevelLengths[1] = c.l2;
     p.LevelLengths[2] = c.l3;
@@ -65,8 +66,10 @@ TEST_P(ChartCreation, ChartCodesCutToLengthsWithGoodsGroupsAndReports)
 
     const int kind = ChartSubKind(c.chart);
     const auto templ = home->rows(QStringLiteral("select KeyID, Code from QMXSMPack..CW_SubTemp "
-                                                 "where SubKind=%1 order by KeyID").arg(kind));
-    const auto made = home->rows(QStringLiteral("select KeyID, Code from CW_Subject order by KeyID"));
+                                                 "where SubKind=%1 order by KeyID")
+                                      .arg(kind));
+    const auto made
+        = home->rows(QStringLiteral("select KeyID, Code from CW_Subject order by KeyID"));
     ASSERT_GT(templ.size(), 50);
     ASSERT_EQ(made.size(), templ.size());
     for (qsizetype i = 0; i < made.size(); ++i) {
@@ -78,13 +81,14 @@ TEST_P(ChartCreation, ChartCodesCutToLengthsWithGoodsGroupsAndReports)
                                                   "SubLen6 from CW_SubLen where KeyID=1"));
     ASSERT_EQ(subLen.size(), 1);
     const int l = 4 + c.l2 + c.l3;
-    EXPECT_EQ(subLen[0], (QVariantList{4, 4 + c.l2, l, l + 3, l + 6, l + 9}));
+    EXPECT_EQ(subLen[0], (QVariantList {4, 4 + c.l2, l, l + 3, l + 6, l + 9}));
 
     EXPECT_EQ(count(QStringLiteral("select count(*) from T_GoodsSubGp")), 4);
     EXPECT_EQ(count(QStringLiteral("select SRSubID from T_GoodsSubGp where KeyID=5")),
               c.chart == ChartChoice::Chart2001 ? 149 : 197);
 
-    const QString pack = QStringLiteral("select count(*) from QMXSMPack..%1 where SubKind=%2 and RptTypeID=%3");
+    const QString pack
+        = QStringLiteral("select count(*) from QMXSMPack..%1 where SubKind=%2 and RptTypeID=%3");
     const qint64 bsheets = count(pack.arg(QStringLiteral("CW_BSheet")).arg(c.reportKind).arg(1));
     ASSERT_GT(bsheets, 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from CW_BSheet")), bsheets);
@@ -93,50 +97,58 @@ TEST_P(ChartCreation, ChartCodesCutToLengthsWithGoodsGroupsAndReports)
                   + count(pack.arg(QStringLiteral("CW_Sheet")).arg(c.cashKind).arg(401)));
     EXPECT_GT(count(QStringLiteral("select count(*) from CW_SheetC")), 0);
     // Every subject a report names was found in the new chart.
-    const qint64 unnamed = count(QStringLiteral("select count(*) from CW_BSheetS where SubID is null"));
+    const qint64 unnamed
+        = count(QStringLiteral("select count(*) from CW_BSheetS where SubID is null"));
     if (c.joinsByCode) {
         EXPECT_EQ(unnamed, count(QStringLiteral("select count(*) from QMXSMPack..CW_BSheetS where "
-                                                "SubKind=%1 and SubCode is null").arg(c.reportKind)));
+                                                "SubKind=%1 and SubCode is null")
+                                     .arg(c.reportKind)));
     }
     EXPECT_GT(count(QStringLiteral("select count(*) from CW_BSheetS where SubID is not null")), 0);
     EXPECT_TRUE(home->listed(p.Code));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Charts, ChartCreation,
-    ::testing::Values(ChartCase{ChartChoice::Chart2001, 3, 3, 0, 0, true},
-                      ChartCase{ChartChoice::Chart2001, 2, 2, 0, 0, true},
-                      ChartCase{ChartChoice::Chart2006, 3, 3, 2, 0, true},
-                      ChartCase{ChartChoice::Chart2006, 2, 2, 2, 0, true},
-                      ChartCase{ChartChoice::Chart2013, 3, 3, 3, 3, false},
-                      ChartCase{ChartChoice::Chart2013, 2, 2, 3, 3, false},
-                      ChartCase{ChartChoice::Chart2013, 5, 4, 3, 3, false}));
+INSTANTIATE_TEST_SUITE_P(Charts, ChartCreation,
+                         ::testing::Values(ChartCase {ChartChoice::Chart2001, 3, 3, 0, 0, true},
+                                           ChartCase {ChartChoice::Chart2001, 2, 2, 0, 0, true},
+                                           ChartCase {ChartChoice::Chart2006, 3, 3, 2, 0, true},
+                                           ChartCase {ChartChoice::Chart2006, 2, 2, 2, 0, true},
+                                           ChartCase {ChartChoice::Chart2013, 3, 3, 3, 3, false},
+                                           ChartCase {ChartChoice::Chart2013, 2, 2, 3, 3, false},
+                                           ChartCase {ChartChoice::Chart2013, 5, 4, 3, 3, false}));
 
 TEST_F(Creation, VoucherWordGroupsAndTraderModes)
 {
     const QList<QVariantList> words[] = {
         {{QStringLiteral("0001"), QStringLiteral("记")}},
-        {{QStringLiteral("0001"), QStringLiteral("收")}, {QStringLiteral("0002"), QStringLiteral("付")},
+        {{QStringLiteral("0001"), QStringLiteral("收")},
+         {QStringLiteral("0002"), QStringLiteral("付")},
          {QStringLiteral("0003"), QStringLiteral("转")}},
-        {{QStringLiteral("0001"), QStringLiteral("现")}, {QStringLiteral("0002"), QStringLiteral("银")},
+        {{QStringLiteral("0001"), QStringLiteral("现")},
+         {QStringLiteral("0002"), QStringLiteral("银")},
          {QStringLiteral("0003"), QStringLiteral("转")}},
-        {{QStringLiteral("0001"), QStringLiteral("现收")}, {QStringLiteral("0002"), QStringLiteral("现付")},
-         {QStringLiteral("0003"), QStringLiteral("银收")}, {QStringLiteral("0004"), QStringLiteral("银付")},
+        {{QStringLiteral("0001"), QStringLiteral("现收")},
+         {QStringLiteral("0002"), QStringLiteral("现付")},
+         {QStringLiteral("0003"), QStringLiteral("银收")},
+         {QStringLiteral("0004"), QStringLiteral("银付")},
          {QStringLiteral("0005"), QStringLiteral("转")}},
     };
     for (int group = 0; group < 4; ++group) {
         NewAccSetParams p = ValidParams(QStringLiteral("VW%1").arg(group));
         p.VoucherWordGroup = group;
         // Odd groups also try the auxiliary-ledger trader mode.
-        p.TraderMode = group % 2 ? TraderSubjectMode::AuxiliaryLedger : TraderSubjectMode::SubAccounts;
+        p.TraderMode
+            = group % 2 ? TraderSubjectMode::AuxiliaryLedger : TraderSubjectMode::SubAccounts;
         ASSERT_TRUE(create(p)) << group;
         EXPECT_EQ(home->rows(QStringLiteral("select Code, Name from CW_VouWord order by KeyID")),
-                  words[group]) << group;
+                  words[group])
+            << group;
         const qint64 controls = count(QStringLiteral(
             "select count(*) from CW_Subject where HoldSub in (1131,1151,2121,2131)"));
         EXPECT_GE(controls, 4);
         EXPECT_EQ(count(QStringLiteral("select count(*) from CW_Subject where BoTrader=1")),
-                  group % 2 ? controls : 0) << group;
+                  group % 2 ? controls : 0)
+            << group;
     }
 }
 
@@ -159,17 +171,24 @@ TEST_F(Creation, OptionsStartDatePasswordAndAccListRow)
     const auto entries = AccSetOptionEntries(p);
     ASSERT_EQ(entries.size(), 32);
     for (const auto& [name, value] : entries) {
-        EXPECT_EQ(home->rows(QStringLiteral("select TxtValue from T_Options where Name='%1'").arg(name)),
-                  (QList<QVariantList>{{value}})) << name.toStdString();
+        EXPECT_EQ(
+            home->rows(QStringLiteral("select TxtValue from T_Options where Name='%1'").arg(name)),
+            (QList<QVariantList> {{value}}))
+            << name.toStdString();
     }
     const auto ordered = home->rows(QStringLiteral("select Name from T_Options order by KeyID"));
     ASSERT_EQ(ordered.size(), entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i)
         EXPECT_EQ(ordered[i][0].toString(), entries[i].first);
-    EXPECT_EQ(home->value(QStringLiteral("select TxtValue from T_Options where Name='GeneralTaxpayer'")), QStringLiteral("0"));
-    EXPECT_EQ(home->value(QStringLiteral("select TxtValue from T_Options where Name='CWClearPLKind'")), QStringLiteral("1"));
+    EXPECT_EQ(
+        home->value(QStringLiteral("select TxtValue from T_Options where Name='GeneralTaxpayer'")),
+        QStringLiteral("0"));
+    EXPECT_EQ(
+        home->value(QStringLiteral("select TxtValue from T_Options where Name='CWClearPLKind'")),
+        QStringLiteral("1"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from T_Params where KeyID=1 and "
-                                   "StartDate=cast('2024-03-01' as datetime)")), 1);
+                                   "StartDate=cast('2024-03-01' as datetime)")),
+              1);
     EXPECT_EQ(home->value(QStringLiteral("select Password from T_Operator where KeyID=1")),
               QStringLiteral("pw'--x"));
     EXPECT_GT(count(QStringLiteral("select count(*) from T_TempFile")), 0);
@@ -178,22 +197,27 @@ TEST_F(Creation, OptionsStartDatePasswordAndAccListRow)
     EXPECT_GT(count(QStringLiteral("select count(*) from T_BillType")), 0);
     EXPECT_GT(count(QStringLiteral("select count(*) from T_Dict")), 0);
 
-    EXPECT_EQ(home->scalar(QStringLiteral("QMXSMAccList"),
-                           QStringLiteral("select count(*) from AccList where KeyID=%1 and "
-                                          "DBName='OPT' and AccName='O''Brien -- 账套' and DelFlag=0 "
-                                          "and ShareCount=0 and LockFlag=0").arg(lastKey + 1)), 1);
+    EXPECT_EQ(
+        home->scalar(QStringLiteral("QMXSMAccList"),
+                     QStringLiteral("select count(*) from AccList where KeyID=%1 and "
+                                    "DBName='OPT' and AccName='O''Brien -- 账套' and DelFlag=0 "
+                                    "and ShareCount=0 and LockFlag=0")
+                         .arg(lastKey + 1)),
+        1);
 }
 
 TEST_F(Creation, EmptyPasswordKeepsTheTemplateAdministrator)
 {
     ASSERT_TRUE(create(ValidParams(QStringLiteral("NOPW"))));
-    EXPECT_EQ(home->value(QStringLiteral("select Password from T_Operator where KeyID=1")), QString());
+    EXPECT_EQ(home->value(QStringLiteral("select Password from T_Operator where KeyID=1")),
+              QString());
 }
 
 TEST_F(Creation, FailureInTheMiddleLeavesNothingAndRetrySucceeds)
 {
     const NewAccSetParams p = ValidParams(QStringLiteral("FAIL"));
-    const QString mdf = home->link().GetDataDir() + QDir::separator() + QStringLiteral("QMXSM_FAIL.mdf");
+    const QString mdf
+        = home->link().GetDataDir() + QDir::separator() + QStringLiteral("QMXSM_FAIL.mdf");
     QList<CreationStep> seen;
     CreationHooks hooks;
     hooks.Progress = [&](CreationStep step, int, int) {
@@ -227,8 +251,11 @@ TEST_F(Creation, FailureInTheMiddleLeavesNothingAndRetrySucceeds)
 
 TEST_F(Creation, AnExistingDatabaseIsNeverReplaced)
 {
-    const qint64 before = home->scalar(QStringLiteral("QMXSM_Sample"), QStringLiteral("select count(*) from CW_Subject"));
+    const qint64 before = home->scalar(QStringLiteral("QMXSM_Sample"),
+                                       QStringLiteral("select count(*) from CW_Subject"));
     const TCreationResult result = create(ValidParams(QStringLiteral("Sample")));
     EXPECT_EQ(result.Error, CreationError::DatabaseExists);
-    EXPECT_EQ(home->scalar(QStringLiteral("QMXSM_Sample"), QStringLiteral("select count(*) from CW_Subject")), before);
+    EXPECT_EQ(home->scalar(QStringLiteral("QMXSM_Sample"),
+                           QStringLiteral("select count(*) from CW_Subject")),
+              before);
 }

@@ -30,8 +30,8 @@ struct RuleCase {
     WizardField focus;
 };
 
-const QString kCharsText = QStringLiteral(
-    "账套代号中不能使用空格、引号、方括号以及文件名中不能使用的字符（\\ / : * ? \" < > |），请重新输入。");
+const QString kCharsText = QStringLiteral("账套代号中不能使用空格、引号、方括号以及文件名中不能使用"
+                                          "的字符（\\ / : * ? \" < > |），请重新输入。");
 
 const RuleCase kCases[] = {
     {"valid page 2", WizardPage::AccParam, [](NewAccSetParams&) {}, {}, WizardField::None},
@@ -39,8 +39,8 @@ const RuleCase kCases[] = {
      QStringLiteral("账套代号不可以为空。"), WizardField::DBName},
     {"code quote", WizardPage::AccParam, [](NewAccSetParams& p) { p.Code = QStringLiteral("a'b"); },
      kCharsText, WizardField::DBName},
-    {"code bracket", WizardPage::AccParam, [](NewAccSetParams& p) { p.Code = QStringLiteral("a]"); },
-     kCharsText, WizardField::DBName},
+    {"code bracket", WizardPage::AccParam,
+     [](NewAccSetParams& p) { p.Code = QStringLiteral("a]"); }, kCharsText, WizardField::DBName},
     {"code slash", WizardPage::AccParam, [](NewAccSetParams& p) { p.Code = QStringLiteral("a/b"); },
      kCharsText, WizardField::DBName},
     {"code blank", WizardPage::AccParam, [](NewAccSetParams& p) { p.Code = QStringLiteral("a b"); },
@@ -63,8 +63,10 @@ const RuleCase kCases[] = {
          p.PasswordConfirm = QStringLiteral("abc");
      },
      QStringLiteral("\"管理员口令\"和\"确认口令\"不一致，请重新输入。"), WizardField::Password},
-    {"passwords equal", WizardPage::AccParam,
-     [](NewAccSetParams& p) { p.Password = p.PasswordConfirm = QStringLiteral("x"); }, {},
+    {"passwords equal",
+     WizardPage::AccParam,
+     [](NewAccSetParams& p) { p.Password = p.PasswordConfirm = QStringLiteral("x"); },
+     {},
      WizardField::None},
     {"rate not a number", WizardPage::AccParam,
      [](NewAccSetParams& p) { p.TaxRate = QStringLiteral("abc"); },
@@ -74,30 +76,43 @@ const RuleCase kCases[] = {
     {"rate negative", WizardPage::AccParam,
      [](NewAccSetParams& p) { p.TaxRate = QStringLiteral("-1"); },
      QStringLiteral("税率不能为负数，请重新输入。"), WizardField::TaxRate},
-    {"rate zero", WizardPage::AccParam, [](NewAccSetParams& p) { p.TaxRate = QStringLiteral("0"); },
-     {}, WizardField::None},
-    {"rate fraction", WizardPage::AccParam,
-     [](NewAccSetParams& p) { p.TaxRate = QStringLiteral("13.5"); }, {}, WizardField::None},
+    {"rate zero",
+     WizardPage::AccParam,
+     [](NewAccSetParams& p) { p.TaxRate = QStringLiteral("0"); },
+     {},
+     WizardField::None},
+    {"rate fraction",
+     WizardPage::AccParam,
+     [](NewAccSetParams& p) { p.TaxRate = QStringLiteral("13.5"); },
+     {},
+     WizardField::None},
     {"corp name empty", WizardPage::CorpInfo, [](NewAccSetParams& p) { p.Corp.Name.clear(); },
      QStringLiteral("单位名称不可以为空。"), WizardField::CorpName},
     {"level 2 below 3 with sub-accounts", WizardPage::Subject,
      [](NewAccSetParams& p) { p.LevelLengths[1] = 2; },
      QStringLiteral("您选择\"总账科目下设往来单位科目\"这一选项，第2级科目级长不能小于3。"),
      WizardField::None},
-    {"level 2 below 3 with auxiliary ledger", WizardPage::Subject,
+    {"level 2 below 3 with auxiliary ledger",
+     WizardPage::Subject,
      [](NewAccSetParams& p) {
          p.LevelLengths[1] = 2;
          p.TraderMode = TraderSubjectMode::AuxiliaryLedger;
      },
-     {}, WizardField::None},
-    {"level 2 below 3, used separately", WizardPage::Subject,
+     {},
+     WizardField::None},
+    {"level 2 below 3, used separately",
+     WizardPage::Subject,
      [](NewAccSetParams& p) {
          p.LevelLengths[1] = 2;
          p.Use = TradeFinanceUse::Separate;
      },
-     {}, WizardField::None},
-    {"voucher page has no rules", WizardPage::Voucher, [](NewAccSetParams& p) { p.Code.clear(); },
-     {}, WizardField::None},
+     {},
+     WizardField::None},
+    {"voucher page has no rules",
+     WizardPage::Voucher,
+     [](NewAccSetParams& p) { p.Code.clear(); },
+     {},
+     WizardField::None},
 };
 
 }  // namespace

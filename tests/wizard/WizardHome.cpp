@@ -24,7 +24,7 @@ bool WizardHome::listed(const QString& code)
 {
     return scalar(QStringLiteral("QMXSMAccList"),
                   QStringLiteral("select count(*) from AccList where DBName='%1'").arg(code))
-        > 0;
+           > 0;
 }
 
 bool WizardHome::databaseExists(const QString& code)
