@@ -38,13 +38,14 @@ public:
     Creation(TLinkData& link, const NewAccSetParams& params, const CreationHooks& hooks)
         : link_(link),
           params_(params),
-          hooks_(hooks)
+          hooks_(hooks),
+          copier_(hooks.CopyBaseData ? hooks.CopyBaseData : InstalledBaseDataCopier())
     {
     }
 
     TCreationResult run()
     {
-        if (params_.CopiesBaseData() && !hooks_.CopyBaseData)
+        if (params_.CopiesBaseData() && !copier_)
             return {CreationError::CopyUnavailable, CreationStep::CopyBaseData,
                     QStringLiteral("复制基础资料数据的功能尚不可用。")};
         if (databaseExists())
@@ -107,7 +108,7 @@ private:
         case CreationStep::Dictionaries:
             return InitDict(userDB);
         case CreationStep::CopyBaseData:
-            return hooks_.CopyBaseData(link_, params_);
+            return copier_(link_, params_);
         case CreationStep::Reports:
             return InitReport(userDB, params_.Chart);
         case CreationStep::ListAccSet:
@@ -193,10 +194,17 @@ private:
     TLinkData& link_;
     const NewAccSetParams& params_;
     const CreationHooks& hooks_;
+    BaseDataCopier copier_;
     bool created_ = false;
 };
 
 }  // namespace
+
+BaseDataCopier& InstalledBaseDataCopier()
+{
+    static BaseDataCopier copier;
+    return copier;
+}
 
 QString CreationStepName(CreationStep step)
 {

@@ -32,12 +32,17 @@ enum class CreationStep {
 // A short name of the step, for progress lines and figures.
 QString CreationStepName(CreationStep step);
 
+using BaseDataCopier = std::function<bool(TLinkData& link, const NewAccSetParams& params)>;
+// The copy of base data from an existing account set that creations use when their hooks
+// name none; empty until a copier is installed.
+BaseDataCopier& InstalledBaseDataCopier();
+
 struct CreationHooks {
     // Before each step: the step, how many ran before it, how many the creation runs.
     std::function<void(CreationStep step, int done, int total)> Progress;
     // Takes the base data of params.CopyFromCode into the new database (on link.UserDB()).
-    // Needed only when a copy is asked for.
-    std::function<bool(TLinkData& link, const NewAccSetParams& params)> CopyBaseData;
+    // Needed only when a copy is asked for; the installed copier when empty.
+    BaseDataCopier CopyBaseData;
     // Shown before the database is made, when set: its data folder and the filled script.
     std::function<void(const QString& dataDir, const QString& script)> Diagnostics;
 };
