@@ -154,6 +154,22 @@ private:
 
     bool saveOptions()
     {
+        // One commit for all options instead of one per new option.
+        dataaccess::Connection& userDB = link_.UserDB();
+        userDB.beginTransaction();
+        try {
+            if (writeOptions()) {
+                userDB.commit();
+                return ExecuteSQL(userDB, StartDateStatement(params_.StartDate()));
+            }
+        } catch (const std::exception&) {
+        }
+        userDB.rollback();
+        return false;
+    }
+
+    bool writeOptions()
+    {
         const auto entries = AccSetOptionEntries(params_);
         TOptions options(link_.UserDB());
         for (const auto& [name, value] : entries)
@@ -167,7 +183,7 @@ private:
             if (options.GetValue(name, missing) != value)
                 return false;
         }
-        return ExecuteSQL(link_.UserDB(), StartDateStatement(params_.StartDate()));
+        return true;
     }
 
     bool insertAccList()
