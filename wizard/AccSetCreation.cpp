@@ -164,7 +164,11 @@ private:
             }
         } catch (const std::exception&) {
         }
-        userDB.rollback();
+        try {
+            userDB.rollback();
+        } catch (const std::exception&) {
+            // A failed save inside has rolled back already.
+        }
         return false;
     }
 

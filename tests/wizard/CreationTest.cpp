@@ -1,5 +1,6 @@
 #include "WizardHome.h"
 #include "wizard/AccSetCreation.h"
+#include "wizard/SeedingSteps.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Charts, ChartCreation,
                                            ChartCase {ChartChoice::Chart2006, 2, 2, 2, 0, true},
                                            ChartCase {ChartChoice::Chart2013, 3, 3, 3, 3, false},
                                            ChartCase {ChartChoice::Chart2013, 2, 2, 3, 3, false},
-                                           ChartCase {ChartChoice::Chart2013, 5, 4, 3, 3, false}));
+                                           ChartCase {ChartChoice::Chart2013, 5, 5, 3, 3, false}));
 
 TEST_F(Creation, VoucherWordGroupsAndTraderModes)
 {
@@ -211,6 +212,24 @@ TEST_F(Creation, EmptyPasswordKeepsTheTemplateAdministrator)
     ASSERT_TRUE(create(ValidParams(QStringLiteral("NOPW"))));
     EXPECT_EQ(home->value(QStringLiteral("select Password from T_Operator where KeyID=1")),
               QString());
+
+    // Run again, privileges add only what is missing and the others replace their tables.
+    const QStringList tables {"T_PrivGrp",  "T_Priv",      "RK_BillForm", "RK_BillFormS",
+                              "T_BillType", "T_BillTypeS", "T_DictType",  "T_Dict"};
+    home->link().UserDB().execute(QStringLiteral("delete from T_PrivGrp where KeyID=(select "
+                                                 "max(KeyID) from T_PrivGrp)"));
+    home->link().UserDB().execute(QStringLiteral("update T_Priv set UserNo=7"));
+    dataaccess::Connection& userDB = home->link().UserDB();
+    EXPECT_TRUE(InitPriv(userDB));
+    EXPECT_TRUE(InitBillForm(userDB));
+    EXPECT_TRUE(InitBillType(userDB));
+    EXPECT_TRUE(InitDict(userDB));
+    for (const QString& table : tables) {
+        EXPECT_EQ(count(QStringLiteral("select count(*) from ") + table),
+                  count(QStringLiteral("select count(*) from QMXSMPack..") + table))
+            << table.toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from T_Priv where UserNo<>7")), 0);
 }
 
 TEST_F(Creation, FailureInTheMiddleLeavesNothingAndRetrySucceeds)
