@@ -116,7 +116,12 @@ INSTANTIATE_TEST_SUITE_P(Charts, ChartCreation,
                                            ChartCase {ChartChoice::Chart2006, 2, 2, 2, 0, true},
                                            ChartCase {ChartChoice::Chart2013, 3, 3, 3, 3, false},
                                            ChartCase {ChartChoice::Chart2013, 2, 2, 3, 3, false},
-                                           ChartCase {ChartChoice::Chart2013, 5, 5, 3, 3, false}));
+                                           ChartCase {ChartChoice::Chart2013, 5, 5, 3, 3, false}),
+                         [](const ::testing::TestParamInfo<ChartCase>& info) {
+                             const ChartCase& c = info.param;
+                             return "Kind" + std::to_string(ChartSubKind(c.chart)) + "Lengths4"
+                                    + std::to_string(c.l2) + std::to_string(c.l3);
+                         });
 
 TEST_F(Creation, VoucherWordGroupsAndTraderModes)
 {
