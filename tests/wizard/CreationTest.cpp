@@ -1,6 +1,8 @@
 #include "WizardHome.h"
 #include "wizard/AccSetCreation.h"
 #include "wizard/SeedingSteps.h"
+#include "database/SqlHelpers.h"
+#include "database/TextHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -282,4 +284,42 @@ TEST_F(Creation, AnExistingDatabaseIsNeverReplaced)
     EXPECT_EQ(home->scalar(QStringLiteral("QMXSM_Sample"),
                            QStringLiteral("select count(*) from CW_Subject")),
               before);
+}
+
+TEST_F(Creation, CopyModeRunsTheCopierInsteadOfThePresetsAndReportsFollowTheChart)
+{
+    NewAccSetParams p = ValidParams(QStringLiteral("COPY"));
+    p.CopyFromCode = QStringLiteral("Sample");
+    p.Chart = ChartChoice::Chart2013;
+    EXPECT_EQ(create(p).Error, CreationError::CopyUnavailable);
+    EXPECT_FALSE(home->databaseExists(p.Code));
+
+    QList<CreationStep> seen;
+    CreationHooks hooks;
+    hooks.Progress = [&](CreationStep step, int, int total) {
+        seen << step;
+        EXPECT_EQ(total, 11);
+    };
+    // The chart of the source, by the library's own copy section.
+    hooks.CopyBaseData = [](TLinkData& link, const NewAccSetParams& params) {
+        const QString script = ReplacePlaceholders(
+            LibrarySection(QStringLiteral("--SubjectC"), QStringLiteral("--SubjectD")),
+            {{QStringLiteral("##DBName"), QStringLiteral("QMXSM_") + params.CopyFromCode}});
+        for (const QString& statement : SplitScriptStatements(script)) {
+            if (!ExecuteSQL(link.UserDB(), statement))
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(create(p, hooks));
+    EXPECT_TRUE(seen.contains(CreationStep::CopyBaseData));
+    EXPECT_FALSE(seen.contains(CreationStep::Subjects));
+    EXPECT_FALSE(seen.contains(CreationStep::Dictionaries));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from CW_Subject")),
+              count(QStringLiteral("select count(*) from QMXSM_Sample..CW_Subject")));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from T_GoodsSubGp")), 0);
+    // The copied 2006 chart takes the 2006 reports whatever the list said.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from CW_BSheet")),
+              count(QStringLiteral("select count(*) from QMXSMPack..CW_BSheet where SubKind=2 "
+                                   "and RptTypeID=1")));
 }
