@@ -3,6 +3,7 @@
 #include "shell/SrvMain.h"
 #include "accounts/ContainerCommand.h"
 #include "accounts/forms/SrvAccManage.h"
+#include "wizard/forms/SysNewAccSet.h"
 #include "cli/AccountsCommand.h"
 #include "database/LinkDM.h"
 #include "common/ConsolePrompter.h"
@@ -135,6 +136,7 @@ int RunWindow(QApplication& app, StartShown shown)
     TLinkData link;
     InstallLinkData(&link);
     SetAccManageOpener([&link](QWidget* owner) { ShowAccManage(link, owner); });
+    SetNewAccSetOpener(&ShowNewAccSetWizard);
     TSrvMainForm form(link);
     QObject::connect(&instance, &TSingleInstance::restoreRequested, &form,
                      &TSrvMainForm::WMRestoreServer);

@@ -1,5 +1,6 @@
 #include "wizard/AccSetCreation.h"
 
+#include "accounts/AccountList.h"
 #include "database/LinkDM.h"
 #include "database/Options.h"
 #include "database/SqlHelpers.h"
@@ -190,17 +191,7 @@ private:
         return true;
     }
 
-    bool insertAccList()
-    {
-        dataaccess::Connection& accList = link_.AccListDB();
-        const int keyId = GetMaxID(accList, QStringLiteral("AccList"), QStringLiteral("KeyID")) + 1;
-        return ExecuteSQL(accList,
-                          QStringLiteral(" insert into AccList(KeyID, DBName, AccName, DelFlag, "
-                                         "ShareCount, LockFlag)  values(")
-                              + QString::number(keyId) + QStringLiteral(",'")
-                              + SqlEscape(params_.Code) + QStringLiteral("','")
-                              + SqlEscape(params_.Name) + QStringLiteral("',0,0,0)"));
-    }
+    bool insertAccList() { return bool(AddAccListRow(link_, params_.Code, params_.Name)); }
 
     void dropNewDatabase()
     {
