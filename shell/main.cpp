@@ -6,6 +6,7 @@
 #include "shell/StopSignals.h"
 #include "accounts/ContainerCommand.h"
 #include "accounts/forms/SrvAccManage.h"
+#include "wizard/forms/SysNewAccSet.h"
 #include "cli/AccountsCommand.h"
 #include "database/LinkDM.h"
 #include "common/ConsolePrompter.h"
@@ -169,6 +170,7 @@ int RunWindow(QApplication& app, StartShown shown)
     TLinkData link;
     InstallLinkData(&link);
     SetAccManageOpener([&link](QWidget* owner) { ShowAccManage(link, owner); });
+    SetNewAccSetOpener(&ShowNewAccSetWizard);
     TSrvMainForm form(link);
     prompter.setOwner(&form);
     QObject::connect(&instance, &TSingleInstance::restoreRequested, &form,
