@@ -2,6 +2,7 @@
 
 #include "sqlengine/Engine.h"
 #include "sqlengine/ImageChecksum.h"
+#include "sqlengine/Progress.h"
 
 #include <sodium.h>
 
@@ -294,6 +295,7 @@ void copyImage(OpenedBackup& in, const std::string& path, int out, const std::st
             && !prepareImageHeader(buffer.data(), want, in.imageLength))
             throw malformed(path);
         done += want;
+        reportProgress(done, in.imageLength);
         if (out < 0)
             continue;
         writeFully(out, buffer.data(), want, outPath);
@@ -363,6 +365,7 @@ void writeBackupFile(const std::string& backupPath, const BackupHeader& header,
             hasher.update(buffer.data(), got);
             writeAll(out.get(), buffer.data(), got, backupPath);
             copied += got;
+            reportProgress(copied, static_cast<std::uint64_t>(st.st_size));
         }
         if (std::ferror(image.get()) || copied != static_cast<std::uint64_t>(st.st_size))
             throw SqlError(3013, "BACKUP DATABASE is terminating abnormally.");
