@@ -1,0 +1,22 @@
+#pragma once
+// Backing an account set up into a container: the database writes its backup to the temporary
+// file, which is packed with the stamp into the container and read back before the backup
+// counts as done and "LastBackupDate" is recorded.
+#include "accounts/AccountTransfer.h"
+
+#include <QDate>
+
+// The name the save dialog offers: code, "-" and the date as yymmdd (the dialog adds ".cwz").
+QString DefaultContainerName(const QString& code, const QDate& date);
+
+// Deletes a container already at path; refuses (with the operator's text) when it cannot.
+TTransferResult ClearBackupTarget(const QString& containerPath);
+
+// Backs the account set up into containerPath. Afterwards UserDB is open on the account set.
+TTransferResult BackupAccountSet(TLinkData& link, const QString& code, const QString& name,
+                                 const QString& containerPath,
+                                 const TTransferProgressFn& progress = {});
+
+// Reads a container back: markers, size field, and the whole payload inflated against its
+// size and Adler-32. The reason on failure.
+TTransferResult VerifyContainer(const QString& containerPath, const TProgressFn& progress = {});
