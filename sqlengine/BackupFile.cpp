@@ -1,4 +1,5 @@
 #include "sqlengine/BackupFile.h"
+#include "sqlengine/Errors.h"
 
 #include "sqlengine/Engine.h"
 #include "sqlengine/ImageChecksum.h"
@@ -45,19 +46,17 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 SqlError cannotOpenDevice(const std::string& path, int error)
 {
-    return SqlError(3201, "Cannot open backup device '" + path + "'. Operating system error "
-                              + osErrorText(error) + ".");
+    return sqlError(Err::BackupDeviceOpen, {path, osErrorText(error)});
 }
 
 SqlError writeFailed(const std::string& path, int error)
 {
-    return SqlError(3202, "Write on \"" + path + "\" failed: " + osErrorText(error));
+    return sqlError(Err::BackupWrite, {path, osErrorText(error)});
 }
 
 SqlError malformed(const std::string& path)
 {
-    return SqlError(3241, "The media family on device '" + path
-                              + "' is incorrectly formed. SQL Server cannot process this media family.");
+    return sqlError(Err::MalformedBackup, {path});
 }
 
 void appendU32(std::string& out, std::uint32_t v)
@@ -158,7 +157,7 @@ void flushToDisk(std::FILE* f, const std::string& path)
 std::string uniqueSibling(const std::string& path, const char* tag)
 {
     if (sodium_init() < 0)
-        throw SqlError(701, "There is insufficient system memory to run this query.");
+        throw sqlError(Err::OutOfMemory);
     unsigned char r[6];
     randombytes_buf(r, sizeof r);
     char hex[sizeof r * 2 + 1];
@@ -332,8 +331,7 @@ std::string osErrorText(int error)
 
 SqlError physicalFileError(const std::string& path, int error)
 {
-    return SqlError(5120, "Unable to open the physical file \"" + path + "\". Operating system error "
-                              + std::to_string(error) + ": \"" + osErrorText(error) + "\".");
+    return sqlError(Err::PhysicalFileOpen, {path, std::to_string(error), osErrorText(error)});
 }
 
 void writeBackupFile(const std::string& backupPath, const BackupHeader& header,
@@ -342,7 +340,7 @@ void writeBackupFile(const std::string& backupPath, const BackupHeader& header,
     File image(std::fopen(imagePath.c_str(), "rb"));
     struct stat st {};
     if (!image || ::fstat(::fileno(image.get()), &st) != 0)
-        throw SqlError(3013, "BACKUP DATABASE is terminating abnormally.");
+        throw sqlError(Err::BackupFailed, {"BACKUP DATABASE"});
 
     const std::string temp = uniqueSibling(backupPath, "part");
     File out(std::fopen(temp.c_str(), "wbx"));
@@ -368,7 +366,7 @@ void writeBackupFile(const std::string& backupPath, const BackupHeader& header,
             reportProgress(copied, static_cast<std::uint64_t>(st.st_size));
         }
         if (std::ferror(image.get()) || copied != static_cast<std::uint64_t>(st.st_size))
-            throw SqlError(3013, "BACKUP DATABASE is terminating abnormally.");
+            throw sqlError(Err::BackupFailed, {"BACKUP DATABASE"});
 
         const Digest digest = hasher.final();
         if (std::fseek(out.get(), static_cast<long>(sizeof kMagic + pre.size()), SEEK_SET) != 0)
@@ -402,8 +400,7 @@ BackupHeader extractBackupImage(const std::string& backupPath, const std::string
     OpenedBackup in = openBackup(backupPath);
     Descriptor out(::open(imagePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (out.get() < 0)
-        throw SqlError(5133, "Directory lookup for the file \"" + imagePath
-                                 + "\" failed with the operating system error " + osErrorText(errno) + ".");
+        throw sqlError(Err::DirectoryLookup, {imagePath, osErrorText(errno)});
     try {
         copyImage(in, backupPath, out.get(), imagePath, ImageHeaderUse::PrepareForRestore);
         // A new file: its data and length are all that must reach the disk.

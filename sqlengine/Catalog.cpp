@@ -1,10 +1,12 @@
 #include "sqlengine/Catalog.h"
+#include "sqlengine/Errors.h"
 
 #include "sqlengine/BackupFile.h"
 #include "sqlengine/Progress.h"
 #include "sqlengine/DatabaseLock.h"
 #include "sqlengine/Engine.h"
 #include "sqlengine/PasswordHash.h"
+#include "sqlengine/SqliteStatement.h"
 
 #include <sodium.h>
 #include <sqlite3.h>
@@ -53,25 +55,14 @@ constexpr const char* kSelectDatabases =
 
 // ---------------------------------------------------------------- errors
 
-SqlError catalogFailure(sqlite3* db)
-{
-    const int code = db ? sqlite3_errcode(db) : SQLITE_ERROR;
-    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-        return SqlError(1222, "Lock request time out period exceeded.");
-    return SqlError(823, std::string("The operating system returned an error to SQL Server: ")
-                             + (db ? sqlite3_errmsg(db) : "out of memory") + ".", 24);
-}
-
 SqlError fileExists(const std::string& path)
 {
-    return SqlError(5170, "Cannot create file '" + path
-                              + "' because it already exists. Change the file path or the file name, and retry the operation.");
+    return sqlError(Err::FileExists, {path});
 }
 
 SqlError directoryLookupFailed(const std::string& path, int error)
 {
-    return SqlError(5133, "Directory lookup for the file \"" + path
-                              + "\" failed with the operating system error " + osErrorText(error) + ".");
+    return sqlError(Err::DirectoryLookup, {path, osErrorText(error)});
 }
 
 // ---------------------------------------------------------------- SQLite handles
@@ -99,55 +90,11 @@ public:
     void exec(const char* sql)
     {
         if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw catalogFailure(db_);
+            throw sqliteFailure(db_, sqlite3_errcode(db_));
     }
 
 private:
     sqlite3* db_ = nullptr;
-};
-
-class Statement {
-public:
-    Statement(const Connection& c, const char* sql) : db_(c.get())
-    {
-        if (sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-            throw catalogFailure(db_);
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& bind(int index, const std::string& text)
-    {
-        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& bind(int index, int value)
-    {
-        sqlite3_bind_int(stmt_, index, value);
-        return *this;
-    }
-
-    bool step()  // true while rows come
-    {
-        const int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc == SQLITE_DONE)
-            return false;
-        throw catalogFailure(db_);
-    }
-
-    std::string text(int column) const
-    {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
-    }
-    int integer(int column) const { return sqlite3_column_int(stmt_, column); }
-
-private:
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
 };
 
 // BEGIN IMMEDIATE: catalog writers queue on master's lock instead of failing halfway.
@@ -262,17 +209,15 @@ void linkIntoPlace(const std::string& temp, const std::string& target)
 void checkDatabaseName(const std::string& name)
 {
     if (name.empty())
-        throw SqlError(1038, "An object or column name is missing or empty. For SELECT INTO statements, verify each column has a name. For other statements, look for empty alias names. Aliases defined as \"\" or [] are not allowed. Change the alias to a valid name.", 15);
+        throw sqlError(Err::EmptyName);
     if (name.size() > 123)
-        throw SqlError(103, "The identifier that starts with '" + name.substr(0, 128)
-                                + "' is too long. Maximum length is 128.", 15);
+        throw sqlError(Err::IdentifierTooLong, {name.substr(0, 128)});
     // The name becomes a file name: nothing may lead it out of the data directory.
     bool unsafe = name == "." || name == "..";
     for (unsigned char c : name)
         unsafe = unsafe || c < 0x20 || c == '/' || c == '\\';
     if (unsafe)
-        throw SqlError(5105, "A file activation error occurred. The physical file name '" + name
-                                 + ".mdf' may be incorrect. Diagnose and correct additional errors, and retry the operation.");
+        throw sqlError(Err::FileActivation, {name + ".mdf"});
 }
 
 std::string nowText()
@@ -305,14 +250,14 @@ void createDataFile(const std::string& mdfPath)
     }
 }
 
-DatabaseInfo readRow(const Statement& s)
+DatabaseInfo readRow(const SqliteStatement& s)
 {
-    return DatabaseInfo{s.text(0), s.integer(1), s.text(2), s.text(3), s.text(4), s.text(5), s.text(6)};
+    return DatabaseInfo{s.text(0), static_cast<int>(s.integer(1)), s.text(2), s.text(3), s.text(4), s.text(5), s.text(6)};
 }
 
 void insertRow(Connection& master, const DatabaseInfo& info)
 {
-    Statement s(master, "INSERT INTO sysdatabases (name, dbid, FileName, LogFileName, DataLogicalName, "
+    SqliteStatement s(master.get(), "INSERT INTO sysdatabases (name, dbid, FileName, LogFileName, DataLogicalName, "
                         "LogLogicalName, crdate) VALUES (?, ?, ?, ?, ?, ?, ?)");
     s.bind(1, info.name).bind(2, info.dbid).bind(3, info.fileName).bind(4, info.logFileName);
     s.bind(5, info.dataLogicalName).bind(6, info.logLogicalName).bind(7, info.crdate);
@@ -321,10 +266,10 @@ void insertRow(Connection& master, const DatabaseInfo& info)
 
 int nextDbid(Connection& master)
 {
-    Statement s(master, "SELECT max(coalesce(max(dbid), 0) + 1, ?) FROM sysdatabases");
+    SqliteStatement s(master.get(), "SELECT max(coalesce(max(dbid), 0) + 1, ?) FROM sysdatabases");
     s.bind(1, kFirstUserDbid);
     s.step();
-    return s.integer(0);
+    return static_cast<int>(s.integer(0));
 }
 
 
@@ -332,8 +277,7 @@ int nextDbid(Connection& master)
 
 SqlError backupDeviceMissing(const std::string& backupPath)
 {
-    return SqlError(3201, "Cannot open backup device '" + backupPath + "'. Operating system error "
-                              + osErrorText(ENOTDIR) + ".");
+    return sqlError(Err::BackupDeviceOpen, {backupPath, osErrorText(ENOTDIR)});
 }
 
 // Pages copied per step of a snapshot, between progress reports.
@@ -349,7 +293,7 @@ void snapshotInto(const std::string& sourcePath, const std::string& imagePath)
     source.exec("BEGIN; SELECT count(*) FROM sqlite_master;");
     sqlite3_backup* backup = sqlite3_backup_init(image.get(), "main", source.get(), "main");
     if (!backup)
-        throw SqlError(3013, "BACKUP DATABASE is terminating abnormally.");
+        throw sqlError(Err::BackupFailed, {"BACKUP DATABASE"});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
     int rc;
     while ((rc = sqlite3_backup_step(backup, kSnapshotStepPages)) == SQLITE_OK || rc == SQLITE_BUSY
@@ -367,7 +311,7 @@ void snapshotInto(const std::string& sourcePath, const std::string& imagePath)
     sqlite3_backup_finish(backup);
     sqlite3_exec(source.get(), "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_DONE)
-        throw SqlError(3013, "BACKUP DATABASE is terminating abnormally.");
+        throw sqlError(Err::BackupFailed, {"BACKUP DATABASE"});
 }
 
 struct RestoreTargets {
@@ -395,8 +339,7 @@ RestoreTargets chooseTargets(const std::string& dataDir, const std::string& name
         else if (iequals(logical, header.logLogicalName))
             log = physical;
         else
-            throw SqlError(3234, "Logical file '" + logical + "' is not part of database '" + name
-                                     + "'. Use RESTORE FILELISTONLY to list the logical file names.");
+            throw sqlError(Err::LogicalFileNotInBackup, {logical, name});
     }
     for (const std::optional<std::string>* moved : {&data, &log})
         if (*moved && (*moved)->empty())
@@ -408,8 +351,7 @@ RestoreTargets chooseTargets(const std::string& dataDir, const std::string& name
     if (t.log.empty())
         throw directoryLookupFailed(log.value_or(""), ENOENT);
     if (t.data == t.log)
-        throw SqlError(3156, "File '" + header.logLogicalName + "' cannot be restored to '" + t.log
-                                 + "'. Use WITH MOVE to identify a valid location for the file.");
+        throw sqlError(Err::RestoreSamePath, {header.logLogicalName, t.log});
     for (const std::string* target : {&t.data, &t.log}) {
         std::error_code ec;
         if (!fs::is_directory(fs::path(*target).parent_path(), ec))
@@ -447,7 +389,7 @@ void renameInto(const std::string& from, const std::string& to)
 
 void updateRow(Connection& master, const DatabaseInfo& info)
 {
-    Statement s(master, "UPDATE sysdatabases SET FileName = ?, LogFileName = ?, DataLogicalName = ?, "
+    SqliteStatement s(master.get(), "UPDATE sysdatabases SET FileName = ?, LogFileName = ?, DataLogicalName = ?, "
                         "LogLogicalName = ?, crdate = ? WHERE dbid = ?");
     s.bind(1, info.fileName).bind(2, info.logFileName).bind(3, info.dataLogicalName);
     s.bind(4, info.logLogicalName).bind(5, info.crdate).bind(6, info.dbid);
@@ -470,7 +412,7 @@ struct Catalog::Impl {
 
     std::optional<DatabaseInfo> find(const std::string& name)
     {
-        Statement s(master, (std::string(kSelectDatabases) + " WHERE name = ?").c_str());
+        SqliteStatement s(master.get(), (std::string(kSelectDatabases) + " WHERE name = ?"));
         s.bind(1, name);
         if (!s.step())
             return std::nullopt;
@@ -479,7 +421,7 @@ struct Catalog::Impl {
 
     std::optional<DatabaseInfo> ownerOfFile(const std::string& path)
     {
-        Statement s(master, (std::string(kSelectDatabases) + " WHERE FileName = ?1 OR LogFileName = ?1").c_str());
+        SqliteStatement s(master.get(), (std::string(kSelectDatabases) + " WHERE FileName = ?1 OR LogFileName = ?1"));
         s.bind(1, path);
         if (!s.step())
             return std::nullopt;
@@ -498,18 +440,15 @@ void Catalog::Impl::checkRestoreAllowed(const std::string& name, const BackupHea
                                         const std::optional<DatabaseInfo>& existing, RestoreMode mode)
 {
     if (existing && mode == RestoreMode::NoReplace)
-        throw SqlError(3154, "The backup set holds a backup of a database other than the existing '" + name
-                                 + "' database.");
+        throw sqlError(Err::RestoreOtherDatabase, {name});
     const std::pair<const std::string*, const std::string*> files[] = {
         {&targets.data, &header.dataLogicalName}, {&targets.log, &header.logLogicalName}};
     for (const auto& [path, logical] : files) {
         const auto owner = ownerOfFile(*path);
         if (owner && (!existing || owner->dbid != existing->dbid))
-            throw SqlError(1834, "The file '" + *path + "' cannot be overwritten.  It is being used by database '"
-                                     + owner->name + "'.");
+            throw sqlError(Err::FileInUseByDatabase, {*path, owner->name});
         if (mode == RestoreMode::NoReplace && pathExists(*path))
-            throw SqlError(3142, "File \"" + *logical + "\" cannot be restored over the existing \"" + *path
-                                     + "\". Reissue the RESTORE statement using WITH REPLACE to overwrite pre-existing files, or WITH MOVE to identify an alternate file location.");
+            throw sqlError(Err::RestoreOverExistingFile, {*logical, *path});
     }
 }
 
@@ -523,8 +462,7 @@ DatabaseInfo Catalog::Impl::swapIntoPlace(const std::string& name, const BackupH
     WriteTransaction tx(master);
     const auto current = find(name);
     if (current.has_value() != existing.has_value() || (current && current->dbid != existing->dbid))
-        throw SqlError(3154, "The backup set holds a backup of a database other than the existing '" + name
-                                 + "' database.");
+        throw sqlError(Err::RestoreOtherDatabase, {name});
     checkRestoreAllowed(name, header, targets, existing, mode);
 
     std::vector<MovedAside> moved;
@@ -566,7 +504,7 @@ DatabaseInfo Catalog::Impl::swapIntoPlace(const std::string& name, const BackupH
 void Catalog::createInstance(const std::string& dataDir, const std::string& saPassword)
 {
     if (saPassword.empty())
-        throw SqlError(15116, "Password validation failed. The password does not meet the operating system policy requirements because it is too short.");
+        throw sqlError(Err::PasswordPolicy);
     const std::string dir = normalized(dataDir);
     if (dir.empty())
         throw directoryLookupFailed(dataDir, ENOENT);
@@ -584,7 +522,7 @@ void Catalog::createInstance(const std::string& dataDir, const std::string& saPa
             Connection c(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
             c.exec(kSchema);
             insertRow(c, DatabaseInfo{"master", kMasterDbid, masterPath, logPath, "master", "mastlog", nowText()});
-            Statement s(c, "INSERT INTO syslogins (name, passwordhash) VALUES ('sa', ?)");
+            SqliteStatement s(c.get(), "INSERT INTO syslogins (name, passwordhash) VALUES ('sa', ?)");
             s.bind(1, hash);
             s.step();
         }
@@ -610,11 +548,11 @@ Catalog::Catalog(std::string dataDir)
     const std::string masterPath = childOf(dir, kMasterFile);
     std::error_code ec;
     if (dir.empty() || !fs::is_regular_file(masterPath, ec))
-        throw SqlError(17, "SQL Server does not exist or access denied.");
+        throw sqlError(Err::ServerNotFound);
     impl_ = std::make_unique<Impl>(dir, masterPath);
-    Statement s(impl_->master, "SELECT count(*) FROM sqlite_master WHERE name IN ('sysdatabases', 'syslogins')");
+    SqliteStatement s(impl_->master.get(), "SELECT count(*) FROM sqlite_master WHERE name IN ('sysdatabases', 'syslogins')");
     if (!s.step() || s.integer(0) != 2)
-        throw SqlError(17, "SQL Server does not exist or access denied.");
+        throw sqlError(Err::ServerNotFound);
 }
 
 Catalog::~Catalog() = default;
@@ -632,7 +570,7 @@ std::string Catalog::masterPath() const
 std::vector<DatabaseInfo> Catalog::databases() const
 {
     std::lock_guard lock(impl_->mutex);
-    Statement s(impl_->master, (std::string(kSelectDatabases) + " ORDER BY dbid").c_str());
+    SqliteStatement s(impl_->master.get(), (std::string(kSelectDatabases) + " ORDER BY dbid"));
     std::vector<DatabaseInfo> result;
     while (s.step())
         result.push_back(readRow(s));
@@ -652,7 +590,7 @@ bool Catalog::verifyLogin(const std::string& login, const std::string& password)
     std::string hash;
     {
         std::lock_guard lock(impl_->mutex);
-        Statement s(impl_->master, "SELECT passwordhash FROM syslogins WHERE name = 'sa'");
+        SqliteStatement s(impl_->master.get(), "SELECT passwordhash FROM syslogins WHERE name = 'sa'");
         if (!s.step())
             return false;
         hash = s.text(0);
@@ -663,10 +601,10 @@ bool Catalog::verifyLogin(const std::string& login, const std::string& password)
 void Catalog::setSaPassword(const std::string& password)
 {
     if (password.empty())
-        throw SqlError(15116, "Password validation failed. The password does not meet the operating system policy requirements because it is too short.");
+        throw sqlError(Err::PasswordPolicy);
     const std::string hash = hashPassword(password);
     std::lock_guard lock(impl_->mutex);
-    Statement s(impl_->master, "UPDATE syslogins SET passwordhash = ? WHERE name = 'sa'");
+    SqliteStatement s(impl_->master.get(), "UPDATE syslogins SET passwordhash = ? WHERE name = 'sa'");
     s.bind(1, hash);
     s.step();
 }
@@ -677,7 +615,7 @@ DatabaseInfo Catalog::createDatabase(const std::string& name)
     std::lock_guard lock(impl_->mutex);
     WriteTransaction tx(impl_->master);
     if (impl_->find(name))
-        throw SqlError(1801, "Database '" + name + "' already exists. Choose a different database name.");
+        throw sqlError(Err::DatabaseExists, {name});
 
     DatabaseInfo info{name, nextDbid(impl_->master), childOf(impl_->dataDir, name + ".mdf"),
                       childOf(impl_->dataDir, name + "_log.ldf"), name, name + "_log", nowText()};
@@ -707,16 +645,15 @@ void Catalog::dropDatabase(const std::string& name)
     std::lock_guard lock(impl_->mutex);
     const auto info = impl_->find(name);
     if (!info)
-        throw SqlError(3701, "Cannot drop the database '" + name
-                                 + "', because it does not exist or you do not have permission.", 11);
+        throw sqlError(Err::DropMissing, {"database", name});
     if (info->dbid == kMasterDbid)
-        throw SqlError(3708, "Cannot drop the database 'master' because it is a system database.");
+        throw sqlError(Err::DropSystemDatabase, {"master"});
     DatabaseExclusiveLock exclusive(info->fileName);
     if (!exclusive.owns())
-        throw SqlError(3702, "Cannot drop database \"" + info->name + "\" because it is currently in use.");
+        throw sqlError(Err::DropInUse, {info->name});
 
     WriteTransaction tx(impl_->master);
-    Statement s(impl_->master, "DELETE FROM sysdatabases WHERE dbid = ?");
+    SqliteStatement s(impl_->master.get(), "DELETE FROM sysdatabases WHERE dbid = ?");
     s.bind(1, info->dbid);
     s.step();
     // Files go before the commit: a failed commit leaves a row that a second drop clears.
@@ -733,11 +670,10 @@ void Catalog::backupDatabase(const std::string& name, const std::string& backupP
         std::lock_guard lock(impl_->mutex);
         info = impl_->find(name);
         if (!info)
-            throw SqlError(911, "Database '" + name + "' does not exist. Make sure that the name is entered correctly.");
+            throw sqlError(Err::NoSuchDatabase, {name});
         // Writing over a live database file would destroy it.
         if (impl_->ownerOfFile(normalized(backupPath)))
-            throw SqlError(3201, "Cannot open backup device '" + backupPath
-                                     + "'. Operating system error 32(The process cannot access the file because it is being used by another process.).");
+            throw sqlError(Err::BackupDeviceOpen, {backupPath, "32(The process cannot access the file because it is being used by another process.)"});
     }
     std::error_code ec;
     const std::string target = normalized(backupPath);
@@ -774,7 +710,7 @@ DatabaseInfo Catalog::restoreDatabase(const std::string& name, const std::string
                                       RestoreMode mode)
 {
     if (iequals(name, "master"))
-        throw SqlError(3108, "To restore the master database, the server must be running in single-user mode.");
+        throw sqlError(Err::RestoreMaster);
     checkDatabaseName(name);
     // The content is checked once, while it is copied; a restore refused before that still
     // reports a damaged backup first.
@@ -790,7 +726,7 @@ DatabaseInfo Catalog::restoreDatabase(const std::string& name, const std::string
         if (existing) {
             exclusive.emplace(existing->fileName);
             if (!exclusive->owns())
-                throw SqlError(3101, "Exclusive access could not be obtained because the database is in use.");
+                throw sqlError(Err::DatabaseInUseExclusive);
         }
     } catch (const SqlError&) {
         readBackupHeader(backupPath);
@@ -818,22 +754,20 @@ void Catalog::renameLogicalFile(const std::string& database, const std::string& 
                                 const std::string& newLogical)
 {
     if (newLogical.empty())
-        throw SqlError(1038, "An object or column name is missing or empty. For SELECT INTO statements, verify each column has a name. For other statements, look for empty alias names. Aliases defined as \"\" or [] are not allowed. Change the alias to a valid name.", 15);
+        throw sqlError(Err::EmptyName);
     std::lock_guard lock(impl_->mutex);
     WriteTransaction tx(impl_->master);
     const auto info = impl_->find(database);
     if (!info)
-        throw SqlError(911, "Database '" + database
-                                + "' does not exist. Make sure that the name is entered correctly.");
+        throw sqlError(Err::NoSuchDatabase, {database});
     const bool isData = iequals(oldLogical, info->dataLogicalName);
     if (!isData && !iequals(oldLogical, info->logLogicalName))
-        throw SqlError(5041, "MODIFY FILE failed. File '" + oldLogical + "' does not exist.");
+        throw sqlError(Err::ModifyFileMissing, {oldLogical});
     const std::string& other = isData ? info->logLogicalName : info->dataLogicalName;
     if (iequals(newLogical, other))
-        throw SqlError(1828, "The logical file name \"" + newLogical
-                                 + "\" is already in use. Choose a different name.");
+        throw sqlError(Err::LogicalNameInUse, {newLogical});
 
-    Statement s(impl_->master, isData ? "UPDATE sysdatabases SET DataLogicalName = ? WHERE dbid = ?"
+    SqliteStatement s(impl_->master.get(), isData ? "UPDATE sysdatabases SET DataLogicalName = ? WHERE dbid = ?"
                                       : "UPDATE sysdatabases SET LogLogicalName = ? WHERE dbid = ?");
     s.bind(1, newLogical).bind(2, info->dbid);
     s.step();

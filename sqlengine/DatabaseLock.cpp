@@ -1,4 +1,5 @@
 #include "sqlengine/DatabaseLock.h"
+#include "sqlengine/Errors.h"
 
 #include "sqlengine/BackupFile.h"
 #include "sqlengine/Engine.h"
@@ -94,8 +95,7 @@ DatabaseUseLock::DatabaseUseLock(const std::string& mdfPath)
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             closeFd(fd_);
-            throw SqlError(952, "Database '" + std::filesystem::path(mdfPath).stem().string()
-                                     + "' is in transition. Try the statement later.");
+            throw sqlError(Err::DatabaseInTransition, {std::filesystem::path(mdfPath).stem().string()});
         }
         std::this_thread::sleep_for(kUseLockPoll);
     }

@@ -1,4 +1,5 @@
 #include "sqlengine/Functions.h"
+#include "sqlengine/Errors.h"
 
 #include "sqlengine/Engine.h"
 #include "sqlengine/SqlTypes.h"
@@ -77,7 +78,7 @@ std::int64_t intArg(sqlite3_value* v, const char* function) {
     try {
         return std::get<std::int64_t>(convertValue(x, intType));
     } catch (const SqlError&) {
-        throw SqlError(8116, std::string("Argument data type varchar is invalid for argument of ") + function + " function.", 16);
+        throw sqlError(Err::InvalidArgumentType, {"varchar", "1", function});
     }
 }
 
@@ -108,7 +109,7 @@ Value addValues(Value a, Value b) {
     if (std::holds_alternative<std::int64_t>(a) && std::holds_alternative<std::int64_t>(b)) {
         std::int64_t r = 0;
         if (__builtin_add_overflow(std::get<std::int64_t>(a), std::get<std::int64_t>(b), &r))
-            throw SqlError(8115, "Arithmetic overflow error converting expression to data type bigint.", 16);
+            throw sqlError(Err::ArithmeticOverflow, {"expression", "bigint"});
         return r;
     }
     double x = std::holds_alternative<double>(a) ? std::get<double>(a) : static_cast<double>(std::get<std::int64_t>(a));
@@ -133,16 +134,16 @@ void divideFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool m
         if (auto* s = std::get_if<std::string>(&a)) a = numericFromText(*s, std::holds_alternative<double>(b));
         if (auto* s = std::get_if<std::string>(&b)) b = numericFromText(*s, std::holds_alternative<double>(a));
         if (std::holds_alternative<Blob>(a) || std::holds_alternative<Blob>(b))
-            throw SqlError(8117, "Operand data type varbinary is invalid for divide operator.", 16);
+            throw sqlError(Err::InvalidOperandType, {"varbinary", "divide"});
         if (std::holds_alternative<std::int64_t>(a) && std::holds_alternative<std::int64_t>(b)) {
             std::int64_t x = std::get<std::int64_t>(a), y = std::get<std::int64_t>(b);
-            if (y == 0) throw SqlError(8134, "Divide by zero error encountered.", 16);
+            if (y == 0) throw sqlError(Err::DivideByZero);
             if (y == -1) return sqlite3_result_int64(ctx, modulo ? 0 : (x == INT64_MIN ? x : -x));
             return sqlite3_result_int64(ctx, modulo ? x % y : x / y);
         }
         double x = std::holds_alternative<double>(a) ? std::get<double>(a) : static_cast<double>(std::get<std::int64_t>(a));
         double y = std::holds_alternative<double>(b) ? std::get<double>(b) : static_cast<double>(std::get<std::int64_t>(b));
-        if (y == 0) throw SqlError(8134, "Divide by zero error encountered.", 16);
+        if (y == 0) throw sqlError(Err::DivideByZero);
         sqlite3_result_double(ctx, modulo ? std::fmod(x, y) : x / y);
     });
 }
@@ -176,7 +177,7 @@ void substringFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
         std::int64_t start = intArg(argv[1], "substring");
         std::int64_t length = intArg(argv[2], "substring");
-        if (length < 0) throw SqlError(537, "Invalid length parameter passed to the substring function.", 16);
+        if (length < 0) throw sqlError(Err::InvalidSubstringLength);
         start = std::clamp<std::int64_t>(start, -INT32_MAX, INT32_MAX);
         length = std::min<std::int64_t>(length, INT32_MAX);
         if (sqlite3_value_type(argv[0]) == SQLITE_BLOB) {
@@ -194,7 +195,7 @@ void leftFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     guarded(ctx, [&] {
         if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
         std::int64_t n = intArg(argv[1], "left");
-        if (n < 0) throw SqlError(536, "Invalid length parameter passed to the left function.", 16);
+        if (n < 0) throw sqlError(Err::InvalidLength, {"left"});
         setResult(ctx, charSlice(textArg(argv[0]), 0, std::min<std::int64_t>(n, INT32_MAX)));
     });
 }
@@ -203,7 +204,7 @@ void rightFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     guarded(ctx, [&] {
         if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
         std::int64_t n = intArg(argv[1], "right");
-        if (n < 0) throw SqlError(536, "Invalid length parameter passed to the right function.", 16);
+        if (n < 0) throw sqlError(Err::InvalidLength, {"right"});
         std::string s = textArg(argv[0]);
         std::int64_t len = static_cast<std::int64_t>(utf8Length(s));
         n = std::min(n, len);

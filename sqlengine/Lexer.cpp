@@ -1,4 +1,5 @@
 #include "sqlengine/Lexer.h"
+#include "sqlengine/Errors.h"
 
 #include "sqlengine/Engine.h"
 
@@ -71,7 +72,7 @@ private:
                 ++i_;
             }
         }
-        throw SqlError(113, "Missing end comment mark '*/'.", 15);
+        throw sqlError(Err::MissingEndComment);
     }
 
     Token next() {
@@ -102,7 +103,7 @@ private:
         while (true) {
             if (i_ >= s_.size()) {
                 std::string shown = s_.substr(start + 1, 60);
-                throw SqlError(105, "Unclosed quotation mark after the character string '" + shown + "'.", 15);
+                throw sqlError(Err::UnclosedQuote, {shown});
             }
             if (s_[i_] == q) {
                 if (at(i_ + 1) == q) {
@@ -123,7 +124,7 @@ private:
         std::string text;
         while (true) {
             if (i_ >= s_.size())
-                throw SqlError(105, "Unclosed quotation mark after the character string '" + s_.substr(start + 1, 60) + "'.", 15);
+                throw sqlError(Err::UnclosedQuote, {s_.substr(start + 1, 60)});
             if (s_[i_] == ']') {
                 if (at(i_ + 1) == ']') {
                     text += ']';
@@ -143,7 +144,7 @@ private:
         i_ += system ? 2 : 1;
         while (i_ < s_.size() && isWordChar(static_cast<unsigned char>(s_[i_]))) ++i_;
         std::string text = s_.substr(start, i_ - start);
-        if (text.size() <= (system ? 2u : 1u)) throw SqlError(102, "Incorrect syntax near '" + text + "'.", 15);
+        if (text.size() <= (system ? 2u : 1u)) throw sqlError(Err::Syntax, {text});
         return Token{system ? TokenKind::SysVariable : TokenKind::Variable, text, start};
     }
 
@@ -191,7 +192,7 @@ private:
         }
         std::string shown(1, c);
         if (static_cast<unsigned char>(c) < 0x20) shown = "?";
-        throw SqlError(102, "Incorrect syntax near '" + shown + "'.", 15);
+        throw sqlError(Err::Syntax, {shown});
     }
 
     const std::string& s_;

@@ -1,4 +1,5 @@
 #include "sqlengine/Parser.h"
+#include "sqlengine/Errors.h"
 
 #include "sqlengine/Lexer.h"
 
@@ -70,14 +71,14 @@ private:
     }
     [[noreturn]] void fail() const {
         const Token& t = peek();
-        if (t.kind == TokenKind::End) throw SqlError(102, "Incorrect syntax near the end of the batch.", 15);
+        if (t.kind == TokenKind::End) throw sqlError(Err::Syntax, {pos_ > 0 ? tokens_[pos_ - 1].text : std::string()});
         std::string shown = t.text;
         if (t.kind == TokenKind::String || t.kind == TokenKind::NString) shown = "'" + t.text + "'";
         if (shown.size() > 60) shown = shown.substr(0, 60);
-        throw SqlError(102, "Incorrect syntax near '" + shown + "'.", 15);
+        throw sqlError(Err::Syntax, {shown});
     }
     [[noreturn]] void unsupported(const std::string& what) const {
-        throw SqlError(40000, "Not supported by this engine: " + what + ".", 16);
+        throw sqlError(Err::Unsupported, {what});
     }
     void expectWord(const char* w) {
         if (!acceptWord(w)) fail();
@@ -95,8 +96,7 @@ private:
     }
     static const std::string& nonEmpty(const std::string& n) {
         if (n.empty())
-            throw SqlError(1038, "An object or column name is missing or empty. For SELECT INTO statements, verify each "
-                                 "column has a name. For other statements, look for empty alias names.", 15);
+            throw sqlError(Err::EmptyName);
         return n;
     }
     // Word or quoted name, reserved words allowed (after a dot, in option lists).
@@ -110,8 +110,7 @@ private:
         explicit DepthGuard(int& d) : depth(d) {
             if (++depth > kMaxDepth) {
                 --depth;
-                throw SqlError(191, "Some part of your SQL statement is nested too deeply. "
-                                    "Rewrite the query or break it up into smaller queries.", 15);
+                throw sqlError(Err::NestedTooDeeply);
             }
         }
         ~DepthGuard() { --depth; }
@@ -119,7 +118,7 @@ private:
     };
 
     // ---- names ----
-    // Reads a multi-part name; empty parts allowed (db..table).
+    // multiPartName := name ('.' [name])*, at most four parts; an empty part as in db..table
     std::vector<std::string> multiPartName() {
         std::vector<std::string> parts;
         parts.push_back(name());
@@ -135,6 +134,7 @@ private:
         return parts;
     }
 
+    // objectName := [[server.]database.][schema.]table
     ObjectName objectName() {
         std::vector<std::string> parts = multiPartName();
         ObjectName n;
@@ -146,6 +146,7 @@ private:
     }
 
     // ---- statements ----
+    // statement := statementBody, within the nesting limit
     StatementPtr statement() {
         DepthGuard guard(depth_);
         std::size_t offset = peek().offset;
@@ -154,6 +155,7 @@ private:
         return s;
     }
 
+    // statementBody := select | insert | update | delete | declare | set | if | begin | use name | create | drop | backup | restore | alter | exec | commit [tran] | rollback [tran] | print expr
     StatementPtr statementBody() {
         const Token& t = peek();
         if (t.kind == TokenKind::Symbol && t.text == "(") return selectStatement();
@@ -190,16 +192,18 @@ private:
             s->where = expression();
             return s;
         }
-        if (w == "go") throw SqlError(102, "Incorrect syntax near 'GO'.", 15);
+        if (w == "go") throw sqlError(Err::Syntax, {"GO"});
         fail();
     }
 
+    // selectStatement := select
     StatementPtr selectStatement() {
         auto s = std::make_unique<Statement>(StatementKind::Select);
         s->select = select();
         return s;
     }
 
+    // insert := INSERT [INTO] objectName ['(' name, ... ')'] (VALUES '(' expr|DEFAULT, ... ')', ... | DEFAULT VALUES | select)
     StatementPtr insertStatement() {
         expectWord("insert");
         auto s = std::make_unique<Statement>(StatementKind::Insert);
@@ -234,6 +238,7 @@ private:
         return s;
     }
 
+    // update := UPDATE objectName SET (column|@var) = expr|DEFAULT, ... [FROM fromList] [WHERE expr]
     StatementPtr updateStatement() {
         expectWord("update");
         auto s = std::make_unique<Statement>(StatementKind::Update);
@@ -265,6 +270,7 @@ private:
         return s;
     }
 
+    // delete := DELETE [FROM] objectName [FROM fromList] [WHERE expr]
     StatementPtr deleteStatement() {
         expectWord("delete");
         auto s = std::make_unique<Statement>(StatementKind::Delete);
@@ -276,6 +282,7 @@ private:
         return s;
     }
 
+    // declare := DECLARE @var [AS] typeName ['=' expr], ...
     StatementPtr declareStatement() {
         expectWord("declare");
         auto s = std::make_unique<Statement>(StatementKind::Declare);
@@ -292,6 +299,7 @@ private:
         return s;
     }
 
+    // set := SET @var '=' expr | SET option ON|OFF
     StatementPtr setStatement() {
         expectWord("set");
         if (peek().kind == TokenKind::Variable) {
@@ -319,6 +327,7 @@ private:
         fail();
     }
 
+    // if := IF expr statement [;] [ELSE statement]
     StatementPtr ifStatement() {
         expectWord("if");
         auto s = std::make_unique<Statement>(StatementKind::If);
@@ -332,6 +341,7 @@ private:
         return s;
     }
 
+    // begin := BEGIN TRAN[SACTION] [name] | BEGIN statement* END
     StatementPtr beginStatement() {
         expectWord("begin");
         if (acceptWord("tran") || acceptWord("transaction")) {
@@ -357,6 +367,7 @@ private:
     }
 
     // ---- DDL ----
+    // create := CREATE DATABASE name | CREATE TABLE createTable | CREATE TYPE name FROM typeName [[NOT] NULL] | CREATE [UNIQUE] [[NON]CLUSTERED] INDEX createIndex
     StatementPtr createStatement() {
         expectWord("create");
         if (acceptWord("database")) {
@@ -388,6 +399,7 @@ private:
         fail();
     }
 
+    // createIndex := name ON objectName '(' name [ASC|DESC], ... ')' [WITH options] [ON filegroup]
     StatementPtr createIndex(bool unique) {
         auto s = std::make_unique<Statement>(StatementKind::CreateIndex);
         s->unique = unique;
@@ -408,6 +420,7 @@ private:
         return s;
     }
 
+    // withOptions := WITH '(' ... ')' | WITH name ['=' primary], ...
     void skipWithOptions() {
         if (!isWord("with")) return;
         ++pos_;
@@ -427,6 +440,7 @@ private:
         }
     }
 
+    // createTable := objectName '(' (columnDef | tableConstraint), ... ')' [ON name] [TEXTIMAGE_ON name]
     StatementPtr createTable() {
         auto s = std::make_unique<Statement>(StatementKind::CreateTable);
         s->target = objectName();
@@ -443,6 +457,7 @@ private:
         return s;
     }
 
+    // keyColumns := [[NON]CLUSTERED] '(' name [ASC|DESC], ... ')' [withOptions] [ON name]
     std::vector<std::string> keyColumns() {
         acceptWord("clustered") || acceptWord("nonclustered");
         expectSymbol("(");
@@ -457,6 +472,7 @@ private:
         return cols;
     }
 
+    // tableConstraint := [CONSTRAINT name] (PRIMARY KEY keyColumns | UNIQUE keyColumns)
     void tableConstraint(Statement& s) {
         std::string cname;
         if (acceptWord("constraint")) cname = name();
@@ -474,6 +490,7 @@ private:
         }
     }
 
+    // columnDef := name typeName ([CONSTRAINT name] (NOT NULL | NULL | DEFAULT expr | PRIMARY KEY [[NON]CLUSTERED] | UNIQUE [[NON]CLUSTERED]))*
     ColumnDef columnDef(Statement& s) {
         ColumnDef c;
         c.name = name();
@@ -509,6 +526,7 @@ private:
         return c;
     }
 
+    // typeName := multiPartName ['(' MAX | int [',' int] ')'] | DOUBLE PRECISION
     TypeName typeName() {
         TypeName t;
         std::vector<std::string> parts = multiPartName();
@@ -526,6 +544,7 @@ private:
         return t;
     }
 
+    // smallInteger := digits (at most nine)
     int smallInteger() {
         const Token& t = peek();
         if (t.kind != TokenKind::Number || t.text.size() > 9 || t.text.find_first_not_of("0123456789") != std::string::npos)
@@ -534,6 +553,7 @@ private:
         return std::stoi(t.text);
     }
 
+    // drop := DROP DATABASE name, ... | DROP TABLE objectName, ... | DROP INDEX table.index | DROP INDEX index ON objectName
     StatementPtr dropStatement() {
         expectWord("drop");
         if (acceptWord("database")) {
@@ -571,6 +591,7 @@ private:
         fail();
     }
 
+    // stringValue := 'text' | N'text'
     std::string stringValue() {
         const Token& t = peek();
         if (t.kind != TokenKind::String && t.kind != TokenKind::NString) fail();
@@ -578,12 +599,14 @@ private:
         return t.text;
     }
 
+    // diskFile := DISK '=' stringValue
     std::string diskFile() {
         expectWord("disk");
         expectSymbol("=");
         return stringValue();
     }
 
+    // backup := BACKUP DATABASE name TO diskFile [withOptions]
     StatementPtr backupStatement() {
         expectWord("backup");
         if (!acceptWord("database")) {
@@ -598,6 +621,7 @@ private:
         return s;
     }
 
+    // restore := RESTORE FILELISTONLY FROM diskFile [withOptions] | RESTORE DATABASE name FROM diskFile [WITH (MOVE stringValue TO stringValue | REPLACE | RECOVERY | STATS ['=' n]), ...]
     StatementPtr restoreStatement() {
         expectWord("restore");
         if (acceptWord("filelistonly")) {
@@ -641,6 +665,7 @@ private:
         return s;
     }
 
+    // alter := ALTER DATABASE name MODIFY FILE '(' NAME '=' x ',' NEWNAME '=' y ')' | ALTER LOGIN name WITH PASSWORD '=' stringValue
     StatementPtr alterStatement() {
         expectWord("alter");
         if (acceptWord("database")) {
@@ -677,6 +702,7 @@ private:
         fail();
     }
 
+    // exec := [EXEC[UTE]] sp_addtype name ',' 'baseType' [',' 'NULL'|'NOT NULL'|'NONULL']
     StatementPtr execStatement() {
         if (!acceptWord("exec")) acceptWord("execute");
         std::vector<std::string> proc = multiPartName();
@@ -703,6 +729,7 @@ private:
     }
 
     // ---- SELECT ----
+    // select := ('(' select ')' | selectCore) [UNION [ALL] select]
     std::unique_ptr<Select> select() {
         DepthGuard guard(depth_);
         std::unique_ptr<Select> sel;
@@ -719,6 +746,7 @@ private:
         return sel;
     }
 
+    // selectCore := SELECT [DISTINCT|ALL] [TOP (expr)|primary [PERCENT]] selectItem, ... [FROM fromList] [WHERE expr] [GROUP BY expr, ...] [HAVING expr] [ORDER BY expr [ASC|DESC], ...]
     std::unique_ptr<Select> selectCore() {
         expectWord("select");
         auto sel = std::make_unique<Select>();
@@ -759,6 +787,7 @@ private:
         return sel;
     }
 
+    // selectItem := * | name.* | @var '=' expr | alias '=' expr | expr [[AS] alias]
     SelectItem selectItem() {
         SelectItem item;
         if (acceptSymbol("*")) return item;
@@ -793,6 +822,7 @@ private:
         return item;
     }
 
+    // fromList := tableRef ((',' | CROSS JOIN) tableRef | [INNER|LEFT|RIGHT|FULL [OUTER]] JOIN tableRef ON expr)*
     std::vector<TableRef> fromList() {
         std::vector<TableRef> refs;
         refs.push_back(tableRef(TableRef::Join::First));
@@ -828,6 +858,7 @@ private:
         return refs;
     }
 
+    // tableRef := (objectName | '(' select ')') [[AS] alias] [WITH '(' hints ')']
     TableRef tableRef(TableRef::Join join) {
         TableRef ref;
         ref.join = join;
@@ -846,10 +877,11 @@ private:
             skipParenthesized();  // table hints such as (nolock)
         }
         if (ref.derived && ref.alias.empty())
-            throw SqlError(102, "Incorrect syntax near ')'. A derived table needs a name.", 15);
+            throw sqlError(Err::Syntax, {")"});
         return ref;
     }
 
+    // parenthesized := '(' anything balanced ')'
     void skipParenthesized() {
         expectSymbol("(");
         int depth = 1;
@@ -862,6 +894,7 @@ private:
     }
 
     // ---- expressions ----
+    // expression := orExpr
     ExprPtr expression() {
         DepthGuard guard(depth_);
         return orExpr();
@@ -871,26 +904,28 @@ private:
         auto e = std::make_unique<Expr>(ExprKind::Binary);
         e->height = 1 + std::max(a->height, b->height);
         if (e->height > kMaxDepth * 4)
-            throw SqlError(191, "Some part of your SQL statement is nested too deeply. "
-                                "Rewrite the query or break it up into smaller queries.", 15);
+            throw sqlError(Err::NestedTooDeeply);
         e->name = op;
         e->args.push_back(std::move(a));
         e->args.push_back(std::move(b));
         return e;
     }
 
+    // orExpr := andExpr (OR andExpr)*
     ExprPtr orExpr() {
         ExprPtr left = andExpr();
         while (acceptWord("or")) left = binary("or", std::move(left), andExpr());
         return left;
     }
 
+    // andExpr := notExpr (AND notExpr)*
     ExprPtr andExpr() {
         ExprPtr left = notExpr();
         while (acceptWord("and")) left = binary("and", std::move(left), notExpr());
         return left;
     }
 
+    // notExpr := NOT notExpr | predicate
     ExprPtr notExpr() {
         if (acceptWord("not")) {
             DepthGuard guard(depth_);
@@ -902,6 +937,7 @@ private:
         return predicate();
     }
 
+    // predicate := EXISTS '(' select ')' | additive [compareOp additive | [NOT] IN '(' select | expr, ... ')' | [NOT] LIKE additive | [NOT] BETWEEN additive AND additive | IS [NOT] NULL]
     ExprPtr predicate() {
         if (isWord("exists")) {
             ++pos_;
@@ -968,6 +1004,7 @@ private:
         return left;
     }
 
+    // additive := multiplicative ((+ | - | & | '|' | ^) multiplicative)*
     ExprPtr additive() {
         ExprPtr left = multiplicative();
         while (isSymbol("+") || isSymbol("-") || isSymbol("&") || isSymbol("|") || isSymbol("^")) {
@@ -977,6 +1014,7 @@ private:
         return left;
     }
 
+    // multiplicative := unary ((* | / | %) unary)*
     ExprPtr multiplicative() {
         ExprPtr left = unary();
         while (isSymbol("*") || isSymbol("/") || isSymbol("%")) {
@@ -986,6 +1024,7 @@ private:
         return left;
     }
 
+    // unary := (- | + | ~) unary | primary
     ExprPtr unary() {
         if (isSymbol("-") || isSymbol("+") || isSymbol("~")) {
             DepthGuard guard(depth_);
@@ -1027,7 +1066,7 @@ private:
         try {
             return literal(std::stod(text));
         } catch (const std::exception&) {
-            throw SqlError(8115, "Arithmetic overflow error converting expression to data type numeric.", 16);
+            throw sqlError(Err::ArithmeticOverflow, {"expression", "numeric"});
         }
     }
 
@@ -1039,6 +1078,7 @@ private:
         return literal(std::move(b));
     }
 
+    // primary := number | string | 0xhex | @var | @@name | '(' select ')' | '(' expr ')' | NULL | caseExpr | castExpr | convertExpr | nameOrCall
     ExprPtr primary() {
         DepthGuard guard(depth_);
         const Token t = peek();
@@ -1089,6 +1129,7 @@ private:
         }
     }
 
+    // nameOrCall := word '(' [* | [DISTINCT|ALL] expr, ...] ')' | multiPartName
     ExprPtr nameOrCall() {
         if (peek().kind == TokenKind::Word && isSymbol("(", 1)) {
             auto e = std::make_unique<Expr>(ExprKind::Function);
@@ -1112,6 +1153,7 @@ private:
         return e;
     }
 
+    // caseExpr := CASE [expr] (WHEN expr THEN expr)+ [ELSE expr] END
     ExprPtr caseExpr() {
         expectWord("case");
         auto e = std::make_unique<Expr>(ExprKind::Case);
@@ -1133,6 +1175,7 @@ private:
         return e;
     }
 
+    // castExpr := CAST '(' expr AS typeName ')'
     ExprPtr castExpr() {
         pos_ += 2;
         auto e = std::make_unique<Expr>(ExprKind::Cast);
@@ -1143,6 +1186,7 @@ private:
         return e;
     }
 
+    // convertExpr := CONVERT '(' typeName ',' expr [',' literal] ')'
     ExprPtr convertExpr() {
         pos_ += 2;
         auto e = std::make_unique<Expr>(ExprKind::Cast);

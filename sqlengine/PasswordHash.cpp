@@ -1,4 +1,5 @@
 #include "sqlengine/PasswordHash.h"
+#include "sqlengine/Errors.h"
 
 #include "sqlengine/Engine.h"
 
@@ -19,7 +20,7 @@ void ensureSodium()
 {
     static const int rc = sodium_init();
     if (rc < 0)
-        throw SqlError(701, "There is insufficient system memory to run this query.");
+        throw sqlError(Err::OutOfMemory);
 }
 
 using Tag = std::array<unsigned char, crypto_generichash_BYTES>;
@@ -75,7 +76,7 @@ std::string hashPassword(const std::string& password)
     ensureSodium();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, password.data(), password.size(), kOpsLimit, kMemLimit) != 0)
-        throw SqlError(701, "There is insufficient system memory to run this query.");
+        throw sqlError(Err::OutOfMemory);
     return out;
 }
 

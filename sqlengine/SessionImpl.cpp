@@ -1,4 +1,5 @@
 #include "sqlengine/SessionImpl.h"
+#include "sqlengine/Errors.h"
 
 #include "sqlengine/Lexer.h"
 #include "sqlengine/Parser.h"
@@ -15,7 +16,7 @@ constexpr std::size_t kMaxAttached = 10;  // SQLite's limit per connection
 const char* const kMasterSchema = "master";
 
 [[noreturn]] void unsupported(const std::string& what) {
-    throw SqlError(40000, "Not supported by this engine: " + what + ".", 16);
+    throw sqlError(Err::Unsupported, {what});
 }
 
 bool fileIdentity(const std::string& path, dev_t& device, ino_t& inode) {
@@ -27,7 +28,7 @@ bool fileIdentity(const std::string& path, dev_t& device, ino_t& inode) {
 }
 
 SqlError noSuchDatabase(const std::string& name) {
-    return SqlError(911, "Database '" + name + "' does not exist. Make sure that the name is entered correctly.", 16);
+    return sqlError(Err::NoSuchDatabase, {name});
 }
 
 }  // namespace
@@ -38,14 +39,14 @@ std::unique_ptr<Session> Session::open(const std::string& dataDir, const std::st
                                        const std::string& initialDatabase) {
     {
         Catalog catalog(dataDir);
-        if (!catalog.verifyLogin(login, password)) throw SqlError(18456, "Login failed for user '" + login + "'.", 14);
+        if (!catalog.verifyLogin(login, password)) throw sqlError(Err::LoginFailed, {login});
     }
     std::string database = initialDatabase.empty() ? std::string("master") : initialDatabase;
     try {
         return std::make_unique<SessionImpl>(dataDir, database);
     } catch (const SqlError& e) {
         if (e.number() == 911 || e.number() == 945)
-            throw SqlError(4060, "Cannot open database \"" + database + "\" requested by the login. The login failed.", 11);
+            throw sqlError(Err::CannotOpenDatabase, {database});
         throw;
     }
 }
@@ -96,17 +97,11 @@ std::string SessionImpl::attach(const std::string& database, const std::string& 
     a.database = database;
     a.path = path;
     if (!fileIdentity(path, a.device, a.inode))
-        throw SqlError(945, "Database '" + database + "' cannot be opened due to inaccessible files or insufficient "
-                            "memory or disk space.", 14);
+        throw sqlError(Err::DatabaseInaccessible, {database});
     makeRoomForAttachment();
     std::string schema = schemaNameFor(database);
-    sqlite3_stmt* s = nullptr;
-    std::string sql = "ATTACH DATABASE ?1 AS " + quoteIdentifier(schema);
-    sqlite3_prepare_v2(link_.handle(), sql.c_str(), -1, &s, nullptr);
-    sqlite3_bind_text(s, 1, path.c_str(), -1, SQLITE_TRANSIENT);
-    int rc = sqlite3_step(s);
-    sqlite3_finalize(s);
-    if (rc != SQLITE_DONE) throw link_.error(rc, ErrorContext{});
+    SqliteStatement attachment = link_.prepare("ATTACH DATABASE ?1 AS " + quoteIdentifier(schema));
+    attachment.bind(1, path).step([&](int rc) { return link_.error(rc, ErrorContext{}); });
     link_.exec("PRAGMA " + quoteIdentifier(schema) + ".synchronous = FULL");
     link_.exec("PRAGMA " + quoteIdentifier(schema) + ".journal_mode = WAL");
     a.lastUse = ++useClock_;
@@ -192,24 +187,25 @@ ErrorContext SessionImpl::contextFor(const ObjectName& name) {
 
 void SessionImpl::requireNoTransaction(const char* statement) const {
     if (transactionDepth_ > 0)
-        throw SqlError(226, std::string(statement) + " statement not allowed within multi-statement transaction.", 16);
+        throw sqlError(Err::NotInTransaction, {statement});
 }
 
 std::optional<SqlType> SessionImpl::userType(const std::string& schema, const std::string& name) {
     std::string sql = "SELECT base, nullable FROM " + quoteIdentifier(schema) + "._qmx_types WHERE name = ?1";
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(link_.handle(), sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(s);
+    std::optional<SqliteStatement> prepared;
+    try {
+        prepared.emplace(link_.prepare(sql));
+    } catch (const SqlError&) {
         return std::nullopt;  // no type was ever added to this database
     }
-    sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    SqliteStatement& s = *prepared;
+    s.bind(1, name);
     std::optional<SqlType> type;
-    if (sqlite3_step(s) == SQLITE_ROW) {
-        type = SqlType::decode(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-        int nullable = sqlite3_column_int(s, 1);
+    if (s.step([&](int rc) { return link_.error(rc, ErrorContext{}); })) {
+        type = SqlType::decode(s.text(0));
+        std::int64_t nullable = s.integer(1);
         if (nullable >= 0) type->nullable = nullable == 1;
     }
-    sqlite3_finalize(s);
     return type;
 }
 
@@ -229,13 +225,18 @@ void SessionImpl::forgetAllColumns() {
 
 void SessionImpl::checkSchemaCookie(const std::string& schemaKey, const std::string& schema) {
     if (cookieChecked_.count(schemaKey)) return;
-    sqlite3_stmt* s = link_.cached("PRAGMA " + quoteIdentifier(schema) + ".schema_version");
+    SqliteStatement& s = link_.cached("PRAGMA " + quoteIdentifier(schema) + ".schema_version");
     StatementUse use(s);
-    if (sqlite3_step(s) != SQLITE_ROW) {
+    bool read = false;
+    try {
+        read = s.step();
+    } catch (const SqlError&) {
+    }
+    if (!read) {
         forgetColumns(schemaKey);
         return;  // not cached for this batch: read again at the next lookup
     }
-    std::int64_t cookie = sqlite3_column_int64(s, 0);
+    std::int64_t cookie = s.integer(0);
     auto known = schemaCookies_.find(schemaKey);
     if (known == schemaCookies_.end() || known->second != cookie) {
         forgetColumns(schemaKey);
@@ -253,14 +254,12 @@ std::vector<std::pair<std::string, std::optional<SqlType>>> SessionImpl::columns
     if (it != columnCache_.end()) return it->second;
     std::vector<std::pair<std::string, std::optional<SqlType>>> columns;
     std::string sql = "SELECT name, type FROM pragma_table_info(?1, ?2) ORDER BY cid";
-    sqlite3_stmt* s = link_.cached(sql);
+    SqliteStatement& s = link_.cached(sql);
     StatementUse use(s);
-    sqlite3_bind_text(s, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(s, 2, schema.c_str(), -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        const char* name = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        const char* type = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-        columns.emplace_back(name ? name : "", type ? typeFromDeclaration(type) : std::nullopt);
+    s.bind(1, table).bind(2, schema);
+    while (s.step([&](int rc) { return link_.error(rc, ErrorContext{}); })) {
+        bool typed = sqlite3_column_type(s.get(), 1) != SQLITE_NULL;
+        columns.emplace_back(s.text(0), typed ? typeFromDeclaration(s.text(1)) : std::nullopt);
     }
     if (cookieChecked_.count(schemaKey)) columnCache_[key] = columns;
     return columns;
@@ -334,28 +333,23 @@ void SessionImpl::run(const Statement& s) {
 }
 
 std::int64_t SessionImpl::runSql(const SqlText& text, ResultSet* out, const ErrorContext& context) {
-    sqlite3_stmt* stmt = link_.cached(text.sql, context);
+    SqliteStatement& stmt = link_.cached(text.sql, context);
     StatementUse use(stmt);
     std::vector<Value> bound;
     bound.reserve(text.params.size());
     for (const ParamSlot& p : text.params) bound.push_back(p.isVariable ? variableValue(p.name) : p.value);
-    for (std::size_t i = 0; i < bound.size(); ++i) bindValue(stmt, static_cast<int>(i + 1), bound[i]);
-    int columns = sqlite3_column_count(stmt);
+    for (std::size_t i = 0; i < bound.size(); ++i) stmt.bindValue(static_cast<int>(i + 1), bound[i]);
+    int columns = stmt.columnCount();
     if (out) {
         out->columns.clear();
-        for (int c = 0; c < columns; ++c) {
-            const char* name = sqlite3_column_name(stmt, c);
-            out->columns.emplace_back(name ? name : "");
-        }
+        for (int c = 0; c < columns; ++c) out->columns.push_back(stmt.columnName(c));
     }
-    while (true) {
-        int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) throw link_.error(rc, context);
+    auto failure = [&](int rc) { return link_.error(rc, context); };
+    while (stmt.step(failure)) {
         if (!out) continue;
         std::vector<Value> row;
         row.reserve(static_cast<std::size_t>(columns));
-        for (int c = 0; c < columns; ++c) row.push_back(columnValue(stmt, c));
+        for (int c = 0; c < columns; ++c) row.push_back(stmt.value(c));
         out->rows.push_back(std::move(row));
     }
     return sqlite3_changes64(link_.handle());
@@ -377,12 +371,12 @@ Value SessionImpl::variableValue(const std::string& name) const {
     if (key == "@@trancount") return std::int64_t{transactionDepth_};
     if (key == "@@servername") return std::string("(local)");
     if (key == "@@spid") return std::int64_t{51};
-    throw SqlError(137, "Must declare the scalar variable \"" + name + "\".", 15);
+    throw sqlError(Err::UndeclaredVariable, {name});
 }
 
 void SessionImpl::assign(const std::string& name, const Value& v) {
     auto it = variables_.find(toLower(name));
-    if (it == variables_.end()) throw SqlError(137, "Must declare the scalar variable \"" + name + "\".", 15);
+    if (it == variables_.end()) throw sqlError(Err::UndeclaredVariable, {name});
     it->second.value = convertValue(v, it->second.type);
 }
 
@@ -393,8 +387,7 @@ void SessionImpl::runSelect(const Statement& s) {
     bool assigns = false, retrieves = false;
     for (const SelectItem& item : sel.items) (item.assignTo.empty() ? retrieves : assigns) = true;
     if (assigns && (retrieves || sel.unionNext))
-        throw SqlError(141, "A SELECT statement that assigns a value to a variable must not be combined with "
-                            "data-retrieval operations.", 15);
+        throw sqlError(Err::AssignmentWithRetrieval);
     Translator t(*this);
     SqlText text = t.select(sel);
     ResultSet rs;
@@ -422,8 +415,7 @@ void SessionImpl::runDeclare(const Statement& s) {
     for (const Declaration& d : s.declarations) {
         std::string key = toLower(d.name);
         if (variables_.count(key))
-            throw SqlError(134, "The variable name '" + d.name + "' has already been declared. Variable names must be "
-                                "unique within a query batch or stored procedure.", 15);
+            throw sqlError(Err::VariableRedeclared, {d.name});
         Translator t(*this);
         Variable v{t.resolveType(d.type, LengthContext::Declaration, currentSchema_), std::monostate{}};
         if (d.initial) v.value = convertValue(evaluate(t.scalar(*d.initial)), v.type);
@@ -449,7 +441,7 @@ void SessionImpl::runIf(const Statement& s) {
 void SessionImpl::runCreateTable(const Statement& s) {
     std::string lower = toLower(s.target.name);
     if (lower.rfind("_qmx", 0) == 0 || lower.rfind("sqlite_", 0) == 0 || lower == "sysobjects" || lower == "syscolumns")
-        throw SqlError(2714, "There is already an object named '" + s.target.name + "' in the database.", 16);
+        throw sqlError(Err::ObjectExists, {s.target.name});
     Translator t(*this);
     std::string sql = t.createTable(s);
     link_.exec(sql, contextFor(s.target));
@@ -462,18 +454,17 @@ void SessionImpl::runCreateIndex(const Statement& s) {
         link_.exec(sql, contextFor(s.target));
     } catch (const SqlError& e) {
         if (e.number() == 2714)
-            throw SqlError(1913, "The operation failed because an index or statistics with name '" + s.name +
-                                     "' already exists on table '" + s.target.name + "'.", 16);
-        if (e.number() == 208) throw SqlError(1088, "Cannot find the object \"" + s.target.name + "\" because it does not exist or you do not have permissions.", 16);
+            throw sqlError(Err::IndexExists, {s.name, s.target.name});
+        if (e.number() == 208) throw sqlError(Err::ObjectNotFound, {s.target.name});
         throw;
     }
 }
 
 void SessionImpl::runCreateType(const Statement& s) {
     auto base = systemType(s.type, LengthContext::Declaration);
-    if (!base) throw SqlError(243, "Type " + s.type.name + " is not a defined system type.", 16);
+    if (!base) throw sqlError(Err::UnknownSystemType, {s.type.name});
     if (systemType(TypeName{s.name}, LengthContext::Declaration) || userType(currentSchema_, s.name))
-        throw SqlError(219, "The type '" + s.name + "' already exists, or you do not have permission to create it.", 16);
+        throw sqlError(Err::TypeExists, {s.name});
     std::string schema = quoteIdentifier(currentSchema_);
     int nullable = s.nullable ? (*s.nullable ? 1 : 0) : -1;
     link_.exec("SAVEPOINT add_type");
@@ -498,7 +489,7 @@ void SessionImpl::runDropTable(const Statement& s) {
             link_.exec("DROP TABLE " + quoteIdentifier(schema) + "." + quoteIdentifier(name), contextFor(object));
         } catch (const SqlError& e) {
             if (e.number() == 208)
-                throw SqlError(3701, "Cannot drop the table '" + name + "', because it does not exist or you do not have permission.", 16);
+                throw sqlError(Err::DropMissing, {"table", name});
             throw;
         }
     }
@@ -510,8 +501,7 @@ void SessionImpl::runDropIndex(const Statement& s) {
     try {
         link_.exec("DROP INDEX " + quoteIdentifier(schema) + "." + quoteIdentifier(stored));
     } catch (const SqlError&) {
-        throw SqlError(3701, "Cannot drop the index '" + s.target.name + "." + s.name +
-                                 "', because it does not exist or you do not have permission.", 11);
+        throw sqlError(Err::DropMissing, {"index", s.target.name + "." + s.name});
     }
 }
 
@@ -525,7 +515,7 @@ void SessionImpl::runDatabaseStatement(const Statement& s) {
         requireNoTransaction("DROP DATABASE");
         for (const std::string& name : s.names) {
             if (equalsIgnoreCase(name, current_))
-                throw SqlError(3702, "Cannot drop database \"" + name + "\" because it is currently in use.", 16);
+                throw sqlError(Err::DropInUse, {name});
             detachDatabase(name);
             catalog_.dropDatabase(name);
         }
@@ -556,14 +546,14 @@ void SessionImpl::runDatabaseStatement(const Statement& s) {
 void SessionImpl::runRestore(const Statement& s) {
     requireNoTransaction("RESTORE DATABASE");
     if (equalsIgnoreCase(s.name, current_))
-        throw SqlError(3101, "Exclusive access could not be obtained because the database is in use.", 16);
+        throw sqlError(Err::DatabaseInUseExclusive);
     detachDatabase(s.name);
     catalog_.restoreDatabase(s.name, s.file, s.moves, s.replace ? RestoreMode::Replace : RestoreMode::NoReplace);
 }
 
 void SessionImpl::runAlterLogin(const Statement& s) {
     if (!equalsIgnoreCase(s.name, "sa"))
-        throw SqlError(15151, "Cannot alter the login '" + s.name + "', because it does not exist or you do not have permission.", 16);
+        throw sqlError(Err::LoginNotFound, {s.name});
     catalog_.setSaPassword(s.newName);
 }
 
@@ -576,12 +566,12 @@ void SessionImpl::beginTransaction() {
 
 void SessionImpl::commit() {
     if (transactionDepth_ == 0)
-        throw SqlError(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", 16);
+        throw sqlError(Err::CommitWithoutBegin);
     if (transactionDepth_ == 1 && sqlite3_get_autocommit(link_.handle())) {
         // A failure (disk full, I/O) already rolled the whole transaction back.
         transactionDepth_ = 0;
         forgetAllColumns();
-        throw SqlError(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", 16);
+        throw sqlError(Err::CommitWithoutBegin);
     }
     if (transactionDepth_ == 1) link_.exec("COMMIT");
     --transactionDepth_;
@@ -589,7 +579,7 @@ void SessionImpl::commit() {
 
 void SessionImpl::rollback() {
     if (transactionDepth_ == 0)
-        throw SqlError(3903, "The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", 16);
+        throw sqlError(Err::RollbackWithoutBegin);
     transactionDepth_ = 0;
     forgetAllColumns();  // tables created or changed inside the transaction are gone
     if (!sqlite3_get_autocommit(link_.handle())) link_.exec("ROLLBACK");

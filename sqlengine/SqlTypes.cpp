@@ -1,4 +1,5 @@
 #include "sqlengine/SqlTypes.h"
+#include "sqlengine/Errors.h"
 
 #include "sqlengine/Lexer.h"
 
@@ -56,7 +57,7 @@ SqlType SqlType::decode(const std::string& text) {
         type = systemType(t, LengthContext::Declaration);
     } catch (const std::exception&) {
     }
-    if (!type) throw SqlError(243, "Type " + t.name + " is not a defined system type.", 16);
+    if (!type) throw sqlError(Err::UnknownSystemType, {t.name});
     type->length = t.length;
     return *type;
 }
@@ -173,11 +174,11 @@ std::string trim(const std::string& s) {
 }
 
 [[noreturn]] void conversionFailed(const std::string& text, const SqlType& type) {
-    throw SqlError(245, "Conversion failed when converting the varchar value '" + text + "' to data type " + type.name + ".", 16);
+    throw sqlError(Err::ValueConversion, {"varchar", text, type.name});
 }
 
 [[noreturn]] void overflow(const SqlType& type) {
-    throw SqlError(8115, "Arithmetic overflow error converting expression to data type " + type.name + ".", 16);
+    throw sqlError(Err::ArithmeticOverflow, {"expression", type.name});
 }
 
 // Number from text: integer when it has no fraction or exponent.
@@ -208,7 +209,7 @@ Value toInteger(const Value& v, const SqlType& type) {
         if (std::holds_alternative<double>(*n)) conversionFailed(*s, type);
         out = std::get<std::int64_t>(*n);
     } else {
-        throw SqlError(529, "Explicit conversion from data type varbinary to " + type.name + " is not allowed.", 16);
+        throw sqlError(Err::ExplicitConversion, {"varbinary", type.name});
     }
     if (type.cls == TypeClass::Bit) return std::int64_t{out != 0 ? 1 : 0};
     if (out < type.minValue || out > type.maxValue) overflow(type);
@@ -224,7 +225,7 @@ Value toDecimal(const Value& v, const SqlType& type) {
         d = *f;
     } else if (auto* s = std::get_if<std::string>(&v)) {
         auto n = parseNumber(*s);
-        if (!n) throw SqlError(8114, "Error converting data type varchar to " + type.name + ".", 16);
+        if (!n) throw sqlError(Err::DataTypeConversion, {"varchar", type.name});
         if (auto* ni = std::get_if<std::int64_t>(&*n)) {
             if (type.scale == 0) return *ni;
             d = static_cast<double>(*ni);
@@ -232,7 +233,7 @@ Value toDecimal(const Value& v, const SqlType& type) {
             d = std::get<double>(*n);
         }
     } else {
-        throw SqlError(529, "Explicit conversion from data type varbinary to " + type.name + " is not allowed.", 16);
+        throw sqlError(Err::ExplicitConversion, {"varbinary", type.name});
     }
     double factor = std::pow(10.0, type.scale);
     double rounded = std::round(d * factor) / factor;
@@ -247,11 +248,11 @@ Value toFloat(const Value& v, const SqlType& type) {
     if (auto* s = std::get_if<std::string>(&v)) {
         if (trim(*s).empty()) return 0.0;
         auto n = parseNumber(*s);
-        if (!n) throw SqlError(8114, "Error converting data type varchar to " + type.name + ".", 16);
+        if (!n) throw sqlError(Err::DataTypeConversion, {"varchar", type.name});
         if (auto* ni = std::get_if<std::int64_t>(&*n)) return static_cast<double>(*ni);
         return std::get<double>(*n);
     }
-    throw SqlError(529, "Explicit conversion from data type varbinary to " + type.name + " is not allowed.", 16);
+    throw sqlError(Err::ExplicitConversion, {"varbinary", type.name});
 }
 
 Value toText(const Value& v, const SqlType& type, Conversion how) {
@@ -261,9 +262,9 @@ Value toText(const Value& v, const SqlType& type, Conversion how) {
     if (type.length > 0) {
         std::size_t chars = utf8Length(s);
         if (chars > static_cast<std::size_t>(type.length)) {
-            if (how == Conversion::Store) throw SqlError(8152, "String or binary data would be truncated.", 16);
+            if (how == Conversion::Store) throw sqlError(Err::Truncation);
             if (!std::holds_alternative<std::string>(v) && !std::holds_alternative<Blob>(v))
-                throw SqlError(8115, "Arithmetic overflow error converting numeric to data type " + type.name + ".", 16);
+                throw sqlError(Err::ArithmeticOverflow, {"numeric", type.name});
             s = s.substr(0, utf8Offset(s, static_cast<std::size_t>(type.length)));
         } else if (type.cls == TypeClass::FixedText && how == Conversion::Cast) {
             s.append(static_cast<std::size_t>(type.length) - chars, ' ');
@@ -336,10 +337,10 @@ bool parseDateTime(const std::string& raw, int f[7]) {
 
 Value toDateTime(const Value& v, const SqlType& type) {
     const std::string* s = std::get_if<std::string>(&v);
-    if (!s) throw SqlError(529, "Explicit conversion to data type " + type.name + " is not allowed for this value.", 16);
+    if (!s) throw sqlError(Err::ExplicitConversion, {std::holds_alternative<Blob>(v) ? "varbinary" : std::holds_alternative<double>(v) ? "float" : "int", type.name});
     int f[7];
     if (!parseDateTime(*s, f))
-        throw SqlError(241, "Conversion failed when converting datetime from character string.", 16);
+        throw sqlError(Err::DateConversion);
     char buf[96];
     if (type.cls == TypeClass::SmallDateTime) {
         std::tm t{};
@@ -366,7 +367,7 @@ Value toBinary(const Value& v) {
         for (int k = 3; k >= 0; --k) b.bytes.push_back(static_cast<std::uint8_t>((*i >> (8 * k)) & 0xFF));
         return b;
     }
-    throw SqlError(529, "Explicit conversion from data type float to varbinary is not allowed.", 16);
+    throw sqlError(Err::ExplicitConversion, {"float", "varbinary"});
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #pragma once
 // One SQLite connection with a cache of prepared statements and SQL Server style errors.
 #include "sqlengine/Engine.h"
+#include "sqlengine/SqliteStatement.h"
 
 #include <string>
 #include <unordered_map>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace sqlengine {
 
@@ -29,33 +29,20 @@ public:
 
     // Runs SQL without results (pragmas, DDL, attach); SqlError on failure.
     void exec(const std::string& sql, const ErrorContext& context = {});
-    // A prepared statement kept for reuse; owned by the link.
-    sqlite3_stmt* cached(const std::string& sql, const ErrorContext& context = {});
+    // A prepared statement kept for reuse; owned by the link, valid until clearCache.
+    SqliteStatement& cached(const std::string& sql, const ErrorContext& context = {});
+    // A statement for one use, failing as the link's statements do.
+    SqliteStatement prepare(const std::string& sql, const ErrorContext& context = {});
     void clearCache();
 
     SqlError error(int rc, const ErrorContext& context) const;
     SqlError error(int rc, const std::string& message, const ErrorContext& context) const;
 
 private:
-    std::string uniqueViolation(const std::string& columns, const ErrorContext& context, int& number) const;
+    SqlError uniqueViolation(const std::string& columns, const ErrorContext& context, int extended) const;
 
     sqlite3* db_ = nullptr;
-    std::unordered_map<std::string, sqlite3_stmt*> cache_;
+    std::unordered_map<std::string, SqliteStatement> cache_;
 };
-
-// Resets a statement and its bindings when leaving a scope.
-class StatementUse {
-public:
-    explicit StatementUse(sqlite3_stmt* s) : s_(s) {}
-    ~StatementUse();
-    StatementUse(const StatementUse&) = delete;
-    StatementUse& operator=(const StatementUse&) = delete;
-
-private:
-    sqlite3_stmt* s_;
-};
-
-Value columnValue(sqlite3_stmt* s, int column);
-void bindValue(sqlite3_stmt* s, int index, const Value& v);
 
 }  // namespace sqlengine

@@ -1,4 +1,5 @@
 #include "sqlengine/Translator.h"
+#include "sqlengine/Errors.h"
 
 #include "sqlengine/Lexer.h"
 
@@ -29,7 +30,7 @@ std::string storedIndexName(const std::string& table, const std::string& index) 
 namespace {
 
 [[noreturn]] void unsupported(const std::string& what) {
-    throw SqlError(40000, "Not supported by this engine: " + what + ".", 16);
+    throw sqlError(Err::Unsupported, {what});
 }
 
 bool sameDatabase(const std::string& a, const std::string& b) { return equalsIgnoreCase(a, b); }
@@ -73,7 +74,7 @@ SqlType Translator::resolveType(const TypeName& t, LengthContext context, const 
     if (t.length == -1) {
         if (auto user = resolver_.userType(schema, t.name)) return *user;
     }
-    throw SqlError(2715, "Column, parameter, or variable #1: Cannot find data type " + t.name + ".", 16);
+    throw sqlError(Err::UnknownDataType, {"1", t.name});
 }
 
 // ---- SELECT ----
@@ -89,7 +90,7 @@ SqlText Translator::condition(const Expr& e) {
 std::string Translator::emitSelect(const Select& sel) {
     std::string out = emitSelectCore(sel);
     if (sel.unionNext) {
-        if (!sel.orderBy.empty()) throw SqlError(156, "Incorrect syntax near the keyword 'UNION'.", 15);
+        if (!sel.orderBy.empty()) throw sqlError(Err::SyntaxNearKeyword, {"UNION"});
         if (sel.top) out = "SELECT * FROM (" + out + ")";
         out += sel.unionAll ? " UNION ALL " : " UNION ";
         out += emitSelect(*sel.unionNext);
@@ -132,8 +133,7 @@ std::string Translator::emitSelectCore(const Select& sel) {
             if (e.kind == ExprKind::Literal && std::holds_alternative<std::int64_t>(e.value)) {
                 std::int64_t pos = std::get<std::int64_t>(e.value);
                 if (pos < 1 || pos > static_cast<std::int64_t>(sel.items.size()))
-                    throw SqlError(108, "The ORDER BY position number " + std::to_string(pos) +
-                                            " is out of range of the number of items in the select list.", 15);
+                    throw sqlError(Err::OrderByPositionOutOfRange, {std::to_string(pos)});
                 out += std::to_string(pos);
             } else {
                 out += emitExpr(e);
@@ -209,7 +209,7 @@ std::string Translator::emitLiteral(const Value& v) {
 }
 
 std::string Translator::emitVariable(const std::string& name) {
-    if (inlineLiterals_) throw SqlError(128, "Variables are not allowed in this context: " + name + ".", 15);
+    if (inlineLiterals_) throw sqlError(Err::NameNotPermitted, {name});
     std::string key = toLower(name);
     auto it = variableIndex_.find(key);
     if (it != variableIndex_.end()) return "?" + std::to_string(it->second);
@@ -244,7 +244,7 @@ std::string Translator::emitExpr(const Expr& e) {
         std::vector<std::string> parts;
         for (const auto& p : e.parts)
             if (!p.empty()) parts.push_back(p);
-        if (parts.empty()) throw SqlError(1038, "An object or column name is missing or empty.", 15);
+        if (parts.empty()) throw sqlError(Err::EmptyName);
         if (e.parts.size() == 1 && equalsIgnoreCase(parts[0], "current_timestamp")) return "tsql_getdate()";
         if (parts.size() == 1) return quoteIdentifier(parts[0]);
         return quoteIdentifier(parts[parts.size() - 2]) + "." + quoteIdentifier(parts.back());
@@ -335,9 +335,8 @@ std::string Translator::emitExpr(const Expr& e) {
 
 void Translator::requireArgs(const Expr& e, std::size_t min, std::size_t max) {
     if (e.star || e.args.size() < min || e.args.size() > max)
-        throw SqlError(174, "The " + e.name + " function requires " + std::to_string(min) +
-                                (min == max ? "" : " to " + std::to_string(max)) + " argument(s).", 15);
-    if (e.distinct) throw SqlError(102, "Incorrect syntax near the keyword 'DISTINCT'.", 15);
+        throw sqlError(Err::FunctionArgumentCount, {e.name, std::to_string(min) + (min == max ? "" : " to " + std::to_string(max))});
+    if (e.distinct) throw sqlError(Err::SyntaxNearKeyword, {"DISTINCT"});
 }
 
 std::string Translator::emitFunction(const Expr& e) {
@@ -348,7 +347,7 @@ std::string Translator::emitFunction(const Expr& e) {
         return std::string("count(") + (e.distinct ? "DISTINCT " : "") + emitExpr(*e.args[0]) + ")";
     }
     if (n == "max" || n == "min" || n == "sum" || n == "avg") {
-        if (e.star || e.args.size() != 1) throw SqlError(174, "The " + n + " function requires 1 argument(s).", 15);
+        if (e.star || e.args.size() != 1) throw sqlError(Err::FunctionArgumentCount, {n, "1"});
         return n + "(" + (e.distinct ? "DISTINCT " : "") + emitExpr(*e.args[0]) + ")";
     }
     struct Simple {
@@ -409,7 +408,7 @@ std::string Translator::emitFunction(const Expr& e) {
         return "(SELECT rowid FROM " + quoteIdentifier(schema) + ".sqlite_master WHERE type = 'table' AND name = " +
                quoteLiteral(parts.back()) + " COLLATE NOCASE)";
     }
-    throw SqlError(195, "'" + n + "' is not a recognized built-in function name.", 15);
+    throw sqlError(Err::UnknownFunction, {n});
 }
 
 // ---- DML ----
@@ -568,7 +567,7 @@ std::string Translator::createTable(const Statement& s) {
             if (equalsIgnoreCase(k, c.name)) inKey = true;
         bool nullable = c.nullable.value_or(t.nullable.value_or(true)) && !inKey;
         if (inKey && c.nullable.value_or(false))
-            throw SqlError(8111, "Cannot define PRIMARY KEY constraint on nullable column in table '" + s.target.name + "'.", 16);
+            throw sqlError(Err::PrimaryKeyOnNullable, {s.target.name});
         out += (i ? ", " : "") + quoteIdentifier(c.name) + " " + t.declaration();
         if (t.isText()) out += " COLLATE NOCASE";
         if (!nullable) out += " NOT NULL";

@@ -1,0 +1,119 @@
+#pragma once
+// Every error the engine raises, by name. The number, severity and text of each live in one
+// table (Errors.cpp), as SQL Server gives them; %1, %2, ... in a text take the maker's arguments.
+#include "sqlengine/Engine.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace sqlengine {
+
+// The value of each name is its SQL Server error number.
+enum class Err : int {
+    ServerNotFound = 17,
+    Syntax = 102,
+    IdentifierTooLong = 103,
+    UnionOrderByNotInSelect = 104,
+    UnclosedQuote = 105,
+    OrderByPositionOutOfRange = 108,
+    MoreInsertColumnsThanValues = 109,
+    FewerInsertColumnsThanValues = 110,
+    MissingEndComment = 113,
+    SubqueryNotOneColumn = 116,
+    NameNotPermitted = 128,
+    VariableRedeclared = 134,
+    UndeclaredVariable = 137,
+    AssignmentWithRetrieval = 141,
+    AggregateInWhere = 147,
+    SyntaxNearKeyword = 156,
+    FunctionArgumentCount = 174,
+    NestedTooDeeply = 191,
+    UnknownFunction = 195,
+    UnionColumnCount = 205,
+    InvalidColumn = 207,
+    InvalidObject = 208,
+    AmbiguousColumn = 209,
+    InsertValueCount = 213,
+    TypeExists = 219,
+    NotInTransaction = 226,
+    DateConversion = 241,
+    UnknownSystemType = 243,
+    ValueConversion = 245,
+    NullNotAllowed = 515,
+    ExplicitConversion = 529,
+    InvalidLength = 536,
+    InvalidSubstringLength = 537,
+    OutOfMemory = 701,
+    OsFileError = 823,
+    DamagedFile = 824,
+    NoSuchDatabase = 911,
+    DatabaseInaccessible = 945,
+    DatabaseInTransition = 952,
+    EmptyName = 1038,
+    ObjectNotFound = 1088,
+    DiskFull = 1105,
+    LockTimeout = 1222,
+    DatabaseExists = 1801,
+    LogicalNameInUse = 1828,
+    FileInUseByDatabase = 1834,
+    IndexExists = 1913,
+    DuplicateKeyRow = 2601,
+    DuplicateKey = 2627,
+    DuplicateColumn = 2705,
+    ObjectExists = 2714,
+    UnknownDataType = 2715,
+    BackupFailed = 3013,
+    DatabaseInUseExclusive = 3101,
+    RestoreMaster = 3108,
+    RestoreOverExistingFile = 3142,
+    RestoreOtherDatabase = 3154,
+    RestoreSamePath = 3156,
+    BackupDeviceOpen = 3201,
+    BackupWrite = 3202,
+    LogicalFileNotInBackup = 3234,
+    MalformedBackup = 3241,
+    Cancelled = 3617,
+    DropMissing = 3701,
+    DropInUse = 3702,
+    DropSystemDatabase = 3708,
+    CommitWithoutBegin = 3902,
+    RollbackWithoutBegin = 3903,
+    CannotOpenDatabase = 4060,
+    ModifyFileMissing = 5041,
+    FileActivation = 5105,
+    PhysicalFileOpen = 5120,
+    DirectoryLookup = 5133,
+    FileExists = 5170,
+    TooManyParameters = 8003,
+    PrimaryKeyOnNullable = 8111,
+    DataTypeConversion = 8114,
+    ArithmeticOverflow = 8115,
+    InvalidArgumentType = 8116,
+    InvalidOperandType = 8117,
+    DivideByZero = 8134,
+    Truncation = 8152,
+    RowValueCount = 10709,
+    PasswordPolicy = 15116,
+    LoginNotFound = 15151,
+    LoginFailed = 18456,
+    Unsupported = 40000,  // the engine's own: a construct it does not run
+    Raw = 50000,          // a failure of the storage layer with no SQL Server counterpart
+};
+
+struct ErrorInfo {
+    int number;
+    int severity;
+    const char* text;
+};
+
+// The table entry of a number, or nullptr when the engine never raises it.
+const ErrorInfo* errorInfo(int number);
+
+// The error of one name, its text filled from args in order.
+SqlError sqlError(Err id, std::initializer_list<std::string_view> args = {});
+
+// An error raised inside an SQLite function arrives here by number and filled text.
+SqlError sqlErrorByNumber(int number, const std::string& text);
+
+}  // namespace sqlengine
