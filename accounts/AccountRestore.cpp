@@ -90,25 +90,29 @@ TAccListState FindAccListCode(TLinkData& link, const QString& code)
     return TAccListState::Recycled;
 }
 
-QString BuildRestoreScript(TLinkData& link, const QString& backupFile, const TBackupNames& names,
-                           const QString& code)
+TRestoreTarget AccountSetTarget(TLinkData& link, const QString& code)
 {
     const QString dbName = AccountSetDatabase(code);
     const QString base = link.GetDataDir() + QDir::separator() + dbName;
-    return FillRestoreTemplate(StoredScript(QStringLiteral("AccRestore.sql")),
-                               {{QStringLiteral("##MDKFile"), backupFile},
-                                {QStringLiteral("##DBName"), dbName},
-                                {QStringLiteral("##MDFLogicName"), names.DataLogicalName},
-                                {QStringLiteral("##LDFLogicName"), names.LogLogicalName},
-                                {QStringLiteral("##MDFFile"), base + QStringLiteral(".mdf")},
-                                {QStringLiteral("##LDFFile"), base + QStringLiteral("_log.ldf")}});
+    return {dbName, base + QStringLiteral(".mdf"), base + QStringLiteral("_log.ldf")};
 }
 
-TTransferResult RestoreAccountSet(TLinkData& link, const QString& backupFile,
-                                  const TBackupNames& names, const QString& code,
-                                  const TTransferProgressFn& progress)
+QString BuildRestoreScript(const QString& backupFile, const TBackupNames& names,
+                           const TRestoreTarget& target)
 {
-    const QString script = BuildRestoreScript(link, backupFile, names, code);
+    return FillRestoreTemplate(StoredScript(QStringLiteral("AccRestore.sql")),
+                               {{QStringLiteral("##MDKFile"), backupFile},
+                                {QStringLiteral("##DBName"), target.DBName},
+                                {QStringLiteral("##MDFLogicName"), names.DataLogicalName},
+                                {QStringLiteral("##LDFLogicName"), names.LogLogicalName},
+                                {QStringLiteral("##MDFFile"), target.DataFile},
+                                {QStringLiteral("##LDFFile"), target.LogFile}});
+}
+
+TTransferResult RestoreBackup(TLinkData& link, const QString& backupFile, const TBackupNames& names,
+                              const TRestoreTarget& target, const TTransferProgressFn& progress)
+{
+    const QString script = BuildRestoreScript(backupFile, names, target);
     // Our own session on the last account set opened would keep it from being replaced.
     link.UserDB().close();
     const QString refusal = RunScript(link, script, progress);
@@ -116,10 +120,17 @@ TTransferResult RestoreAccountSet(TLinkData& link, const QString& backupFile,
     link.ConnectAccListDB(link.ServerName(), AccListDatabase, link.SAPassword(), false);
     if (!refusal.isEmpty())
         return {TTransferError::RestoreRefused, QStringLiteral("恢复账套数据库失败：") + refusal};
-    if (!link.ConnectUserDB(AccountSetDatabase(code), false))
+    if (!link.ConnectUserDB(target.DBName, false))
         return {TTransferError::Unreachable,
                 QStringLiteral("账套数据库已恢复，但无法联接，可以稍后通过引入账套使用它。")};
     return {};
+}
+
+TTransferResult RestoreAccountSet(TLinkData& link, const QString& backupFile,
+                                  const TBackupNames& names, const QString& code,
+                                  const TTransferProgressFn& progress)
+{
+    return RestoreBackup(link, backupFile, names, AccountSetTarget(link, code), progress);
 }
 
 TListing ListRestoredAccountSet(TLinkData& link, const QString& code)

@@ -29,13 +29,25 @@ enum class TAccListState { Absent, Listed, Recycled };
 // The code's row among all rows of the account list, letter case ignored. Errors reach the caller.
 TAccListState FindAccListCode(TLinkData& link, const QString& code);
 
-// The restore script with its placeholders filled for restoring the backup under code.
-QString BuildRestoreScript(TLinkData& link, const QString& backupFile, const TBackupNames& names,
-                           const QString& code);
+// Where a restore puts a database: its name and its two files.
+struct TRestoreTarget {
+    QString DBName;
+    QString DataFile;
+    QString LogFile;
+};
+
+// The account set of this code: "QMXSM_" + code, its files in the data directory.
+TRestoreTarget AccountSetTarget(TLinkData& link, const QString& code);
+
+// The restore script with its placeholders filled.
+QString BuildRestoreScript(const QString& backupFile, const TBackupNames& names,
+                           const TRestoreTarget& target);
 
 // Runs the restore script on AccListDB with the program's own UserDB closed first, puts
 // AccListDB back on the account list whatever happened, and opens UserDB on the restored
 // database.
+TTransferResult RestoreBackup(TLinkData& link, const QString& backupFile, const TBackupNames& names,
+                              const TRestoreTarget& target, const TTransferProgressFn& progress = {});
 TTransferResult RestoreAccountSet(TLinkData& link, const QString& backupFile,
                                   const TBackupNames& names, const QString& code,
                                   const TTransferProgressFn& progress = {});
