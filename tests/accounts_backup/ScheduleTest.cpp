@@ -1,6 +1,7 @@
 #include "BackupHome.h"
 
 #include "accounts/BackupSchedule.h"
+#include "accounts/BackupScheduler.h"
 #include "accounts/ContainerCodec.h"
 
 #include <QDir>
@@ -78,4 +79,26 @@ TEST(BackupSchedule, APassBacksUpIdleSetsAndSkipsBusyOnes)
     EXPECT_EQ(lines.filter(QStringLiteral("自动备份 A: 已备份到 ")).size(), 1) << lines.join('\n').toStdString();
     EXPECT_EQ(Names(folder), QStringList({"A-250102-0200.cwz", "A-260501-0200.cwz"}));
     EXPECT_TRUE(IsBackupStamp(ReadFileStamp(folder + QStringLiteral("/A-260501-0200.cwz"))));
+}
+
+TEST(BackupSchedule, TheSchedulerRunsOnceWhenTheTimePasses)
+{
+    BackupHome home;
+    const QString folder = home.home().file(QStringLiteral("Auto"));
+    ASSERT_TRUE(WriteBackupSchedule({TScheduleState::On, QTime(2, 0), {QStringLiteral("Sample")}, folder, 2}));
+    QStringList log;
+    bool serviceRuns = true;
+    TBackupScheduler scheduler(home.link(), [&](const QString& line) { log << line; }, [&] { return serviceRuns; });
+    const QDate day(2026, 5, 1);
+    EXPECT_FALSE(scheduler.Check(QDateTime(day, QTime(1, 59)))) << "the first look sets the clock";
+    EXPECT_FALSE(scheduler.Check(QDateTime(day, QTime(1, 59, 30))));
+    EXPECT_TRUE(scheduler.Check(QDateTime(day, QTime(2, 0))));
+    EXPECT_FALSE(scheduler.Check(QDateTime(day, QTime(2, 1))));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("自动备份 Sample: 已备份到 "))) << log[0].toStdString();
+
+    serviceRuns = false;
+    EXPECT_FALSE(scheduler.Check(QDateTime(day.addDays(1), QTime(3, 0))));
+    EXPECT_EQ(log.last(), QStringLiteral("自动备份: 跳过，服务已停止"));
+    EXPECT_EQ(Names(folder), QStringList({"Sample-260501-0200.cwz"}));
 }
