@@ -1,4 +1,5 @@
 #include "shell/HeadlessRunner.h"
+#include "shell/ServiceNotify.h"
 
 #include "shell/ServerSequencer.h"
 #include "clientservice/ClientService.h"
@@ -70,6 +71,13 @@ THeadlessRunner::THeadlessRunner(TLinkData& link, QTextStream& out, QObject* par
     sequencer_ = new TServerSequencer(link, *service_, this);
 
     connect(service_, &ClientService::serviceEvent, this, &THeadlessRunner::WriteEvent);
+    // The first event after the port opens tells a service manager that clients can come.
+    connect(service_, &ClientService::serviceEvent, this, [this](const QString& line) {
+        if (!readyNotified_ && service_->IsListening()) {
+            readyNotified_ = true;
+            NotifyServiceReady(line);
+        }
+    });
     connect(service_, &ClientService::badRecord, this, [this](const QString& peer) {
         WriteEvent(QStringLiteral("bad record from ") + peer);
     });
@@ -103,6 +111,7 @@ void THeadlessRunner::ReadSignal()
 
 void THeadlessRunner::Shutdown()
 {
+    NotifyServiceStopping();
     sequencer_->TimerServer()->stop();
     sequencer_->StopForExit();
     QCoreApplication::exit(0);

@@ -46,5 +46,6 @@ private:
     QTextStream& out_;
     ClientService* service_;
     TServerSequencer* sequencer_;
+    bool readyNotified_ = false;
     QSocketNotifier* signalNotifier_ = nullptr;
 };

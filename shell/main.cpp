@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QSystemTrayIcon>
 #include <QTextStream>
 
 #include <cstring>
@@ -23,17 +24,19 @@ namespace {
 constexpr int kFinanceTradeEdition = 51;
 constexpr int kUsageError = 2;
 
-bool WantsHeadless(int argc, char* argv[])
+bool HasArgument(int argc, char* argv[], const char* argument)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--headless") == 0)
+        if (std::strcmp(argv[i], argument) == 0)
             return true;
     }
     return false;
 }
 
-// --home and --headless; false (after telling why) when the command line is not usable.
-bool ReadCommandLine(QCoreApplication& app, bool& headless)
+enum class StartShown { Window, InTray };
+
+// --home, --headless and --tray; false (after telling why) when the command line is not usable.
+bool ReadCommandLine(QCoreApplication& app, bool& headless, StartShown* shown = nullptr)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("QMXCWSrv"));
@@ -43,8 +46,12 @@ bool ReadCommandLine(QCoreApplication& app, bool& headless)
                                         QStringLiteral("DIR"));
     const QCommandLineOption headlessOption(QStringLiteral("headless"),
                                             QStringLiteral("Run without a window."));
+    const QCommandLineOption trayOption(QStringLiteral("tray"),
+                                        QStringLiteral("Start with the window hidden in the tray."));
     parser.addOption(homeOption);
     parser.addOption(headlessOption);
+    parser.addOption(trayOption);
+    parser.addVersionOption();
     if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
         QTextStream(stderr) << (parser.errorText().isEmpty()
                                     ? QStringLiteral("unexpected argument: ")
@@ -56,6 +63,8 @@ bool ReadCommandLine(QCoreApplication& app, bool& headless)
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(0);
     headless = parser.isSet(headlessOption);
+    if (shown)
+        *shown = parser.isSet(trayOption) ? StartShown::InTray : StartShown::Window;
     if (parser.isSet(homeOption)) {
         const QString home = parser.value(homeOption);
         if (!QDir().mkpath(home)) {
@@ -96,7 +105,7 @@ int RunHeadless(QCoreApplication& app)
     return code;
 }
 
-int RunWindow(QApplication& app)
+int RunWindow(QApplication& app, StartShown shown)
 {
     const QString name = SingleInstanceName(EditionTextsFor(EditionCode).windowClassName);
     if (TSingleInstance::WakeRunningCopy(name))
@@ -111,7 +120,11 @@ int RunWindow(QApplication& app)
     TSrvMainForm form(link);
     QObject::connect(&instance, &TSingleInstance::restoreRequested, &form,
                      &TSrvMainForm::WMRestoreServer);
-    form.show();
+    // Minimised with a tray icon, the window leaves the task bar and waits in the tray.
+    if (shown == StartShown::InTray && QSystemTrayIcon::isSystemTrayAvailable())
+        form.showMinimized();
+    else
+        form.show();
     const int code = app.exec();
     InstallLinkData(nullptr);
     InstallPrompter(nullptr);
@@ -122,6 +135,13 @@ int RunWindow(QApplication& app)
 
 int main(int argc, char* argv[])
 {
+    QCoreApplication::setApplicationVersion(QStringLiteral(QMX_VERSION));
+    // Answered before any application object: no display is needed to tell the version.
+    if (HasArgument(argc, argv, "--version")) {
+        QTextStream(stdout) << "QMXCWSrv " << QMX_VERSION << '\n';
+        return 0;
+    }
+
     // "container ..." works on files only: no window system, no GUI application.
     if (argc > 1 && std::strcmp(argv[1], "container") == 0) {
         QCoreApplication app(argc, argv);
@@ -132,7 +152,7 @@ int main(int argc, char* argv[])
 
     EditionCode = kFinanceTradeEdition;
     IsServerMode = true;
-    if (WantsHeadless(argc, argv)) {
+    if (HasArgument(argc, argv, "--headless")) {
         // The plain event dispatcher serves many client sockets faster than the GLib one.
         qputenv("QT_NO_GLIB", "1");
         QCoreApplication app(argc, argv);
@@ -143,7 +163,8 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     bool headless = false;
-    if (!ReadCommandLine(app, headless))
+    StartShown shown = StartShown::Window;
+    if (!ReadCommandLine(app, headless, &shown))
         return kUsageError;
-    return RunWindow(app);
+    return RunWindow(app, shown);
 }
