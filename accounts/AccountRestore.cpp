@@ -64,8 +64,13 @@ TTransferResult PrepareRestoreSource(const QString& chosenPath, QString& backupF
     return {};
 }
 
-bool ReadBackupNames(TLinkData& link, const QString& backupFile, TBackupNames& names)
+bool ReadBackupNames(TLinkData& link, const QString& backupFile, TBackupNames& names,
+                     const TTransferProgressFn& progress)
 {
+    const dataaccess::StatementProgress report([&](int percent) {
+        if (progress)
+            progress(TTransferStep::Verify, percent);
+    });
     return ReadBackupLogicalNames(link.AccListDB(), backupFile, names.DataLogicalName,
                                   names.LogLogicalName);
 }

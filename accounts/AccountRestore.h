@@ -18,8 +18,10 @@ struct TBackupNames {
     QString LogLogicalName;
 };
 
-// The logical names inside the backup; false once the operator has been told why not.
-bool ReadBackupNames(TLinkData& link, const QString& backupFile, TBackupNames& names);
+// The logical names inside the backup; false once the operator has been told why not. The
+// database reads the whole backup to check it, reported as the Verify step.
+bool ReadBackupNames(TLinkData& link, const QString& backupFile, TBackupNames& names,
+                     const TTransferProgressFn& progress = {});
 
 // The code behind a data logical name "QMXSM_" + code (case-sensitive prefix), or empty.
 QString CodeFromLogicalName(const QString& dataLogicalName);
