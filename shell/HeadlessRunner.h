@@ -1,6 +1,8 @@
 #pragma once
 // The server without a window: the same sequencer and client service, messages on standard
 // error, one line per service event on standard output, SIGINT/SIGTERM end it cleanly.
+#include "common/SAPasswordSources.h"
+
 #include <QObject>
 #include <QString>
 
@@ -13,10 +15,7 @@ class QTextStream;
 class TLinkData;
 class TServerSequencer;
 
-// Where the headless mode takes the sa password when the login file's does not work: the
-// first line of the file named by QMXCWSRV_SA_PASSWORD_FILE, else QMXCWSRV_SA_PASSWORD.
-inline constexpr char SAPasswordFileVariable[] = "QMXCWSRV_SA_PASSWORD_FILE";
-inline constexpr char SAPasswordVariable[] = "QMXCWSRV_SA_PASSWORD";
+// Where the headless mode takes the sa password when the login file's does not work.
 std::optional<QString> HeadlessSAPassword();
 
 class THeadlessRunner : public QObject {

@@ -366,8 +366,6 @@ void TSrvMainForm::btnAccManageClick()
     }
     if (accManageOpener())
         accManageOpener()(this);
-    else
-        ShowInfo(QStringLiteral("本版本未包含账套管理功能。"), QStringLiteral("提示"));
 }
 
 void TSrvMainForm::btnSQLVersionClick()

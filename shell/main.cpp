@@ -2,11 +2,14 @@
 #include "shell/SingleInstance.h"
 #include "shell/SrvMain.h"
 #include "accounts/ContainerCommand.h"
+#include "accounts/forms/SrvAccManage.h"
+#include "cli/AccountsCommand.h"
 #include "database/LinkDM.h"
 #include "common/ConsolePrompter.h"
 #include "widgets/QtPrompter.h"
 #include "common/ProgramHome.h"
 #include "common/ProgramValues.h"
+#include "common/ServerLock.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -33,13 +36,22 @@ bool HasArgument(int argc, char* argv[], const char* argument)
     return false;
 }
 
+// Help needs no display: it is answered before any window system is touched.
+bool WantsNoDisplay(int argc, char* argv[])
+{
+    return HasArgument(argc, argv, "--headless") || HasArgument(argc, argv, "--help")
+        || HasArgument(argc, argv, "-h");
+}
+
 enum class StartShown { Window, InTray };
 
 // --home, --headless and --tray; false (after telling why) when the command line is not usable.
 bool ReadCommandLine(QCoreApplication& app, bool& headless, StartShown* shown = nullptr)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("QMXCWSrv"));
+    parser.setApplicationDescription(
+        QStringLiteral("QMXCWSrv\n\nAlso: QMXCWSrv container ... and QMXCWSrv accounts ...\n\n")
+        + AccountsUsage());
     parser.addHelpOption();
     const QCommandLineOption homeOption(QStringLiteral("home"),
                                         QStringLiteral("Program directory (INI files, .mdk files, Data)."),
@@ -87,6 +99,9 @@ int RunHeadless(QCoreApplication& app)
         QTextStream(stderr) << "another copy runs on " << ProgramHome() << '\n';
         return 1;
     }
+    // Tells the account commands of the command line that a server works on this directory.
+    TServerLock serverLock(ProgramHome());
+    serverLock.TryAcquire();
     ConsolePrompter prompter;
     if (const std::optional<QString> password = HeadlessSAPassword())
         prompter.queueText(*password);  // one try: a wrong one must not loop forever
@@ -113,10 +128,13 @@ int RunWindow(QApplication& app, StartShown shown)
     TSingleInstance instance(name);
     if (!instance.Listen() && TSingleInstance::WakeRunningCopy(name))
         return 0;
+    TServerLock serverLock(ProgramHome());
+    serverLock.TryAcquire();
     QtPrompter prompter;
     InstallPrompter(&prompter);
     TLinkData link;
     InstallLinkData(&link);
+    SetAccManageOpener([&link](QWidget* owner) { ShowAccManage(link, owner); });
     TSrvMainForm form(link);
     QObject::connect(&instance, &TSingleInstance::restoreRequested, &form,
                      &TSrvMainForm::WMRestoreServer);
@@ -152,7 +170,13 @@ int main(int argc, char* argv[])
 
     EditionCode = kFinanceTradeEdition;
     IsServerMode = true;
-    if (HasArgument(argc, argv, "--headless")) {
+    if (argc > 1 && std::strcmp(argv[1], "accounts") == 0) {
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return RunAccountsCommand(QCoreApplication::arguments().mid(2), out, err);
+    }
+    if (WantsNoDisplay(argc, argv)) {
         // The plain event dispatcher serves many client sockets faster than the GLib one.
         qputenv("QT_NO_GLIB", "1");
         QCoreApplication app(argc, argv);
