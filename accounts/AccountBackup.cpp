@@ -1,6 +1,7 @@
 #include "accounts/AccountBackup.h"
 
 #include "accounts/CheckedInflate.h"
+#include "accounts/AccountList.h"
 #include "accounts/ContainerCodec.h"
 #include "database/LinkDM.h"
 #include "database/Options.h"
@@ -22,7 +23,7 @@ TTransferResult Refused(TTransferError error, const QString& message)
 TTransferResult WriteDatabaseBackup(TLinkData& link, const QString& code, const QString& tempFile,
                                     const TTransferProgressFn& progress)
 {
-    const QString statement = QStringLiteral("backup database ") + SqlName(AccountSetDatabase(code))
+    const QString statement = QStringLiteral("backup database ") + SqlName(AccountSetDBName(code))
                             + QStringLiteral(" to disk =") + SqlText(tempFile);
     QString reason;
     try {
@@ -83,7 +84,7 @@ TTransferResult BackupAccountSet(TLinkData& link, const QString& code, const QSt
         QFile::remove(containerPath);  // a container that does not read back is no backup
         return verified;
     }
-    if (!link.ConnectUserDB(AccountSetDatabase(code), true))
+    if (!link.ConnectUserDB(AccountSetDBName(code), true))
         return Refused(TTransferError::ConnectFailed, {});
     RecordBackupDate(link);
     return {};

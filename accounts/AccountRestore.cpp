@@ -1,5 +1,6 @@
 #include "accounts/AccountRestore.h"
 
+#include "accounts/AccountList.h"
 #include "accounts/ContainerCodec.h"
 #include "database/LinkDM.h"
 #include "database/Options.h"
@@ -97,7 +98,7 @@ TAccListState FindAccListCode(TLinkData& link, const QString& code)
 
 TRestoreTarget AccountSetTarget(TLinkData& link, const QString& code)
 {
-    const QString dbName = AccountSetDatabase(code);
+    const QString dbName = AccountSetDBName(code);
     const QString base = link.GetDataDir() + QDir::separator() + dbName;
     return {dbName, base + QStringLiteral(".mdf"), base + QStringLiteral("_log.ldf")};
 }
@@ -155,10 +156,7 @@ TListing ListRestoredAccountSet(TLinkData& link, const QString& code)
     const bool unnamed = name.isEmpty();
     if (unnamed)
         name = UnnamedAccountSet;
-    const int keyId = GetMaxID(link.AccListDB(), QStringLiteral("AccList"), QStringLiteral("KeyID")) + 1;
-    link.AccListDB().execute(
-        QStringLiteral(" insert into AccList(KeyID, DBName, AccName, DelFlag, ShareCount, LockFlag)  values(")
-        + QString::number(keyId) + QLatin1Char(',') + SqlText(code) + QLatin1Char(',') + SqlText(name)
-        + QStringLiteral(",0,0,0)"));
+    if (const TAccountResult added = AddAccListRow(link, code, name); !added)
+        throw dataaccess::DbError(0, added.Message);
     return unnamed ? TListing::AddedUnnamed : TListing::Added;
 }

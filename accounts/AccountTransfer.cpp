@@ -13,11 +13,6 @@ QString BackupFolder()
     return QDir::toNativeSeparators(folder);
 }
 
-QString AccountSetDatabase(const QString& code)
-{
-    return QStringLiteral("QMXSM_") + code;
-}
-
 TProgressFn StepProgress(const TTransferProgressFn& progress, TTransferStep step)
 {
     if (!progress)

@@ -40,8 +40,5 @@ inline const QString BackupTempName = QStringLiteral("#rk$cw&backup.tmp");
 // The program's "Backup" folder, created with its parents; no trailing separator.
 QString BackupFolder();
 
-// "QMXSM_" + code.
-QString AccountSetDatabase(const QString& code);
-
 // Turns byte counts of one step into percents, each reported once.
 TProgressFn StepProgress(const TTransferProgressFn& progress, TTransferStep step);
