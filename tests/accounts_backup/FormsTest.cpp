@@ -5,10 +5,17 @@
 #include "accounts/AccountRestore.h"
 #include "accounts/ContainerCodec.h"
 #include "accounts/forms/SrvAccManage.h"
+#include "accounts/forms/SrvAutoBackup.h"
 
 #include <QDate>
 #include <QDir>
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimeEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -140,4 +147,32 @@ TEST_F(ManagerTransfer, ADamagedContainerIsToldAndChangesNothing)
     EXPECT_TRUE(p.callsOf(PromptKind::Info)[0].text.startsWith(QStringLiteral("备份文件已损坏，不能恢复：")));
     EXPECT_TRUE(p.callsOf(PromptKind::YesNoCancel).isEmpty());
     EXPECT_EQ(home.marker(QStringLiteral("A")), QStringLiteral("changed"));
+}
+
+TEST_F(ManagerTransfer, TheScheduleDialogIsInTheContextMenu)
+{
+    QAction* action = form->findChild<QAction*>(QStringLiteral("actAutoBackup"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(form->contextMenuPolicy(), Qt::ActionsContextMenu);
+
+    TSrvAutoBackupForm dialog(form.get());
+    dialog.findChild<QCheckBox*>(QStringLiteral("ckbEnabled"))->setChecked(true);
+    dialog.findChild<QTimeEdit*>(QStringLiteral("dtpTime"))->setTime(QTime(21, 15));
+    dialog.findChild<QRadioButton*>(QStringLiteral("rbChosenSets"))->setChecked(true);
+    auto* codes = dialog.findChild<QLineEdit*>(QStringLiteral("EditCodes"));
+    codes->setText(QString());
+    dialog.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    EXPECT_EQ(home.prompter().texts(), QStringList{QStringLiteral("请输入要自动备份的账套代号。")});
+    EXPECT_EQ(ReadBackupSchedule().State, TScheduleState::Off) << "nothing stored";
+
+    codes->setText(QStringLiteral("A, Sample"));
+    dialog.findChild<QSpinBox*>(QStringLiteral("SpinEditKeep"))->setValue(4);
+    dialog.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const TBackupSchedule stored = ReadBackupSchedule();
+    EXPECT_EQ(stored.State, TScheduleState::On);
+    EXPECT_EQ(stored.TimeOfDay, QTime(21, 15));
+    EXPECT_EQ(stored.Codes, QStringList({QStringLiteral("A"), QStringLiteral("Sample")}));
+    EXPECT_TRUE(stored.Folder.isEmpty()) << "the Backup folder is the default";
+    EXPECT_EQ(stored.Keep, 4);
 }
