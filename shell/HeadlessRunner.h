@@ -1,6 +1,6 @@
 #pragma once
 // The server without a window: the same sequencer and client service, messages on standard
-// error, one line per service event on standard output, SIGINT/SIGTERM end it cleanly.
+// error, one line per service event on standard output, SIGINT/SIGTERM/SIGHUP end it cleanly.
 #include "common/SAPasswordSources.h"
 
 #include <QObject>
@@ -10,7 +10,6 @@
 
 class ClientService;
 class ConsolePrompter;
-class QSocketNotifier;
 class QTextStream;
 class TLinkData;
 class TServerSequencer;
@@ -28,7 +27,7 @@ public:
     THeadlessRunner(TLinkData& link, QTextStream& out, QObject* parent = nullptr);
     ~THeadlessRunner() override;
 
-    // Catches SIGINT and SIGTERM and begins the start-up sequence. False when the signals
+    // Catches SIGINT, SIGTERM and SIGHUP and begins the start-up sequence. False when the signals
     // cannot be caught.
     bool Begin();
     // Stops the service as closing the window would (open log rows closed) and ends the
@@ -40,11 +39,9 @@ public:
 
 private:
     void WriteEvent(const QString& line);
-    void ReadSignal();
 
     QTextStream& out_;
     ClientService* service_;
     TServerSequencer* sequencer_;
     bool readyNotified_ = false;
-    QSocketNotifier* signalNotifier_ = nullptr;
 };

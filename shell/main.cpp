@@ -1,8 +1,10 @@
 #include "accounts/BackupScheduler.h"
 #include "clientservice/ClientService.h"
 #include "shell/HeadlessRunner.h"
+#include "shell/ProcessLimits.h"
 #include "shell/SingleInstance.h"
 #include "shell/SrvMain.h"
+#include "shell/StopSignals.h"
 #include "accounts/ContainerCommand.h"
 #include "accounts/forms/SrvAccManage.h"
 #include "cli/AccountsCommand.h"
@@ -113,7 +115,7 @@ int RunHeadless(QCoreApplication& app)
     QTextStream out(stdout);
     THeadlessRunner runner(link, out);
     if (!runner.Begin()) {
-        QTextStream(stderr) << "cannot catch SIGINT and SIGTERM\n";
+        QTextStream(stderr) << "cannot catch SIGINT, SIGTERM and SIGHUP\n";
         return 1;
     }
     TBackupScheduler scheduler(
@@ -136,14 +138,27 @@ int RunWindow(QApplication& app, StartShown shown)
         return 0;
     TServerLock serverLock(ProgramHome());
     serverLock.TryAcquire();
+    // The program ends by the closing rule or a stop signal, never because a box shown
+    // from the tray was its last visible window.
+    app.setQuitOnLastWindowClosed(false);
     QtPrompter prompter;
     InstallPrompter(&prompter);
     TLinkData link;
     InstallLinkData(&link);
     SetAccManageOpener([&link](QWidget* owner) { ShowAccManage(link, owner); });
     TSrvMainForm form(link);
+    prompter.setOwner(&form);
     QObject::connect(&instance, &TSingleInstance::restoreRequested, &form,
                      &TSrvMainForm::WMRestoreServer);
+    QObject::connect(&form, &TSrvMainForm::exitAgreed, &app, [] { QCoreApplication::exit(0); },
+                     Qt::QueuedConnection);
+    TStopSignals stopSignals;
+    if (!stopSignals.Catch()) {
+        QTextStream(stderr) << "cannot catch SIGINT, SIGTERM and SIGHUP\n";
+        return 1;
+    }
+    QObject::connect(&stopSignals, &TStopSignals::stopRequested, &form,
+                     &TSrvMainForm::StopForSignal);
     // Minimised with a tray icon, the window leaves the task bar and waits in the tray.
     if (shown == StartShown::InTray && QSystemTrayIcon::isSystemTrayAvailable())
         form.showMinimized();
@@ -186,6 +201,7 @@ int main(int argc, char* argv[])
         QTextStream err(stderr);
         return RunAccountsCommand(QCoreApplication::arguments().mid(2), out, err);
     }
+    RaiseOpenFileLimit();  // every client connection holds a descriptor
     if (WantsNoDisplay(argc, argv)) {
         // The plain event dispatcher serves many client sockets faster than the GLib one.
         qputenv("QT_NO_GLIB", "1");

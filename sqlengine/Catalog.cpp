@@ -2,6 +2,7 @@
 #include "sqlengine/Errors.h"
 
 #include "sqlengine/BackupFile.h"
+#include "sqlengine/Collation.h"
 #include "sqlengine/Progress.h"
 #include "sqlengine/DatabaseLock.h"
 #include "sqlengine/Engine.h"
@@ -79,6 +80,7 @@ public:
             throw physicalFileError(path, error ? error : EIO);
         }
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        registerInstanceCollation(db_);
         exec("PRAGMA synchronous=FULL");
     }
     ~Connection() { sqlite3_close_v2(db_); }
