@@ -1,3 +1,5 @@
+#include "accounts/BackupScheduler.h"
+#include "clientservice/ClientService.h"
 #include "shell/HeadlessRunner.h"
 #include "shell/PrivateFiles.h"
 #include "shell/ProcessLimits.h"
@@ -133,6 +135,10 @@ int RunHeadless(QCoreApplication& app)
         QTextStream(stderr) << "cannot catch SIGINT, SIGTERM and SIGHUP\n";
         return 1;
     }
+    TBackupScheduler scheduler(
+        link, [&out](const QString& line) { out << line << '\n' << Qt::flush; },
+        [&runner] { return runner.Service().IsListening(); });
+    scheduler.Start();
     const int code = app.exec();
     InstallLinkData(nullptr);
     InstallPrompter(nullptr);
@@ -189,6 +195,10 @@ int RunWindow(QApplication& app, StartShown shown)
         form.showMinimized();
     else
         form.show();
+    TBackupScheduler scheduler(
+        link, [](const QString& line) { QTextStream(stderr) << line << '\n'; },
+        [&form] { return form.Service().IsListening(); });
+    scheduler.Start();
     const int code = app.exec();
     InstallLinkData(nullptr);
     InstallPrompter(nullptr);
