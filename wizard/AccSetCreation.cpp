@@ -6,6 +6,7 @@
 #include "database/SqlHelpers.h"
 #include "database/TextHelpers.h"
 #include "dataaccess/SqlQuote.h"
+#include "wizard/BaseDataCopy.h"
 #include "wizard/SeedingSteps.h"
 
 #include <QDir>
@@ -62,7 +63,9 @@ public:
                     dropNewDatabase();
                 return {steps[i] == CreationStep::CreateDatabase ? CreationError::DatabaseNotCreated
                                                                  : CreationError::StepFailed,
-                        steps[i], kCreateFailed};
+                        steps[i],
+                        copyMessage_.isEmpty() ? kCreateFailed
+                                               : kCreateFailed + QLatin1Char('\n') + copyMessage_};
             }
         }
         return {};
@@ -109,7 +112,7 @@ private:
         case CreationStep::Dictionaries:
             return InitDict(userDB);
         case CreationStep::CopyBaseData:
-            return copier_(link_, params_);
+            return copyBaseData();
         case CreationStep::Reports:
             return InitReport(userDB, params_.Chart);
         case CreationStep::ListAccSet:
@@ -191,6 +194,13 @@ private:
         return true;
     }
 
+    bool copyBaseData()
+    {
+        const TCopyResult copied = copier_(link_, params_);
+        copyMessage_ = copied.Message;
+        return bool(copied);
+    }
+
     bool insertAccList() { return bool(AddAccListRow(link_, params_.Code, params_.Name)); }
 
     void dropNewDatabase()
@@ -207,13 +217,14 @@ private:
     const CreationHooks& hooks_;
     BaseDataCopier copier_;
     bool created_ = false;
+    QString copyMessage_;
 };
 
 }  // namespace
 
 BaseDataCopier& InstalledBaseDataCopier()
 {
-    static BaseDataCopier copier;
+    static BaseDataCopier copier = CopyBaseDataFromAccSet;
     return copier;
 }
 

@@ -32,9 +32,26 @@ enum class CreationStep {
 // A short name of the step, for progress lines and figures.
 QString CreationStepName(CreationStep step);
 
-using BaseDataCopier = std::function<bool(TLinkData& link, const NewAccSetParams& params)>;
+enum class CopyError {
+    None,
+    SourceMissing,  // the source account set's database is not there
+    SourceUnreadable,
+    ChartFailed,
+    TableFailed,  // its rows stay as they were
+    OptionsFailed,
+};
+
+struct TCopyResult {
+    CopyError Error = CopyError::None;
+    QString Table;  // the table that failed, when one did
+    QString Message;  // for the operator
+    explicit operator bool() const { return Error == CopyError::None; }
+};
+
+using BaseDataCopier
+    = std::function<TCopyResult(TLinkData& link, const NewAccSetParams& params)>;
 // The copy of base data from an existing account set that creations use when their hooks
-// name none; empty until a copier is installed.
+// name none (BaseDataCopy.h unless replaced).
 BaseDataCopier& InstalledBaseDataCopier();
 
 struct CreationHooks {
@@ -58,7 +75,7 @@ enum class CreationError {
 struct TCreationResult {
     CreationError Error = CreationError::None;
     CreationStep FailedStep = CreationStep::CreateDatabase;
-    QString Message;  // for the operator
+    QString Message;  // for the operator; a failed copy adds its reason on a second line
     explicit operator bool() const { return Error == CreationError::None; }
 };
 

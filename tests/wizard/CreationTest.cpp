@@ -291,9 +291,6 @@ TEST_F(Creation, CopyModeRunsTheCopierInsteadOfThePresetsAndReportsFollowTheChar
     NewAccSetParams p = ValidParams(QStringLiteral("COPY"));
     p.CopyFromCode = QStringLiteral("Sample");
     p.Chart = ChartChoice::Chart2013;
-    EXPECT_EQ(create(p).Error, CreationError::CopyUnavailable);
-    EXPECT_FALSE(home->databaseExists(p.Code));
-
     QList<CreationStep> seen;
     CreationHooks hooks;
     hooks.Progress = [&](CreationStep step, int, int total) {
@@ -307,9 +304,9 @@ TEST_F(Creation, CopyModeRunsTheCopierInsteadOfThePresetsAndReportsFollowTheChar
             {{QStringLiteral("##DBName"), QStringLiteral("QMXSM_") + params.CopyFromCode}});
         for (const QString& statement : SplitScriptStatements(script)) {
             if (!ExecuteSQL(link.UserDB(), statement))
-                return false;
+                return TCopyResult {CopyError::ChartFailed, {}, {}};
         }
-        return true;
+        return TCopyResult {};
     };
     ASSERT_TRUE(create(p, hooks));
     EXPECT_TRUE(seen.contains(CreationStep::CopyBaseData));
