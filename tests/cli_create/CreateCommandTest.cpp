@@ -35,6 +35,10 @@ protected:
     // As a script runs it: standard input is not a terminal.
     static Outcome create(const QStringList& args, std::optional<QString> password = {})
     {
+        return accounts(QStringList {"create"} + args, password);
+    }
+    static Outcome accounts(const QStringList& args, std::optional<QString> password = {})
+    {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("QMXCWSRV_ADMIN_PASSWORD"));
@@ -42,7 +46,7 @@ protected:
             env.insert(QStringLiteral("QMXCWSRV_ADMIN_PASSWORD"), *password);
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(QMX_BIN_DIR "/QMXCWSrv"),
-                      QStringList {"accounts", "--home", home->home().path(), "create"} + args);
+                      QStringList {"accounts", "--home", home->home().path()} + args);
         process.closeWriteChannel();
         EXPECT_TRUE(process.waitForFinished(60000));
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
@@ -149,6 +153,40 @@ TEST_F(CreateCommand, UsageErrorsExitTwo)
         EXPECT_EQ(outcome.status, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(outcome.err.contains("usage:")) << outcome.err.toStdString();
     }
+}
+
+TEST_F(CreateCommand, CopyFromTakesTheBaseDataOfThatAccountSet)
+{
+    const Outcome outcome = create(
+        {"--code", "CP1", "--name", "复制账套", "--corp-name", "复制公司", "--copy-from", "Sample"},
+        QStringLiteral("secret"));
+    ASSERT_EQ(outcome.status, 0) << outcome.err.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("QMXSM_CP1"), QStringLiteral("select count(*) from T_Operator")),
+              scalar(QStringLiteral("QMXSM_Sample"),
+                     QStringLiteral("select count(*) from T_Operator")));
+    EXPECT_EQ(
+        scalar(QStringLiteral("QMXSM_CP1"), QStringLiteral("select count(*) from CW_Subject")),
+        scalar(QStringLiteral("QMXSM_Sample"), QStringLiteral("select count(*) from CW_Subject")));
+}
+
+TEST_F(CreateCommand, ChartPrintsThePresetChartWithCodesRecut)
+{
+    const Outcome standard = accounts({"chart", "2006"});
+    ASSERT_EQ(standard.status, 0) << standard.err.toStdString();
+    const QStringList lines = standard.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), scalar(QStringLiteral("QMXSMPack"),
+                                   QStringLiteral("select count(*) from CW_SubTemp where SubKind=2")));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines[0].split(QLatin1Char('\t')).size(), 3);
+
+    const Outcome shortCodes = accounts({"chart", "2006", "--lengths", "4,2,2"});
+    ASSERT_EQ(shortCodes.status, 0) << shortCodes.err.toStdString();
+    for (const QString& line : shortCodes.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype length = line.section(QLatin1Char('\t'), 0, 0).size();
+        EXPECT_TRUE(length == 4 || length == 6 || length == 8) << line.toStdString();
+    }
+    EXPECT_EQ(accounts({"chart", "1999"}).status, 1);
+    EXPECT_EQ(accounts({"chart", "2001", "--lengths", "4,9,3"}).status, 1);
 }
 
 TEST(CreateOptions, DefaultsAreTheWizards)

@@ -4,6 +4,7 @@
 #include "common/Prompter.h"
 #include "database/LinkDM.h"
 #include "wizard/forms/RadioGroup.h"
+#include "wizard/forms/SysSubjectView.h"
 #include "widgets/FormLook.h"
 
 #include <QCheckBox>
@@ -234,10 +235,13 @@ void TSysNewAccSetForm::btnCancelClick()
 
 void TSysNewAccSetForm::btnSubjectClick()
 {
-    if (const ChartViewer& viewer = ChartViewerHook()) {
-        const NewAccSetParams params = Params();
-        viewer(this, ChartSubKind(params.Chart), params.LevelLengths[1], params.LevelLengths[2]);
-    }
+    const NewAccSetParams params = Params();
+    const int subKind = ChartSubKind(params.Chart);
+    if (const ChartViewer& viewer = ChartViewerHook())
+        viewer(this, subKind, params.LevelLengths[1], params.LevelLengths[2]);
+    else
+        TSysSubjectViewForm::ShowModal(link_.AccListDB(), this, subKind, params.LevelLengths[1],
+                                       params.LevelLengths[2]);
 }
 
 void TSysNewAccSetForm::rbGeneralTaxpayerClick()

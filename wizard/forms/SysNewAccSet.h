@@ -51,7 +51,7 @@ public:
     // The page a step shows: the trade edition's step 4 is the last page.
     WizardPage PageOfStep(int step) const;
 
-    // Opens the preset chart viewer for a chart kind and the level-2 and level-3 lengths.
+    // Replaces the preset chart viewer (TSysSubjectViewForm on the account-list connection).
     using ChartViewer = std::function<void(QWidget* owner, int subKind, int lev2, int lev3)>;
     static void SetPresetChartViewer(ChartViewer viewer);
 
