@@ -1,3 +1,5 @@
+#include "accounts/BackupScheduler.h"
+#include "clientservice/ClientService.h"
 #include "shell/HeadlessRunner.h"
 #include "shell/PrivateFiles.h"
 #include "shell/ProcessLimits.h"
@@ -6,6 +8,7 @@
 #include "shell/StopSignals.h"
 #include "accounts/ContainerCommand.h"
 #include "accounts/forms/SrvAccManage.h"
+#include "wizard/forms/SysNewAccSet.h"
 #include "cli/AccountsCommand.h"
 #include "database/LinkDM.h"
 #include "common/ConsolePrompter.h"
@@ -132,6 +135,10 @@ int RunHeadless(QCoreApplication& app)
         QTextStream(stderr) << "cannot catch SIGINT, SIGTERM and SIGHUP\n";
         return 1;
     }
+    TBackupScheduler scheduler(
+        link, [&out](const QString& line) { out << line << '\n' << Qt::flush; },
+        [&runner] { return runner.Service().IsListening(); });
+    scheduler.Start();
     const int code = app.exec();
     InstallLinkData(nullptr);
     InstallPrompter(nullptr);
@@ -169,6 +176,7 @@ int RunWindow(QApplication& app, StartShown shown)
     TLinkData link;
     InstallLinkData(&link);
     SetAccManageOpener([&link](QWidget* owner) { ShowAccManage(link, owner); });
+    SetNewAccSetOpener(&ShowNewAccSetWizard);
     TSrvMainForm form(link);
     prompter.setOwner(&form);
     QObject::connect(&instance, &TSingleInstance::restoreRequested, &form,
@@ -187,6 +195,10 @@ int RunWindow(QApplication& app, StartShown shown)
         form.showMinimized();
     else
         form.show();
+    TBackupScheduler scheduler(
+        link, [](const QString& line) { QTextStream(stderr) << line << '\n'; },
+        [&form] { return form.Service().IsListening(); });
+    scheduler.Start();
     const int code = app.exec();
     InstallLinkData(nullptr);
     InstallPrompter(nullptr);

@@ -157,7 +157,7 @@ struct Statement {
     std::string file;                 // Backup/Restore
     std::vector<std::pair<std::string, std::string>> moves;
     bool replace = false;
-    std::string oldName, newName;     // AlterDatabaseFile; AlterLogin password in newName
+    std::string oldName, newName;     // AlterDatabaseFile; AlterLogin password; SetOption value
     std::vector<StatementPtr> body;   // Block; If then (body[0]) / else (body[1])
     bool hasElse = false;
     std::size_t offset = 0;           // where the statement starts in the batch

@@ -63,6 +63,7 @@ enum class Err : int {
     DuplicateColumn = 2705,
     ObjectExists = 2714,
     UnknownDataType = 2715,
+    DateFormatUnsupported = 2741,
     BackupFailed = 3013,
     DatabaseInUseExclusive = 3101,
     RestoreMaster = 3108,
@@ -98,14 +99,25 @@ enum class Err : int {
     LoginNotFound = 15151,
     LoginFailed = 18456,
     Unsupported = 40000,  // the engine's own: a construct it does not run
-    Raw = 50000,          // a failure of the storage layer with no SQL Server counterpart
+    Raw = 50000,  // a failure of the storage layer with no SQL Server counterpart
+};
+
+// What an error ends, as SQL Server decides it per number.
+enum class Abort {
+    Statement,    // the statement is undone; the batch goes on (with XACT_ABORT ON: as Transaction)
+    Batch,        // the batch ends; an open transaction stays open (compile and name errors)
+    Transaction,  // the batch ends and an open transaction is rolled back
 };
 
 struct ErrorInfo {
     int number;
     int severity;
+    Abort abort;
     const char* text;
 };
+
+// How an error of this number ends; an unknown number ends the batch.
+Abort abortOf(int number);
 
 // The table entry of a number, or nullptr when the engine never raises it.
 const ErrorInfo* errorInfo(int number);

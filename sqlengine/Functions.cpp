@@ -275,10 +275,12 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 void getdateFunction(sqlite3_context* ctx, int, sqlite3_value**) { setResult(ctx, currentDateTimeText()); }
 
+DateOrder dateOrderOf(sqlite3_context* ctx) { return *static_cast<const DateOrder*>(sqlite3_user_data(ctx)); }
+
 void castFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     guarded(ctx, [&] {
         SqlType type = SqlType::decode(textArg(argv[1]));
-        setResult(ctx, convertValue(readArg(argv[0]), type));
+        setResult(ctx, convertValue(readArg(argv[0]), type, Conversion::Cast, dateOrderOf(ctx)));
     });
 }
 
@@ -296,7 +298,7 @@ const SqlType& storedType(const std::string& text) {
 void storeFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     guarded(ctx, [&] {
         const SqlType& type = storedType(textArg(argv[1]));
-        setResult(ctx, convertValue(readArg(argv[0]), type, Conversion::Store));
+        setResult(ctx, convertValue(readArg(argv[0]), type, Conversion::Store, dateOrderOf(ctx)));
     });
 }
 
@@ -304,7 +306,8 @@ void datePartFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     guarded(ctx, [&] {
         if (anyNull(argc, argv)) return sqlite3_result_null(ctx);
         std::string part = textArg(argv[0]);
-        Value d = convertValue(readArg(argv[1]), makeType(TypeClass::DateTime, "datetime"));
+        Value d = convertValue(readArg(argv[1]), makeType(TypeClass::DateTime, "datetime"),
+                               Conversion::Cast, dateOrderOf(ctx));
         const std::string& s = std::get<std::string>(d);
         int year = std::stoi(s.substr(0, 4)), month = std::stoi(s.substr(5, 2)), day = std::stoi(s.substr(8, 2));
         sqlite3_result_int(ctx, part == "year" ? year : part == "month" ? month : day);
@@ -415,7 +418,7 @@ int embeddedErrorNumber(const std::string& message, std::string& text) {
     return std::stoi(message.substr(1, end - 1));
 }
 
-void registerTsqlFunctions(sqlite3* db) {
+void registerTsqlFunctions(sqlite3* db, const DateOrder* dateOrder) {
     struct Def {
         const char* name;
         int args;
@@ -434,8 +437,8 @@ void registerTsqlFunctions(sqlite3* db) {
         {"tsql_datepart", 2, datePartFunction, true},
     };
     for (const Def& d : defs)
-        sqlite3_create_function_v2(db, d.name, d.args, SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0), nullptr,
-                                   d.fn, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db, d.name, d.args, SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0),
+                                   const_cast<DateOrder*>(dateOrder), d.fn, nullptr, nullptr, nullptr);
 }
 
 }  // namespace sqlengine

@@ -1,13 +1,16 @@
 #pragma once
 // T-SQL built-in functions that SQLite lacks or defines differently, registered per connection.
 // A function fails with a message "#<number>#<text>" that the executor turns into a SqlError.
+#include "sqlengine/DateText.h"
+
 #include <string>
 
 struct sqlite3;
 
 namespace sqlengine {
 
-void registerTsqlFunctions(sqlite3* db);
+// dateOrder, owned by the caller, is read each time a function converts a date text.
+void registerTsqlFunctions(sqlite3* db, const DateOrder* dateOrder);
 
 // Reads back the SQL Server error number put into a function error message; 0 when none.
 int embeddedErrorNumber(const std::string& message, std::string& text);

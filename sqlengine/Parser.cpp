@@ -299,7 +299,7 @@ private:
         return s;
     }
 
-    // set := SET @var '=' expr | SET option ON|OFF
+    // set := SET @var '=' expr | SET option ON|OFF | SET DATEFORMAT word|string
     StatementPtr setStatement() {
         expectWord("set");
         if (peek().kind == TokenKind::Variable) {
@@ -319,10 +319,20 @@ private:
         if (peek().kind == TokenKind::Word && onOff.count(toLower(peek().text))) {
             auto s = std::make_unique<Statement>(StatementKind::SetOption);
             s->name = toLower(tokens_[pos_++].text);
-            if (!acceptWord("on") && !acceptWord("off")) fail();
+            if (acceptWord("on")) s->newName = "on";
+            else if (acceptWord("off")) s->newName = "off";
+            else fail();
             return s;
         }
-        if (isWord("dateformat") || isWord("language") || isWord("transaction") || isWord("identity_insert"))
+        if (acceptWord("dateformat")) {
+            auto s = std::make_unique<Statement>(StatementKind::SetOption);
+            s->name = "dateformat";
+            if (peek().kind == TokenKind::String || peek().kind == TokenKind::NString) s->newName = stringValue();
+            else if (peek().kind == TokenKind::Word) s->newName = tokens_[pos_++].text;
+            else fail();
+            return s;
+        }
+        if (isWord("language") || isWord("transaction") || isWord("identity_insert"))
             unsupported("SET " + peek().text);
         fail();
     }

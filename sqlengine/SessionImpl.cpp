@@ -179,7 +179,7 @@ void SessionImpl::useDatabase(const std::string& name) {
 
 ErrorContext SessionImpl::contextFor(const ObjectName& name) {
     ErrorContext c;
-    c.schema = schemaFor(name.database);
+    c.schema = isTempTable(name.name) ? std::string(kTempSchema) : schemaFor(name.database);
     c.table = name.name;
     c.database = name.database.empty() ? current_ : name.database;
     return c;
@@ -287,8 +287,59 @@ BatchResult SessionImpl::execute(const std::string& batch) {
             s.variables_.clear();
         }
     } done{*this};
-    for (const StatementPtr& s : statements) run(*s);
+    firstError_.reset();
+    for (const StatementPtr& s : statements) runStatement(*s);
+    if (firstError_) throw *firstError_;
     return result;
+}
+
+// Runs one statement of a batch; an error that ends only the statement is kept for the caller
+// and the batch goes on, any other ends the batch.
+void SessionImpl::runStatement(const Statement& s) {
+    if (s.kind == StatementKind::Block) {
+        for (const StatementPtr& inner : s.body) runStatement(*inner);
+        return;
+    }
+    if (s.kind == StatementKind::If) {
+        bool taken = false;
+        try {
+            pinned_.clear();
+            taken = conditionHolds(s);
+        } catch (const SqlError& e) {
+            return failStatement(e);
+        }
+        lastError_ = 0;
+        if (taken) runStatement(*s.body[0]);
+        else if (s.hasElse) runStatement(*s.body[1]);
+        return;
+    }
+    try {
+        run(s);
+        lastError_ = 0;
+    } catch (const SqlError& e) {
+        failStatement(e);
+    }
+}
+
+void SessionImpl::failStatement(const SqlError& e) {
+    lastError_ = e.number();
+    rowCount_ = 0;
+    Abort abort = abortOf(e.number());
+    if (abort == Abort::Statement && xactAbort_) abort = Abort::Transaction;
+    // Some storage failures (disk full, I/O) end SQLite's transaction by themselves.
+    bool lost = transactionDepth_ > 0 && sqlite3_get_autocommit(link_.handle());
+    if (transactionDepth_ > 0 && (abort == Abort::Transaction || lost)) {
+        transactionDepth_ = 0;
+        forgetAllColumns();
+        if (!lost) {
+            try {
+                link_.exec("ROLLBACK");
+            } catch (const SqlError&) {
+            }
+        }
+    }
+    if (abort != Abort::Statement) throw e;
+    if (!firstError_) firstError_ = e;
 }
 
 void SessionImpl::run(const Statement& s) {
@@ -303,11 +354,9 @@ void SessionImpl::run(const Statement& s) {
     case StatementKind::Delete: return runDml(s);
     case StatementKind::Declare: return runDeclare(s);
     case StatementKind::SetVariable: return runSetVariable(s);
-    case StatementKind::SetOption: return;  // accepted for scripts; the engine behaves as with the defaults
-    case StatementKind::If: return runIf(s);
-    case StatementKind::Block:
-        for (const StatementPtr& inner : s.body) run(*inner);
-        return;
+    case StatementKind::SetOption: return runSetOption(s);
+    case StatementKind::If:
+    case StatementKind::Block: return runStatement(s);
     case StatementKind::Use: return useDatabase(s.name);
     case StatementKind::CreateTable: return runCreateTable(s);
     case StatementKind::CreateIndex: return runCreateIndex(s);
@@ -367,7 +416,7 @@ Value SessionImpl::variableValue(const std::string& name) const {
     auto it = variables_.find(key);
     if (it != variables_.end()) return it->second.value;
     if (key == "@@rowcount") return rowCount_;
-    if (key == "@@error") return std::int64_t{0};
+    if (key == "@@error") return std::int64_t{lastError_};
     if (key == "@@trancount") return std::int64_t{transactionDepth_};
     if (key == "@@servername") return std::string("(local)");
     if (key == "@@spid") return std::int64_t{51};
@@ -377,7 +426,7 @@ Value SessionImpl::variableValue(const std::string& name) const {
 void SessionImpl::assign(const std::string& name, const Value& v) {
     auto it = variables_.find(toLower(name));
     if (it == variables_.end()) throw sqlError(Err::UndeclaredVariable, {name});
-    it->second.value = convertValue(v, it->second.type);
+    it->second.value = convertValue(v, it->second.type, Conversion::Cast, link_.dateOrder());
 }
 
 // ---- statements ----
@@ -418,7 +467,8 @@ void SessionImpl::runDeclare(const Statement& s) {
             throw sqlError(Err::VariableRedeclared, {d.name});
         Translator t(*this);
         Variable v{t.resolveType(d.type, LengthContext::Declaration, currentSchema_), std::monostate{}};
-        if (d.initial) v.value = convertValue(evaluate(t.scalar(*d.initial)), v.type);
+        if (d.initial)
+            v.value = convertValue(evaluate(t.scalar(*d.initial)), v.type, Conversion::Cast, link_.dateOrder());
         variables_[key] = std::move(v);
     }
 }
@@ -430,12 +480,20 @@ void SessionImpl::runSetVariable(const Statement& s) {
     rowCount_ = 1;
 }
 
-void SessionImpl::runIf(const Statement& s) {
+bool SessionImpl::conditionHolds(const Statement& s) {
     Translator t(*this);
     Value v = evaluate(t.condition(*s.where));
-    bool taken = std::holds_alternative<std::int64_t>(v) && std::get<std::int64_t>(v) == 1;
-    if (taken) run(*s.body[0]);
-    else if (s.hasElse) run(*s.body[1]);
+    return std::holds_alternative<std::int64_t>(v) && std::get<std::int64_t>(v) == 1;
+}
+
+// Other options are accepted for scripts; the engine behaves as with their defaults.
+void SessionImpl::runSetOption(const Statement& s) {
+    if (s.name == "xact_abort") xactAbort_ = s.newName == "on";
+    if (s.name == "dateformat") {
+        std::optional<DateOrder> order = dateOrderNamed(s.newName);
+        if (!order) throw sqlError(Err::DateFormatUnsupported, {s.newName});
+        link_.setDateOrder(*order);
+    }
 }
 
 void SessionImpl::runCreateTable(const Statement& s) {
@@ -484,7 +542,7 @@ void SessionImpl::runCreateType(const Statement& s) {
 void SessionImpl::runDropTable(const Statement& s) {
     for (const std::string& name : s.names) {
         ObjectName object{s.target.database, name};
-        std::string schema = schemaFor(object.database);
+        std::string schema = isTempTable(name) ? std::string(kTempSchema) : schemaFor(object.database);
         try {
             link_.exec("DROP TABLE " + quoteIdentifier(schema) + "." + quoteIdentifier(name), contextFor(object));
         } catch (const SqlError& e) {
@@ -496,7 +554,7 @@ void SessionImpl::runDropTable(const Statement& s) {
 }
 
 void SessionImpl::runDropIndex(const Statement& s) {
-    std::string schema = schemaFor(s.target.database);
+    std::string schema = isTempTable(s.target.name) ? std::string(kTempSchema) : schemaFor(s.target.database);
     std::string stored = storedIndexName(s.target.name, s.name);
     try {
         link_.exec("DROP INDEX " + quoteIdentifier(schema) + "." + quoteIdentifier(stored));

@@ -49,12 +49,15 @@ private:
                                                                           const std::string& table) override;
     std::optional<SqlType> variableType(const std::string& name) override;
 
+    void runStatement(const Statement& s);
+    void failStatement(const SqlError& e);
     void run(const Statement& s);
     void runSelect(const Statement& s);
     void runDml(const Statement& s);
     void runDeclare(const Statement& s);
     void runSetVariable(const Statement& s);
-    void runIf(const Statement& s);
+    bool conditionHolds(const Statement& s);
+    void runSetOption(const Statement& s);
     void runCreateTable(const Statement& s);
     void runCreateIndex(const Statement& s);
     void runCreateType(const Statement& s);
@@ -100,6 +103,9 @@ private:
     std::map<std::string, std::int64_t> schemaCookies_;  // by lower-case schema, when columnCache_ was filled
     std::set<std::string> cookieChecked_;                // schemas whose cookie was read in this batch
     std::int64_t rowCount_ = 0;
+    int lastError_ = 0;                  // @@ERROR: the number of the last statement's error
+    bool xactAbort_ = false;             // SET XACT_ABORT, for the session
+    std::optional<SqlError> firstError_; // the batch's first error that ended only its statement
     BatchResult* result_ = nullptr;
 };
 

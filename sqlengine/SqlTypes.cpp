@@ -273,73 +273,11 @@ Value toText(const Value& v, const SqlType& type, Conversion how) {
     return s;
 }
 
-bool readInt(const std::string& s, std::size_t& pos, int digits, int& out) {
-    if (pos + static_cast<std::size_t>(digits) > s.size()) return false;
-    out = 0;
-    for (int k = 0; k < digits; ++k) {
-        char c = s[pos + static_cast<std::size_t>(k)];
-        if (c < '0' || c > '9') return false;
-        out = out * 10 + (c - '0');
-    }
-    pos += static_cast<std::size_t>(digits);
-    return true;
-}
-
-// Accepts YYYY-MM-DD, YYYY/MM/DD, YYYYMMDD, optionally followed by [ T]HH:MM[:SS[.fff]].
-bool parseDateTime(const std::string& raw, int f[7]) {
-    std::string s = trim(raw);
-    std::size_t p = 0;
-    for (int k = 0; k < 7; ++k) f[k] = 0;
-    if (!readInt(s, p, 4, f[0])) return false;
-    bool separated = p < s.size() && (s[p] == '-' || s[p] == '/' || s[p] == '.');
-    if (separated) {
-        char sep = s[p++];
-        auto part = [&](int& out) {
-            std::size_t start = p;
-            out = 0;
-            while (p < s.size() && p - start < 2 && s[p] >= '0' && s[p] <= '9') out = out * 10 + (s[p++] - '0');
-            return p > start;
-        };
-        if (!part(f[1]) || p >= s.size() || s[p++] != sep || !part(f[2])) return false;
-    } else if (!readInt(s, p, 2, f[1]) || !readInt(s, p, 2, f[2])) {
-        return false;
-    }
-    if (p < s.size()) {
-        if (s[p] != ' ' && s[p] != 'T') return false;
-        while (p < s.size() && (s[p] == ' ' || s[p] == 'T')) ++p;
-        auto part = [&](int& out) {
-            std::size_t start = p;
-            out = 0;
-            while (p < s.size() && p - start < 2 && s[p] >= '0' && s[p] <= '9') out = out * 10 + (s[p++] - '0');
-            return p > start;
-        };
-        if (!part(f[3]) || p >= s.size() || s[p++] != ':' || !part(f[4])) return false;
-        if (p < s.size() && s[p] == ':') {
-            ++p;
-            if (!part(f[5])) return false;
-            if (p < s.size() && s[p] == '.') {
-                ++p;
-                int scale = 100;
-                while (p < s.size() && s[p] >= '0' && s[p] <= '9') {
-                    f[6] += (s[p++] - '0') * scale;
-                    scale /= 10;
-                }
-            }
-        }
-        if (p != s.size()) return false;
-    }
-    static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (f[0] < 1753 || f[1] < 1 || f[1] > 12 || f[2] < 1 || f[2] > days[f[1] - 1]) return false;
-    bool leap = (f[0] % 4 == 0 && f[0] % 100 != 0) || f[0] % 400 == 0;
-    if (f[1] == 2 && f[2] == 29 && !leap) return false;
-    return f[3] < 24 && f[4] < 60 && f[5] < 60;
-}
-
-Value toDateTime(const Value& v, const SqlType& type) {
+Value toDateTime(const Value& v, const SqlType& type, DateOrder order) {
     const std::string* s = std::get_if<std::string>(&v);
     if (!s) throw sqlError(Err::ExplicitConversion, {std::holds_alternative<Blob>(v) ? "varbinary" : std::holds_alternative<double>(v) ? "float" : "int", type.name});
     int f[7];
-    if (!parseDateTime(*s, f))
+    if (!parseDateText(*s, order, f))
         throw sqlError(Err::DateConversion);
     char buf[96];
     if (type.cls == TypeClass::SmallDateTime) {
@@ -388,7 +326,7 @@ std::string valueText(const Value& v) {
     return "";
 }
 
-Value convertValue(const Value& v, const SqlType& type, Conversion how) {
+Value convertValue(const Value& v, const SqlType& type, Conversion how, DateOrder order) {
     if (isNull(v)) return v;
     switch (type.cls) {
     case TypeClass::Integer:
@@ -398,7 +336,7 @@ Value convertValue(const Value& v, const SqlType& type, Conversion how) {
     case TypeClass::Text:
     case TypeClass::FixedText: return toText(v, type, how);
     case TypeClass::DateTime:
-    case TypeClass::SmallDateTime: return toDateTime(v, type);
+    case TypeClass::SmallDateTime: return toDateTime(v, type, order);
     case TypeClass::Binary: return toBinary(v);
     }
     return v;

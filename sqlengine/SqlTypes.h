@@ -2,6 +2,7 @@
 // SQL Server data types as the engine stores them in SQLite, and conversion of values
 // between them with SQL Server's rules (CAST, assignment to variables).
 #include "sqlengine/Ast.h"
+#include "sqlengine/DateText.h"
 #include "sqlengine/Engine.h"
 #include "sqlengine/Script.h"
 
@@ -45,7 +46,9 @@ std::optional<SqlType> systemType(const TypeName& written, LengthContext context
 enum class Conversion { Cast, Store };
 
 // Converts with SQL Server's rules; SqlError 245/241/8114/8115/8152 on failure. NULL stays NULL.
-Value convertValue(const Value& v, const SqlType& type, Conversion how = Conversion::Cast);
+// Date texts are read in the given order of day, month and year.
+Value convertValue(const Value& v, const SqlType& type, Conversion how = Conversion::Cast,
+                   DateOrder order = DateOrder::Mdy);
 
 // A column's SQLite declaration as written by SqlType::declaration(), read back.
 std::optional<SqlType> typeFromDeclaration(const std::string& declared);

@@ -1,5 +1,6 @@
 #include "sqlengine/SqliteLink.h"
 
+#include "sqlengine/Collation.h"
 #include "sqlengine/Errors.h"
 #include "sqlengine/Functions.h"
 #include "sqlengine/Lexer.h"
@@ -42,7 +43,8 @@ SqliteLink::SqliteLink() {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db_, 15000);
-    registerTsqlFunctions(db_);
+    registerTsqlFunctions(db_, &dateOrder_);
+    registerInstanceCollation(db_);
 }
 
 SqliteLink::~SqliteLink() {

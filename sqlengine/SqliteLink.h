@@ -1,5 +1,6 @@
 #pragma once
 // One SQLite connection with a cache of prepared statements and SQL Server style errors.
+#include "sqlengine/DateText.h"
 #include "sqlengine/Engine.h"
 #include "sqlengine/SqliteStatement.h"
 
@@ -35,6 +36,10 @@ public:
     SqliteStatement prepare(const std::string& sql, const ErrorContext& context = {});
     void clearCache();
 
+    // SET DATEFORMAT: how the engine's functions read numeric date texts on this connection.
+    DateOrder dateOrder() const { return dateOrder_; }
+    void setDateOrder(DateOrder order) { dateOrder_ = order; }
+
     SqlError error(int rc, const ErrorContext& context) const;
     SqlError error(int rc, const std::string& message, const ErrorContext& context) const;
 
@@ -42,6 +47,7 @@ private:
     SqlError uniqueViolation(const std::string& columns, const ErrorContext& context, int extended) const;
 
     sqlite3* db_ = nullptr;
+    DateOrder dateOrder_ = DateOrder::Mdy;  // us_english
     std::unordered_map<std::string, SqliteStatement> cache_;
 };
 

@@ -28,9 +28,11 @@ public:
     // As above, with a failure map that needs more than the connection.
     template <typename Map>
     static SqliteStatement prepare(sqlite3* db, std::string_view sql, Map&& map,
-                                   StatementLife life = StatementLife::OneShot) {
+                                   StatementLife life = StatementLife::OneShot)
+    {
         SqliteStatement s(db);
-        if (int rc = s.prepareCode(sql, life)) throw map(rc);
+        if (int rc = s.prepareCode(sql, life))
+            throw map(rc);
         return s;
     }
     ~SqliteStatement();
@@ -45,17 +47,22 @@ public:
     enum class Copy { Copied, Borrowed };
     SqliteStatement& bind(int index, std::string_view text, Copy copy = Copy::Copied);
     SqliteStatement& bind(int index, std::int64_t value);
-    SqliteStatement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+    SqliteStatement& bind(int index, int value)
+    {
+        return bind(index, static_cast<std::int64_t>(value));
+    }
     SqliteStatement& bindValue(int index, const Value& v);  // text and bytes borrowed
 
     // True while rows come; a failure throws through the map given at preparation.
     bool step();
     // As step, with a failure map for this use only.
-    template <typename Map>
-    bool step(Map&& map) {
+    template <typename Map> bool step(Map&& map)
+    {
         int rc = stepCode();
-        if (rc == kRow) return true;
-        if (rc == kDone) return false;
+        if (rc == kRow)
+            return true;
+        if (rc == kDone)
+            return false;
         throw map(rc);
     }
     // Back to the start, bindings cleared (a cached statement between uses).
@@ -72,7 +79,7 @@ private:
     int prepareCode(std::string_view sql, StatementLife life);  // 0 or the failing rc
     int stepCode();
 
-    static constexpr int kRow = 100;   // SQLITE_ROW
+    static constexpr int kRow = 100;  // SQLITE_ROW
     static constexpr int kDone = 101;  // SQLITE_DONE
 
     sqlite3* db_ = nullptr;

@@ -59,7 +59,13 @@ SqlText Translator::finish(std::string sql) {
     return out;
 }
 
+bool isTempTable(const std::string& name) { return !name.empty() && name[0] == '#'; }
+
 std::string Translator::schemaOf(const ObjectName& name) {
+    if (isTempTable(name.name)) {
+        if (name.name.size() > 1 && name.name[1] == '#') unsupported("global temporary tables");
+        return kTempSchema;
+    }
     std::string n = toLower(name.name);
     if (n == "sysdatabases") return resolver_.schemaFor("master");
     return resolver_.schemaFor(name.database);
@@ -112,6 +118,7 @@ std::string Translator::emitSelectCore(const Select& sel) {
         }
         out += emitExpr(*item.expr);
         if (!item.assignTo.empty()) continue;
+        out += collated(*item.expr);
         std::string name = item.alias;
         if (name.empty() && item.expr->kind == ExprKind::Column) name = item.expr->parts.back();
         out += " AS " + quoteIdentifier(name);
@@ -122,7 +129,8 @@ std::string Translator::emitSelectCore(const Select& sel) {
     if (sel.where) out += " WHERE " + emitExpr(*sel.where);
     if (!sel.groupBy.empty()) {
         out += " GROUP BY ";
-        for (std::size_t i = 0; i < sel.groupBy.size(); ++i) out += (i ? ", " : "") + emitExpr(*sel.groupBy[i]);
+        for (std::size_t i = 0; i < sel.groupBy.size(); ++i)
+            out += (i ? ", " : "") + emitExpr(*sel.groupBy[i]) + collated(*sel.groupBy[i]);
     }
     if (sel.having) out += " HAVING " + emitExpr(*sel.having);
     if (!sel.orderBy.empty()) {
@@ -136,7 +144,7 @@ std::string Translator::emitSelectCore(const Select& sel) {
                     throw sqlError(Err::OrderByPositionOutOfRange, {std::to_string(pos)});
                 out += std::to_string(pos);
             } else {
-                out += emitExpr(e);
+                out += emitExpr(e) + collated(e);
             }
             if (sel.orderBy[i].descending) out += " DESC";
         }
@@ -228,6 +236,14 @@ std::string Translator::args(const Expr& e, std::size_t from) {
     return out;
 }
 
+// A column keeps its own collation (a derived table's column the one its expression got here);
+// any other text takes the instance collation, so that comparisons, IN, DISTINCT, GROUP BY and
+// ORDER BY over expressions, literals and variables ignore case and trailing blanks alike.
+// Numbers stay bare: a collation on count(*) or max(KeyID) would cost SQLite its shortcuts.
+std::string Translator::collated(const Expr& e) {
+    return e.kind == ExprKind::Column || !mayBeText(e) ? "" : " COLLATE NOCASE";
+}
+
 std::string Translator::emitCompare(const Expr& e) {
     std::string a = emitOperand(*e.args[0], *e.args[1]);
     std::string b = emitOperand(*e.args[1], *e.args[0]);
@@ -297,7 +313,10 @@ std::string Translator::emitExpr(const Expr& e) {
     case ExprKind::Case: {
         std::string out = "CASE";
         std::size_t i = 0;
-        if (e.hasOperand) out += " " + emitExpr(*e.args[i++]);
+        if (e.hasOperand) {
+            out += " " + emitExpr(*e.args[i]) + collated(*e.args[i]);
+            ++i;
+        }
         std::size_t pairsEnd = e.args.size() - (e.hasElse ? 1 : 0);
         for (; i + 1 < pairsEnd; i += 2)
             out += " WHEN " + emitExpr(*e.args[i]) + " THEN " + emitExpr(*e.args[i + 1]);
@@ -311,18 +330,18 @@ std::string Translator::emitExpr(const Expr& e) {
     case ExprKind::Subquery: return "(" + emitSelect(*e.select) + ")";
     case ExprKind::Exists: return "(EXISTS (" + emitSelect(*e.select) + "))";
     case ExprKind::InList: {
-        std::string out = "(" + emitExpr(*e.args[0]) + (e.args[0]->kind == ExprKind::Column ? "" : " COLLATE NOCASE") +
-                          (e.negated ? " NOT IN (" : " IN (");
+        std::string out = "(" + emitExpr(*e.args[0]) + collated(*e.args[0]) + (e.negated ? " NOT IN (" : " IN (");
         for (std::size_t i = 1; i < e.args.size(); ++i) out += (i > 1 ? ", " : "") + emitOperand(*e.args[i], *e.args[0]);
         return out + "))";
     }
     case ExprKind::InSelect:
-        return "(" + emitExpr(*e.args[0]) + (e.negated ? " NOT IN (" : " IN (") + emitSelect(*e.select) + "))";
+        return "(" + emitExpr(*e.args[0]) + collated(*e.args[0]) + (e.negated ? " NOT IN (" : " IN (") +
+               emitSelect(*e.select) + "))";
     case ExprKind::Like:
         return std::string(e.negated ? "(NOT " : "(") + "tsql_like(" + args(e) + "))";
     case ExprKind::Between: {
         const Expr& value = *e.args[0];
-        std::string a = emitOperand(value, dateTypeOf(*e.args[1]) ? *e.args[1] : *e.args[2]);
+        std::string a = emitOperand(value, dateTypeOf(*e.args[1]) ? *e.args[1] : *e.args[2]) + collated(value);
         std::string low = emitOperand(*e.args[1], value);
         std::string high = emitOperand(*e.args[2], value);
         return "(" + a + (e.negated ? " NOT BETWEEN " : " BETWEEN ") + low + " AND " + high + ")";
@@ -404,7 +423,8 @@ std::string Translator::emitFunction(const Expr& e) {
             } else current += c;
         }
         parts.push_back(current);
-        std::string schema = resolver_.schemaFor(parts.size() >= 3 ? parts[parts.size() - 3] : "");
+        std::string schema = isTempTable(parts.back()) ? std::string(kTempSchema)
+                             : resolver_.schemaFor(parts.size() >= 3 ? parts[parts.size() - 3] : "");
         return "(SELECT rowid FROM " + quoteIdentifier(schema) + ".sqlite_master WHERE type = 'table' AND name = " +
                quoteLiteral(parts.back()) + " COLLATE NOCASE)";
     }
@@ -558,10 +578,12 @@ std::string Translator::createTable(const Statement& s) {
         bool& flag;
         ~Reset() { flag = false; }
     } reset{inlineLiterals_};
+    // A temporary table takes its domain types from the current database.
+    std::string typeSchema = isTempTable(s.target.name) ? resolver_.schemaFor("") : schema;
     std::string out = "CREATE TABLE " + quoteIdentifier(schema) + "." + quoteIdentifier(s.target.name) + " (";
     for (std::size_t i = 0; i < s.columnDefs.size(); ++i) {
         const ColumnDef& c = s.columnDefs[i];
-        SqlType t = resolveType(c.type, LengthContext::Declaration, schema);
+        SqlType t = resolveType(c.type, LengthContext::Declaration, typeSchema);
         bool inKey = false;
         for (const auto& k : s.primaryKey)
             if (equalsIgnoreCase(k, c.name)) inKey = true;

@@ -38,6 +38,11 @@ public:
 };
 
 std::string quoteIdentifier(const std::string& name);
+
+// "#name" tables live in the connection's own SQLite temp schema: one session sees them, and
+// they go with it.
+bool isTempTable(const std::string& name);
+inline constexpr const char* kTempSchema = "temp";
 std::string quoteLiteral(const std::string& text);
 
 // Index names are per table in T-SQL but per schema in SQLite.
@@ -95,6 +100,8 @@ private:
     std::string emitLiteral(const Value& v);
     std::string emitVariable(const std::string& name);
     std::string emitCompare(const Expr& e);
+    std::string collated(const Expr& e);  // " COLLATE NOCASE" unless e is a column or no text
+    bool mayBeText(const Expr& e);
     // expr converted to the type of the named column, as storing into it converts.
     std::string emitStored(const Expr& e, const std::string& column,
                            const std::vector<std::pair<std::string, std::optional<SqlType>>>& columns);

@@ -4,6 +4,8 @@
 
 #include "sqlengine/Lexer.h"
 
+#include <set>
+
 namespace sqlengine {
 
 namespace {
@@ -86,6 +88,33 @@ std::optional<SqlType> Translator::typeOf(const Expr& e) {
         return typeOf(*sel.items[0].expr);
     }
     default: return std::nullopt;
+    }
+}
+
+bool Translator::mayBeText(const Expr& e) {
+    static const std::set<std::string> numeric = {"count", "count_big", "sum", "avg", "len", "datalength",
+                                                  "charindex", "year", "month", "day", "abs", "round", "object_id"};
+    auto textOrUnknown = [&] {
+        auto t = typeOf(e);
+        return !t || t->isText();
+    };
+    switch (e.kind) {
+    case ExprKind::Literal: return std::holds_alternative<std::string>(e.value);
+    case ExprKind::SysVariable: return e.name == "@@version" || e.name == "@@servername";
+    case ExprKind::Function: return !numeric.count(e.name) && textOrUnknown();
+    case ExprKind::Binary: return e.name == "+" && (mayBeText(*e.args[0]) || mayBeText(*e.args[1]));
+    case ExprKind::Unary:
+    case ExprKind::Exists:
+    case ExprKind::InList:
+    case ExprKind::InSelect:
+    case ExprKind::Like:
+    case ExprKind::Between:
+    case ExprKind::IsNull: return false;
+    case ExprKind::Column:
+    case ExprKind::Variable:
+    case ExprKind::Cast:
+    case ExprKind::Subquery: return textOrUnknown();
+    default: return true;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -109,6 +110,42 @@ RestoreFigures measureRestore(sqlengine::Session& session, const std::filesystem
     return {median(restore), median(cp), median(cpSync)};
 }
 
+// Statements of each class over a code list of 2000 rows and the 100000-row log: text keys,
+// subqueries, derived tables, grouping, sorting and joins.
+void measureQueryClasses(sqlengine::Session& session) {
+    session.execute("create table AccList (Code varchar(20) not null primary key, Name varchar(60) not null,"
+                    " Opened datetime null)");
+    session.beginTransaction();
+    for (int i = 0; i < 2000; ++i)
+        session.execute("insert into AccList values ('C" + std::to_string(1000 + i) + "', 'Name " +
+                        std::to_string(i % 300) + "', '2024-01-" + std::to_string(1 + i % 28) + "')");
+    session.commit();
+    struct QueryClass {
+        const char* name;
+        const char* sql;
+        int runs;
+    };
+    const QueryClass classes[] = {
+        {"text key lookup", "select Name from AccList where Code = 'c1234'", 3000},
+        {"in (subquery)", "select count(*) from AccList where Code in (select Code from AccList where Name = 'name 7')", 300},
+        {"derived table filter", "select count(*) from (select substring(Code, 2, 10) as K from AccList) V where K = '1234'", 300},
+        {"group by text", "select MashineIP, count(*) from T_ClientLog group by MashineIP", 20},
+        {"distinct + order by", "select distinct Name from AccList order by Name", 300},
+        {"join on text", "select count(*) from AccList A join AccList B on A.Code = B.Code", 100},
+        {"date literal compare", "select count(*) from AccList where Opened >= '2024-01-15'", 300},
+        {"update by key", "update AccList set Name = Name where Code = 'C1500'", 3000},
+        {"declare/set/select batch", "declare @n int set @n = 5 select @n = count(*) from AccList where Code < 'C1100' select @n", 2000},
+    };
+    // CPU time of this process beside the wall clock: steadier on a machine shared with others.
+    for (const QueryClass& q : classes) {
+        auto start = Clock::now();
+        std::clock_t cpuStart = std::clock();
+        for (int i = 0; i < q.runs; ++i) session.execute(q.sql);
+        double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+        std::printf("%-26s %10.1f /s  %8.1f us CPU each\n", q.name, q.runs / secondsSince(start), 1e6 * cpu / q.runs);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +186,8 @@ int main(int argc, char** argv) {
         start = Clock::now();
         for (int i = 0; i < counts; ++i) session->execute("select count(*) from T_ClientLog");
         std::printf("select count(*) of 100000 rows: %9.1f /s\n", counts / secondsSince(start));
+
+        measureQueryClasses(*session);
 
         // About 50 MB of data, then restore versus a plain copy of the file.
         session->execute("create database QMXSMBig");

@@ -89,12 +89,13 @@ TEST_F(BatchTest, SyntaxErrorRunsNothing) {
     EXPECT_EQ(scalar("select count(*) from T_ClientLog"), "0");
 }
 
-TEST_F(BatchTest, FailingStatementKeepsEarlierOnesAndIsItselfAtomic) {
+TEST_F(BatchTest, FailingStatementIsAtomicAndTheBatchGoesOn) {
     int n = errorOf("insert into T_ClientLog(KeyID) values(1) "
                     "insert into T_ClientLog(KeyID) values(2),(1) "
                     "insert into T_ClientLog(KeyID) values(3)");
     EXPECT_EQ(n, 2627);
-    EXPECT_EQ(scalar("select count(*) from T_ClientLog"), "1");
+    EXPECT_EQ(scalar("select count(*) from T_ClientLog where KeyID <> 2"), "2");
+    EXPECT_EQ(scalar("select count(*) from T_ClientLog where KeyID = 2"), "0");
 }
 
 TEST_F(BatchTest, MalformedInputIsAnErrorNeverACrash) {

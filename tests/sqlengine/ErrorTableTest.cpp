@@ -8,7 +8,8 @@
 namespace sqlengine::test {
 namespace {
 
-TEST(ErrorTableTest, MakersFillTheOneTextOfTheirNumber) {
+TEST(ErrorTableTest, MakersFillTheOneTextOfTheirNumber)
+{
     struct Case {
         SqlError error;
         int number;
@@ -24,7 +25,8 @@ TEST(ErrorTableTest, MakersFillTheOneTextOfTheirNumber) {
         {sqlError(Err::Syntax, {"from"}), 102, 15, "Incorrect syntax near 'from'."},
         {sqlError(Err::DivideByZero), 8134, 16, "Divide by zero error encountered."},
         {sqlError(Err::DiskFull, {"T", "D"}), 1105, 17,
-         "Could not allocate space for object 'T' in database 'D' because the 'PRIMARY' filegroup is full."},
+         "Could not allocate space for object 'T' in database 'D' because the 'PRIMARY' filegroup "
+         "is full."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.error.number(), c.number);
@@ -36,14 +38,16 @@ TEST(ErrorTableTest, MakersFillTheOneTextOfTheirNumber) {
 
 class ErrorTextTest : public EngineTest {};
 
-TEST_F(ErrorTextTest, BatchesRaiseTheTableTexts) {
+TEST_F(ErrorTextTest, BatchesRaiseTheTableTexts)
+{
     struct Case {
         const char* batch;
         int number;
         const char* text;
     };
     const Case cases[] = {
-        {"drop table Nope", 3701, "Cannot drop the table 'Nope', because it does not exist or you do not have permission."},
+        {"drop table Nope", 3701,
+         "Cannot drop the table 'Nope', because it does not exist or you do not have permission."},
         {"select * from", 102, "Incorrect syntax near 'from'."},
         {"select count(distinct *) from sysobjects", 102, "Incorrect syntax near '*'."},
         {"select x from Nope", 208, "Invalid object name 'Nope'."},
