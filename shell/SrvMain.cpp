@@ -25,6 +25,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kClientWidth = 424;
@@ -72,6 +74,24 @@ QPushButton* NewButton(const char* name, const QString& text, int left, int top,
     auto* button = Named(new QPushButton(text, parent), name);
     button->setGeometry(left, top, width, kButtonHeight);
     return button;
+}
+
+// The coordinates of the boxes' contents assume a title drawn on the frame line; where the
+// style draws it above, the contents move down just enough to sit inside the frame, and what
+// would then reach past the bottom rises to it.
+void FitIntoFrame(QGroupBox* box)
+{
+    box->ensurePolished();
+    const QRect inside = box->contentsRect();
+    const QList<QWidget*> children = box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    int highest = inside.bottom();
+    for (const QWidget* child : children)
+        highest = std::min(highest, child->y());
+    const int shift = std::max(0, inside.top() - highest);
+    for (QWidget* child : children) {
+        const int top = std::min(child->y() + shift, inside.bottom() + 1 - child->height());
+        child->move(child->x(), std::max(top, inside.top()));
+    }
 }
 
 void SetTextColour(QLabel* label, const QColor& colour)
@@ -203,6 +223,9 @@ void TSrvMainForm::CreateComponents()
     btnLog = NewButton("btnLog", QStringLiteral("登录日志(&L)"), 260, 40, kButtonWidth, GroupBox4);
     btnSQLVersion = NewButton("btnSQLVersion", QStringLiteral("查看Microsoft SQL Server版本号"), 12,
                               40, 221, GroupBox4);
+
+    for (QGroupBox* box : {GroupBox1, GroupBox2, GroupBox3, GroupBox4})
+        FitIntoFrame(box);
 
     // Below the last box: where input from clients that is not a record is reported.
     StatusBar = Named(new QStatusBar(this), "StatusBar");
