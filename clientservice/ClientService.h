@@ -2,10 +2,14 @@
 // The client connection service: listens for the client programs, answers their handshake,
 // records their logins in T_ClientLog and keeps the active-client count. It owns no widget;
 // the main window and the headless mode show what it reports through its signals.
+#include "clientservice/AllowList.h"
 #include "clientservice/ClientLink.h"
+#include "clientservice/ConnectionLimits.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <QString>
 #include <QStringList>
@@ -55,8 +59,17 @@ public:
     void DisconnectAll();
 
     void SetHandshakeParams(HandshakeParams params) { params_ = params; }
+    // Connections from peers outside the list are closed at once, unanswered.
+    void SetAllowList(ClientAllowList list) { allowList_ = std::move(list); }
     // Bytes a connection may buffer without completing a record before it is dropped.
-    void SetMaxBufferedBytes(qsizetype bytes) { maxBuffered_ = bytes; }
+    void SetMaxBufferedBytes(qsizetype bytes) { limits_.maxBuffered = bytes; }
+    void SetLimits(const ConnectionLimits& limits);
+    const ConnectionLimits& Limits() const { return limits_; }
+    // Replies queued in the program for every connection, not yet handed to the system.
+    qint64 UnsentBytes() const;
+    // Closes the connections that have waited too long for a record to complete; run by a
+    // timer while the service listens.
+    void CloseStalledConnections();
 
 signals:
     void activeCountChanged(int count);
@@ -69,7 +82,10 @@ signals:
 
 private:
     struct Client;
-    struct PendingLogin;
+    struct PendingWrite {
+        QString sql;
+        QString storedEvent;
+    };
 
     void ServerSocketClientConnect(QTcpSocket* socket);
     void WireSocket(QTcpSocket* socket, quint64 id);
@@ -78,22 +94,34 @@ private:
     void ServerSocketClientError(Client& client);
     void HandleRecord(Client& client, const QByteArray& record);
     void ReplyHandshake(Client& client, const QByteArray& record);
+    void ReadRecords(Client& client);
+    bool TakeInput(Client& client);
+    void NoteWaiting(Client& client);
+    bool WithinCaps(const QHostAddress& peer);
+    void AcceptFailed();
     void RecordLogin(Client& client, const QByteArray& record);
-    void WriteLogin(const std::shared_ptr<PendingLogin>& login, const QHostInfo& info);
+    void NameLogin(const QString& address, quint16 port, const QHostInfo& info);
     void CloseOpenRows();
-    void QueueWrite(const QString& sql);
+    // `storedEvent`, when given, is reported once the statement has run.
+    void QueueWrite(const QString& sql, const QString& storedEvent = QString());
     void QueueFlush();
     void FlushLog();
     void WritePending();
+    std::vector<bool> RunWrites(dataaccess::Connection& connection,
+                                const std::vector<PendingWrite>& writes);
     void SetActiveCount(int count);
     bool TryCount(int& count);
     void DropBuffer(Client& client);
     Client* Find(quint64 id);
     dataaccess::Connection* AccList() const;
 
+    bool Admit(QTcpSocket* socket);
+
     ClientLink link_;
     HandshakeParams params_;
-    qsizetype maxBuffered_;
+    ClientAllowList allowList_;
+    QSet<QString> refusedPeers_;  // addresses already logged as refused
+    ConnectionLimits limits_;
     QTcpServer* server_;
     std::map<quint64, std::unique_ptr<Client>> clients_;
     std::vector<quint64> order_;  // connection ids in the order they came
@@ -103,7 +131,15 @@ private:
     // Log writes gathered over a few milliseconds go to disk in one transaction, so a burst of
     // logins costs one durable commit; the count follows once they are written.
     enum class Recount { None, BoundedByConnections, OpenRows };
-    QStringList pendingWrites_;
+    // Logins are written before the event that brought them ends; closing rows may wait.
+    std::vector<PendingWrite> pendingWrites_;
+    bool writeNow_ = false;
     Recount recount_ = Recount::None;
     QTimer* flushTimer_;
+
+    QElapsedTimer clock_;          // the time connections have waited for a record
+    QTimer* stallTimer_;
+    QTimer* acceptRetryTimer_;
+    bool acceptFailing_ = false;  // logged once until a connection comes again
+    bool capLogged_ = false;
 };

@@ -1,18 +1,11 @@
 #pragma once
 // The one record the client programs and the server exchange: nine fields, each followed
 // by FieldSep, as GBK bytes on the wire. Empty strings travel as "null".
+#include "clientservice/RecordFrame.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
-
-// Line feed, then the substitute character.
-inline constexpr char FieldSep[] = "\x0A\x1A";
-inline constexpr qsizetype FieldSepSize = 2;
-inline constexpr int RecordFieldCount = 9;
-
-// Largest record a connection may buffer; a client that sends more without completing
-// one is broken or hostile.
-inline constexpr qsizetype MaxRecordBytes = 64 * 1024;
 
 enum class DecodeResult { Decoded, TooFewFields };
 
@@ -40,12 +33,3 @@ qint32 GetMsgType(const QByteArray& text);
 // What the operator is told about a record with too few fields, and its caption.
 QString ShortRecordText();
 QString ShortRecordCaption();
-
-// Where the next record ends in a connection's buffered bytes. A record ends with the
-// separator after its ninth field, as every encoder writes it.
-enum class FrameStatus { Complete, Incomplete, Bad };
-struct RecordFrame {
-    FrameStatus status;
-    qsizetype length;  // bytes of the complete record, separator included; 0 otherwise
-};
-RecordFrame FindRecord(const QByteArray& buffer, qsizetype maxBytes = MaxRecordBytes);

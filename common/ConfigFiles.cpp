@@ -12,6 +12,7 @@ namespace {
 
 const QString ServerSection = QStringLiteral("ServerInfo");
 const QString PortKey = QStringLiteral("ServerPort");
+const QString AllowedClientsKey = QStringLiteral("AllowedClients");
 const QString LoginSection = QStringLiteral("LoginInfo");
 const QString PasswordKey = QStringLiteral("SAPassword");
 
@@ -69,6 +70,11 @@ int ReadServerPort()
 bool WriteServerPort(int port)
 {
     return WriteIniValue(GetServerIniFile(), ServerSection, PortKey, QString::number(port));
+}
+
+QString ReadAllowedClients()
+{
+    return ReadIniValue(GetServerIniFile(), ServerSection, AllowedClientsKey).value_or(QString());
 }
 
 QString ReadSAPassword()

@@ -16,6 +16,11 @@ int DefaultServerPort();
 int ReadServerPort();
 bool WriteServerPort(int port);
 
+// "AllowedClients" of "ServerInfo": the client addresses and networks the service answers,
+// separated by commas or blanks ("192.168.1.0/24, 10.0.0.5"); empty (the default) for
+// every client.
+QString ReadAllowedClients();
+
 // "SAPassword" of "LoginInfo"; empty when missing. Warns (without the password) when the
 // login file is open to other users.
 QString ReadSAPassword();

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -19,11 +21,32 @@ QString withoutTrailingSeparator(QString path)
     return path;
 }
 
+QString executableDir()
+{
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                        : QDir::currentPath();
+}
+
+QString installedDataDir()
+{
+    return executableDir() + QStringLiteral("/../share/qmxcwsrv");
+}
+
+// An installed executable sits in a system folder with its shipped files in ../share; its
+// data goes to the user's own data folder instead. A build keeps everything together.
 QString defaultHome()
 {
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    return QDir::currentPath();
+    const QString exeDir = executableDir();
+    if (!QFileInfo(installedDataDir()).isDir())
+        return exeDir;
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString base = dataHome.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share")
+                                            : dataHome;
+    const QString home = base + QStringLiteral("/qmxcwsrv");
+    QDir().mkpath(home);
+    QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                    | QFileDevice::ExeOwner);
+    return home;
 }
 
 }  // namespace
@@ -37,4 +60,19 @@ QString ProgramHome()
 {
     const QString& home = chosenHome();
     return home.isEmpty() ? withoutTrailingSeparator(defaultHome()) : home;
+}
+
+QString ShippedFilePath(const QString& fileName)
+{
+    const QString inHome = ProgramHome() + QLatin1Char('/') + fileName;
+    const QStringList candidates = {
+        inHome,
+        executableDir() + QLatin1Char('/') + fileName,
+        installedDataDir() + QLatin1Char('/') + fileName,
+    };
+    for (const QString& candidate : candidates) {
+        if (QFileInfo(candidate).isFile())
+            return QDir::cleanPath(candidate);
+    }
+    return inHome;
 }

@@ -1,9 +1,16 @@
 #pragma once
-// The program directory: where the INI files, the shipped files, "Temp", "Backup" and the
-// engine's data live. The executable's folder unless --home named another one.
+// The program directory: where the INI files, "Temp", "Backup" and the engine's data live.
+// The executable's folder in a build; for an installed program (shipped files in
+// ../share/qmxcwsrv) a folder under the user's home. --home names another one.
 #include <QString>
 
 // Remembers dir as the program directory (made absolute; an empty text restores the default).
 void SetProgramHome(const QString& dir);
 // Absolute path without a trailing separator.
 QString ProgramHome();
+
+// Where the shipped file of that name is read from: the program directory when it holds one,
+// else beside the executable (a build), else the installed data folder (../share/qmxcwsrv
+// from the executable). The program directory's path when none exists, so that messages name
+// the place the operator can fill.
+QString ShippedFilePath(const QString& fileName);

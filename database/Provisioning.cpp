@@ -1,5 +1,7 @@
 #include "database/Provisioning.h"
 
+#include "common/ProgramHome.h"
+
 #include "database/LinkDM.h"
 #include "database/Probes.h"
 #include "database/SqlHelpers.h"
@@ -9,6 +11,7 @@
 #include "common/Prompter.h"
 #include "sqlengine/Engine.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -48,7 +51,7 @@ QString MissingFileText(const QString& fileName)
 
 QString ShippedFile(const QString& dbName)
 {
-    return GetProgramDir() + dbName + QStringLiteral(".mdk");
+    return QDir::toNativeSeparators(ShippedFilePath(dbName + QStringLiteral(".mdk")));
 }
 
 bool ShippedFileExists(const QString& dbName)

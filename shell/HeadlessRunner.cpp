@@ -1,75 +1,36 @@
 #include "shell/HeadlessRunner.h"
+#include "shell/ServiceNotify.h"
 
+#include "shell/ServerParts.h"
 #include "shell/ServerSequencer.h"
+#include "shell/StopSignals.h"
 #include "clientservice/ClientService.h"
-#include "database/LinkDM.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
 
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-// The self-pipe: the handler only writes a byte, the event loop does the work.
-int signalPipe[2] = {-1, -1};
-
-void OnSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
-}
-
-bool CatchStopSignals()
-{
-    if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
-        return false;
-    struct sigaction action = {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
-}
-
-}  // namespace
-
 std::optional<QString> HeadlessSAPassword()
 {
-    const QString file = qEnvironmentVariable(SAPasswordFileVariable);
-    if (!file.isEmpty()) {
-        QFile source(file);
-        if (source.open(QIODevice::ReadOnly)) {
-            QByteArray line = source.readLine();
-            while (line.endsWith('\n') || line.endsWith('\r'))
-                line.chop(1);
-            return QString::fromUtf8(line);
-        }
-    }
-    if (qEnvironmentVariableIsSet(SAPasswordVariable)) {
-        const QString password = qEnvironmentVariable(SAPasswordVariable);
-        qunsetenv(SAPasswordVariable);  // not handed on to anything this process starts
-        return password;
-    }
-    return std::nullopt;
+    return EnvironmentSAPassword();
 }
 
 THeadlessRunner::THeadlessRunner(TLinkData& link, QTextStream& out, QObject* parent)
     : QObject(parent), out_(out)
 {
-    ClientLink clientLink;
-    clientLink.accList = [&link]() -> dataaccess::Connection* {
-        return link.AccListDB().isOpen() ? &link.AccListDB() : nullptr;
-    };
-    clientLink.saPassword = [&link] { return link.SAPassword(); };
-    service_ = new ClientService(std::move(clientLink), this);
-    sequencer_ = new TServerSequencer(link, *service_, this);
+    const ServerParts parts = CreateServerParts(link, this);
+    service_ = parts.service;
+    sequencer_ = parts.sequencer;
 
     connect(service_, &ClientService::serviceEvent, this, &THeadlessRunner::WriteEvent);
+    // The first event after the port opens tells a service manager that clients can come.
+    connect(service_, &ClientService::serviceEvent, this, [this](const QString& line) {
+        if (!readyNotified_ && service_->IsListening()) {
+            readyNotified_ = true;
+            NotifyServiceReady(line);
+        }
+    });
     connect(service_, &ClientService::badRecord, this, [this](const QString& peer) {
         WriteEvent(QStringLiteral("bad record from ") + peer);
     });
@@ -86,23 +47,17 @@ THeadlessRunner::~THeadlessRunner() = default;
 
 bool THeadlessRunner::Begin()
 {
-    if (!CatchStopSignals())
+    auto* stopSignals = new TStopSignals(this);
+    if (!stopSignals->Catch())
         return false;
-    signalNotifier_ = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
-    connect(signalNotifier_, &QSocketNotifier::activated, this, &THeadlessRunner::ReadSignal);
+    connect(stopSignals, &TStopSignals::stopRequested, this, &THeadlessRunner::Shutdown);
     sequencer_->Begin();
     return true;
 }
 
-void THeadlessRunner::ReadSignal()
-{
-    char bytes[16];
-    [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], bytes, sizeof bytes);
-    Shutdown();
-}
-
 void THeadlessRunner::Shutdown()
 {
+    NotifyServiceStopping();
     sequencer_->TimerServer()->stop();
     sequencer_->StopForExit();
     QCoreApplication::exit(0);

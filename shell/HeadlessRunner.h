@@ -1,6 +1,8 @@
 #pragma once
 // The server without a window: the same sequencer and client service, messages on standard
-// error, one line per service event on standard output, SIGINT/SIGTERM end it cleanly.
+// error, one line per service event on standard output, SIGINT/SIGTERM/SIGHUP end it cleanly.
+#include "common/SAPasswordSources.h"
+
 #include <QObject>
 #include <QString>
 
@@ -8,15 +10,11 @@
 
 class ClientService;
 class ConsolePrompter;
-class QSocketNotifier;
 class QTextStream;
 class TLinkData;
 class TServerSequencer;
 
-// Where the headless mode takes the sa password when the login file's does not work: the
-// first line of the file named by QMXCWSRV_SA_PASSWORD_FILE, else QMXCWSRV_SA_PASSWORD.
-inline constexpr char SAPasswordFileVariable[] = "QMXCWSRV_SA_PASSWORD_FILE";
-inline constexpr char SAPasswordVariable[] = "QMXCWSRV_SA_PASSWORD";
+// Where the headless mode takes the sa password when the login file's does not work.
 std::optional<QString> HeadlessSAPassword();
 
 class THeadlessRunner : public QObject {
@@ -29,7 +27,7 @@ public:
     THeadlessRunner(TLinkData& link, QTextStream& out, QObject* parent = nullptr);
     ~THeadlessRunner() override;
 
-    // Catches SIGINT and SIGTERM and begins the start-up sequence. False when the signals
+    // Catches SIGINT, SIGTERM and SIGHUP and begins the start-up sequence. False when the signals
     // cannot be caught.
     bool Begin();
     // Stops the service as closing the window would (open log rows closed) and ends the
@@ -41,10 +39,9 @@ public:
 
 private:
     void WriteEvent(const QString& line);
-    void ReadSignal();
 
     QTextStream& out_;
     ClientService* service_;
     TServerSequencer* sequencer_;
-    QSocketNotifier* signalNotifier_ = nullptr;
+    bool readyNotified_ = false;
 };

@@ -36,6 +36,7 @@ TServerSequencer::TServerSequencer(TLinkData& link, ClientService& service, QObj
 {
     steps_.provision = [this] { return ProvisionSystemDatabases(link_); };
     steps_.upgrade = [this] { UpgradePackDatabase(link_); };
+    timer_->setObjectName(QStringLiteral("TimerServer"));
     timer_->setInterval(FirstInterval);
     connect(timer_, &QTimer::timeout, this, &TServerSequencer::TimerServerTimer);
 }
@@ -103,6 +104,7 @@ void TServerSequencer::StartUp()
 
 bool TServerSequencer::OpenListener()
 {
+    ReadAllowList();
     QString reason;
     if (port_ < 1 || port_ > kHighestPort)
         reason = QStringLiteral("端口号必须在1到65535之间。");
@@ -112,6 +114,17 @@ bool TServerSequencer::OpenListener()
               QStringLiteral("错误"));
     emit listenFailed(reason);
     return false;
+}
+
+// Read at every start, as the port is: an edit of the INI file takes effect at the next start.
+void TServerSequencer::ReadAllowList()
+{
+    const ClientAllowList list = ClientAllowList::Parse(ReadAllowedClients());
+    if (!list.Invalid().isEmpty())
+        ShowInfo(QStringLiteral("QMXCWSrv.ini中AllowedClients的以下地址无法识别，已忽略：")
+                     + list.Invalid().join(QStringLiteral(", ")),
+                 QStringLiteral("提示"));
+    service_.SetAllowList(list);
 }
 
 bool TServerSequencer::IsServiceActive() const

@@ -68,6 +68,7 @@ signals:
 private:
     void StartUp();
     bool OpenListener();
+    void ReadAllowList();
 
     TLinkData& link_;
     ClientService& service_;

@@ -1,5 +1,6 @@
 #include "shell/SrvMain.h"
 
+#include "shell/ServerParts.h"
 #include "shell/ServerSequencer.h"
 #include "shell/SrvNewPort.h"
 #include "clientservice/ClientService.h"
@@ -40,24 +41,32 @@ FormOpener& accManageOpener()
     return opener;
 }
 
-QGroupBox* NewBox(const QString& title, int top, int height, QWidget* parent)
+template <typename T>
+T* Named(T* object, const char* name)
 {
-    auto* box = new QGroupBox(title, parent);
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
+
+QGroupBox* NewBox(const char* name, const QString& title, int top, int height, QWidget* parent)
+{
+    auto* box = Named(new QGroupBox(title, parent), name);
     box->setGeometry(kBoxLeft, top, kBoxWidth, height);
     return box;
 }
 
-QLabel* NewLabel(const QString& text, int left, int top, QWidget* parent)
+QLabel* NewLabel(const char* name, const QString& text, int left, int top, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = Named(new QLabel(text, parent), name);
     label->move(left, top);
     label->adjustSize();
     return label;
 }
 
-QPushButton* NewButton(const QString& text, int left, int top, int width, QWidget* parent)
+QPushButton* NewButton(const char* name, const QString& text, int left, int top, int width,
+                       QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
+    auto* button = Named(new QPushButton(text, parent), name);
     button->setGeometry(left, top, width, kButtonHeight);
     return button;
 }
@@ -131,13 +140,9 @@ TSrvMainForm::TSrvMainForm(TLinkData& link, QWidget* parent)
                           | Qt::WindowCloseButtonHint),
       link_(link)
 {
-    ClientLink clientLink;
-    clientLink.accList = [this]() -> dataaccess::Connection* {
-        return link_.AccListDB().isOpen() ? &link_.AccListDB() : nullptr;
-    };
-    clientLink.saPassword = [this] { return link_.SAPassword(); };
-    service_ = new ClientService(std::move(clientLink), this);
-    sequencer_ = new TServerSequencer(link_, *service_, this);
+    const ServerParts parts = CreateServerParts(link_, this);
+    service_ = parts.service;
+    sequencer_ = parts.sequencer;
 
     CreateComponents();
     CreateActions();
@@ -157,48 +162,53 @@ void TSrvMainForm::CreateComponents()
     setFixedSize(kClientWidth, kClientHeight);
     setFont(SongFontPixels(12));
 
-    PanelTop = new QWidget(this);
+    PanelTop = Named(new QWidget(this), "PanelTop");
     PanelTop->setGeometry(0, 0, kClientWidth, 85);
-    LabelVersionKind = new QLabel(QStringLiteral("蓝鹊商贸服务器"), PanelTop);
+    LabelVersionKind = Named(new QLabel(QStringLiteral("蓝鹊商贸服务器"), PanelTop), "LabelVersionKind");
     QFont heading = SongFontPixels(29);
     heading.setBold(true);
     LabelVersionKind->setFont(heading);
     LabelVersionKind->move(0, 28);
 
-    GroupBox1 = NewBox(QStringLiteral("服务状态"), 96, 49, this);
-    Label1 = NewLabel(QStringLiteral("当前状态："), 16, 22, GroupBox1);
-    lbState = new QLabel(QStringLiteral("未启动"), GroupBox1);
+    GroupBox1 = NewBox("GroupBox1", QStringLiteral("服务状态"), 96, 49, this);
+    Label1 = NewLabel("Label1", QStringLiteral("当前状态："), 16, 22, GroupBox1);
+    lbState = Named(new QLabel(QStringLiteral("未启动"), GroupBox1), "lbState");
     lbState->setGeometry(84, 22, 120, 14);
-    btnState = NewButton(QStringLiteral("启动(&R)"), 259, 14, kButtonWidth, GroupBox1);
+    btnState = NewButton("btnState", QStringLiteral("启动(&R)"), 259, 14, kButtonWidth, GroupBox1);
 
-    GroupBox2 = NewBox(QStringLiteral("客户端连接"), 152, 97, this);
-    Label3 = NewLabel(QStringLiteral("已连接的用户数："), 16, 24, GroupBox2);
-    lbActiveCount = new QLabel(QStringLiteral("0"), GroupBox2);
+    GroupBox2 = NewBox("GroupBox2", QStringLiteral("客户端连接"), 152, 97, this);
+    Label3 = NewLabel("Label3", QStringLiteral("已连接的用户数："), 16, 24, GroupBox2);
+    lbActiveCount = Named(new QLabel(QStringLiteral("0"), GroupBox2), "lbActiveCount");
     lbActiveCount->setGeometry(112, 24, 80, 14);
-    btnClients = NewButton(QStringLiteral("用户列表(&C)"), 260, 18, kButtonWidth, GroupBox2);
-    btnDisconnAllUser = NewButton(QStringLiteral("断开所有用户"), 260, 56, kButtonWidth, GroupBox2);
+    btnClients =
+        NewButton("btnClients", QStringLiteral("用户列表(&C)"), 260, 18, kButtonWidth, GroupBox2);
+    btnDisconnAllUser = NewButton("btnDisconnAllUser", QStringLiteral("断开所有用户"), 260, 56,
+                                  kButtonWidth, GroupBox2);
 
-    GroupBox3 = NewBox(QStringLiteral("服务器端口号维护"), 256, 49, this);
-    Label9 = NewLabel(QStringLiteral("服务器端口号："), 16, 22, GroupBox3);
-    LabelPort = new QLabel(QStringLiteral("70813"), GroupBox3);
+    GroupBox3 = NewBox("GroupBox3", QStringLiteral("服务器端口号维护"), 256, 49, this);
+    Label9 = NewLabel("Label9", QStringLiteral("服务器端口号："), 16, 22, GroupBox3);
+    LabelPort = Named(new QLabel(QStringLiteral("70813"), GroupBox3), "LabelPort");
     LabelPort->setGeometry(100, 22, 80, 14);
-    btnChangePort = NewButton(QStringLiteral("更改端口号"), 259, 14, kButtonWidth, GroupBox3);
+    btnChangePort =
+        NewButton("btnChangePort", QStringLiteral("更改端口号"), 259, 14, kButtonWidth, GroupBox3);
 
-    GroupBox4 = NewBox(QStringLiteral("系统维护"), 312, 73, this);
-    Label2 = NewLabel(QStringLiteral("备份，恢复，新建账套请点击“账套管理”。"), 12, 18, GroupBox4);
-    btnAccManage = NewButton(QStringLiteral("账套管理(&M)"), 260, 12, kButtonWidth, GroupBox4);
-    btnLog = NewButton(QStringLiteral("登录日志(&L)"), 260, 40, kButtonWidth, GroupBox4);
-    btnSQLVersion =
-        NewButton(QStringLiteral("查看Microsoft SQL Server版本号"), 12, 40, 221, GroupBox4);
+    GroupBox4 = NewBox("GroupBox4", QStringLiteral("系统维护"), 312, 73, this);
+    Label2 = NewLabel("Label2", QStringLiteral("备份，恢复，新建账套请点击“账套管理”。"), 12, 18,
+                      GroupBox4);
+    btnAccManage =
+        NewButton("btnAccManage", QStringLiteral("账套管理(&M)"), 260, 12, kButtonWidth, GroupBox4);
+    btnLog = NewButton("btnLog", QStringLiteral("登录日志(&L)"), 260, 40, kButtonWidth, GroupBox4);
+    btnSQLVersion = NewButton("btnSQLVersion", QStringLiteral("查看Microsoft SQL Server版本号"), 12,
+                              40, 221, GroupBox4);
 }
 
 void TSrvMainForm::CreateActions()
 {
-    StartAction = new QAction(QStringLiteral("启动服务(&S)"), this);
-    PauseAction = new QAction(QStringLiteral("暂停服务(&P)"), this);
-    ExitAction = new QAction(QStringLiteral("退出(&X)"), this);
-    ShowWindowAction = new QAction(QStringLiteral("显示窗口(&W)"), this);
-    popmnuTrayIcon = new QMenu(this);
+    StartAction = Named(new QAction(QStringLiteral("启动服务(&S)"), this), "StartAction");
+    PauseAction = Named(new QAction(QStringLiteral("暂停服务(&P)"), this), "PauseAction");
+    ExitAction = Named(new QAction(QStringLiteral("退出(&X)"), this), "ExitAction");
+    ShowWindowAction = Named(new QAction(QStringLiteral("显示窗口(&W)"), this), "ShowWindowAction");
+    popmnuTrayIcon = Named(new QMenu(this), "popmnuTrayIcon");
     popmnuTrayIcon->addAction(ShowWindowAction);
     popmnuTrayIcon->addAction(StartAction);
     popmnuTrayIcon->addAction(PauseAction);
@@ -206,7 +216,7 @@ void TSrvMainForm::CreateActions()
     popmnuTrayIcon->addAction(ExitAction);
 
     ImageList = {TrayPicture(0), TrayPicture(1)};
-    TrayIcon_ = new QSystemTrayIcon(this);
+    TrayIcon_ = Named(new QSystemTrayIcon(this), "TrayIcon");
     TrayIcon_->setContextMenu(popmnuTrayIcon);
 }
 
@@ -366,8 +376,6 @@ void TSrvMainForm::btnAccManageClick()
     }
     if (accManageOpener())
         accManageOpener()(this);
-    else
-        ShowInfo(QStringLiteral("本版本未包含账套管理功能。"), QStringLiteral("提示"));
 }
 
 void TSrvMainForm::btnSQLVersionClick()
@@ -421,11 +429,20 @@ bool TSrvMainForm::FormClose()
     return !sequencer_->IsServiceActive();
 }
 
+void TSrvMainForm::StopForSignal()
+{
+    sequencer_->TimerServer()->stop();
+    sequencer_->StopForExit();
+    TrayIcon_->hide();
+    emit exitAgreed();
+}
+
 void TSrvMainForm::closeEvent(QCloseEvent* event)
 {
     if (FormClose()) {
         TrayIcon_->hide();
         event->accept();
+        emit exitAgreed();
     } else {
         event->ignore();
     }

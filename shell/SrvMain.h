@@ -54,6 +54,21 @@ public:
     // If minimised, restore; otherwise bring to the front.
     void WMRestoreServer();
 
+    // The closing rule: true when the window may close (the service has then stopped).
+    bool FormClose();
+    // A stop signal: the service stops without asking (open log rows closed), then the
+    // program ends.
+    void StopForSignal();
+
+signals:
+    // The closing rule agreed: the program ends, even while the window is hidden in the tray.
+    void exitAgreed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
     void btnStateClick();
     void btnClientsClick();
     void btnDisconnAllUserClick();
@@ -67,8 +82,20 @@ public:
     void ShowWindowActionExecute();
     void TrayIconClick();
 
-    // The closing rule: true when the window may close (the service has then stopped).
-    bool FormClose();
+    void CreateComponents();
+    void CreateActions();
+    void ConnectHandlers();
+    void FormCreate();
+    void SetTrayPicture(int index);
+    void ShowServiceState(bool listening);
+    void ShowPort(int port);
+    void ShowBadRecord(const QString& peer);
+
+    TLinkData& link_;
+    ClientService* service_;
+    TServerSequencer* sequencer_;
+    int trayPicture_ = 0;
+    QMessageBox* badRecordBox_ = nullptr;
 
     QWidget* PanelTop;
     QLabel* LabelVersionKind;
@@ -97,24 +124,4 @@ public:
     QMenu* popmnuTrayIcon;
     QSystemTrayIcon* TrayIcon_;
     QList<QIcon> ImageList;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    void CreateComponents();
-    void CreateActions();
-    void ConnectHandlers();
-    void FormCreate();
-    void SetTrayPicture(int index);
-    void ShowServiceState(bool listening);
-    void ShowPort(int port);
-    void ShowBadRecord(const QString& peer);
-
-    TLinkData& link_;
-    ClientService* service_;
-    TServerSequencer* sequencer_;
-    int trayPicture_ = 0;
-    QMessageBox* badRecordBox_ = nullptr;
 };

@@ -9,6 +9,7 @@ packages=(
   unixodbc-dev tdsodbc libsqliteodbc
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei pigz python3
+  libsystemd-dev systemd file
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -25,10 +25,10 @@ constexpr BoxButton NoButton{QMessageBox::No, u"否(&N)", Answer::No};
 constexpr BoxButton CancelButton{QMessageBox::Cancel, u"取消", Answer::Cancel};
 
 // A modal box of the application; closing it without a button gives fallback.
-Answer runMessageBox(QMessageBox::Icon icon, const QString& text, const QString& caption,
+Answer runMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text, const QString& caption,
                      std::initializer_list<BoxButton> buttons, Answer fallback)
 {
-    QMessageBox box(icon, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(icon, caption, text, QMessageBox::NoButton, parent);
     box.setWindowModality(Qt::ApplicationModal);
     for (const BoxButton& b : buttons)
         box.addButton(b.button)->setText(QString::fromUtf16(b.text));
@@ -41,31 +41,44 @@ Answer runMessageBox(QMessageBox::Icon icon, const QString& text, const QString&
 
 }  // namespace
 
+void QtPrompter::setOwner(QWidget* owner)
+{
+    owner_ = owner;
+}
+
+QWidget* QtPrompter::parentWindow() const
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return owner_.data();
+}
+
 void QtPrompter::showInfo(const QString& text, const QString& caption)
 {
-    runMessageBox(QMessageBox::Information, text, caption, {OkButton}, Answer::Ok);
+    runMessageBox(parentWindow(), QMessageBox::Information, text, caption, {OkButton}, Answer::Ok);
 }
 
 void QtPrompter::showError(const QString& text, const QString& caption)
 {
-    runMessageBox(QMessageBox::Critical, text, caption, {OkButton}, Answer::Ok);
+    runMessageBox(parentWindow(), QMessageBox::Critical, text, caption, {OkButton}, Answer::Ok);
 }
 
 Answer QtPrompter::askYesNo(const QString& text, const QString& caption)
 {
-    return runMessageBox(QMessageBox::Question, text, caption, {YesButton, NoButton}, Answer::No);
+    return runMessageBox(parentWindow(), QMessageBox::Question, text, caption,
+                         {YesButton, NoButton}, Answer::No);
 }
 
 Answer QtPrompter::askYesNoCancel(const QString& text, const QString& caption)
 {
-    return runMessageBox(QMessageBox::Question, text, caption,
+    return runMessageBox(parentWindow(), QMessageBox::Question, text, caption,
                          {YesButton, NoButton, CancelButton}, Answer::Cancel);
 }
 
 QString QtPrompter::inputText(const QString& caption, const QString& prompt,
                               const QString& defaultText, int maxLength, EmptyAnswer allowEmpty)
 {
-    TRKInputForm form(QApplication::activeWindow());
+    TRKInputForm form(parentWindow());
     form.prepareText(caption, prompt, defaultText, maxLength, allowEmpty);
     CentreOnScreen(&form);
     return form.exec() == QDialog::Accepted ? form.answer() : QString();
@@ -73,7 +86,7 @@ QString QtPrompter::inputText(const QString& caption, const QString& prompt,
 
 bool QtPrompter::inputPassword(const QString& caption, const QString& prompt, QString& value)
 {
-    TRKInputForm form(QApplication::activeWindow());
+    TRKInputForm form(parentWindow());
     form.preparePassword(caption, prompt);
     CentreOnScreen(&form);
     const bool confirmed = form.exec() == QDialog::Accepted;
@@ -107,12 +120,12 @@ void QtPrompter::viewSQL(const QString& text, const QString& caption, int fontSi
 QString QtPrompter::chooseOpenFile(const QString& caption, const QString& dir,
                                    const QString& filter)
 {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, dir, filter);
+    return QFileDialog::getOpenFileName(parentWindow(), caption, dir, filter);
 }
 
 QString QtPrompter::chooseSaveFile(const QString& caption, const QString& dir,
                                    const QString& filter, const QString& suggestedName)
 {
     const QString start = suggestedName.isEmpty() ? dir : QDir(dir).filePath(suggestedName);
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, start, filter);
+    return QFileDialog::getSaveFileName(parentWindow(), caption, start, filter);
 }

@@ -2,8 +2,16 @@
 // The prompter of the windowed program: real message boxes and dialogs.
 #include "common/Prompter.h"
 
+#include <QPointer>
+#include <QWidget>
+
 class QtPrompter : public Prompter {
 public:
+    // Boxes and dialogs belong to the active window, or to the owner when none is active
+    // (the main window hidden in the tray): a box without a parent would be the program's
+    // last window, and closing it could end the program.
+    void setOwner(QWidget* owner);
+
     void showInfo(const QString& text, const QString& caption) override;
     void showError(const QString& text, const QString& caption) override;
     Answer askYesNo(const QString& text, const QString& caption) override;
@@ -19,4 +27,9 @@ public:
                            const QString& filter) override;
     QString chooseSaveFile(const QString& caption, const QString& dir, const QString& filter,
                            const QString& suggestedName) override;
+
+private:
+    QWidget* parentWindow() const;
+
+    QPointer<QWidget> owner_;
 };

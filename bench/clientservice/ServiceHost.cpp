@@ -50,6 +50,11 @@ int RunServiceHost(int argc, char** argv, const std::string& dataDir)
     QCoreApplication app(argc, argv);
     std::unique_ptr<dataaccess::Connection> log = OpenLog(QString::fromStdString(dataDir));
     ClientService service({[&] { return log.get(); }, [] { return QString::fromLatin1(kPassword); }});
+    // Every load comes from this machine: the caps of a shop would cut the run short.
+    ConnectionLimits limits = service.Limits();
+    limits.maxConnections = 1 << 20;
+    limits.maxPerAddress = 1 << 20;
+    service.SetLimits(limits);
     long recorded = 0;
     QObject::connect(&service, &ClientService::serviceEvent, [&](const QString& line) {
         if (line.startsWith(QStringLiteral("login recorded")))

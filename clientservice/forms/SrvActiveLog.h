@@ -11,5 +11,6 @@ public:
 
     void RefreshLog() override;
 
+private:
     QLabel* Label1;
 };

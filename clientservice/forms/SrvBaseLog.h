@@ -22,12 +22,6 @@ public:
     virtual void RefreshLog() {}
     void SetupColumns();
 
-    QFrame* Panel1;
-    QTableView* DBGridClientLog;
-    QFrame* Panel2;
-    QPushButton* btnExit;
-    dataaccess::RowSetModel* qryClientLog;
-
 protected:
     void FormShow();
     void showEvent(QShowEvent* event) override;
@@ -38,6 +32,13 @@ protected:
     void ShowLoadError(const QString& text);
 
     dataaccess::Connection* accList_;
+    QFrame* Panel1;
+    QFrame* Panel2;
+    QPushButton* btnExit;
+
+private:
+    QTableView* DBGridClientLog;
+    dataaccess::RowSetModel* qryClientLog;
 };
 
 template <typename Load>

@@ -11,13 +11,13 @@ public:
     explicit TSrvClientLogForm(dataaccess::Connection* accList, QWidget* parent = nullptr);
 
     void RefreshLog() override;
+
+private:
+    void FormCreate();
     void dtpEndDateChange();
     void btnClearClick();
 
     QLabel* Label1;
     QDateEdit* dtpEndDate;
     QPushButton* btnClear;
-
-private:
-    void FormCreate();
 };

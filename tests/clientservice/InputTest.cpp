@@ -86,3 +86,28 @@ TEST_F(InputTest, ConnectionThatNeverCompletesARecordIsDropped)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InputTest, PeersOutsideTheAllowListGetNothingAndAreLoggedOnce)
+{
+    QStringList events;
+    QObject::connect(&service, &ClientService::serviceEvent,
+                     [&](const QString& line) { events << line; });
+    service.SetAllowList(ClientAllowList::Parse(QStringLiteral("10.9.9.9")));
+    for (int i = 0; i < 2; ++i) {
+        WireClient refused(service.ListeningPort());
+        refused.send(Handshake());
+        EXPECT_TRUE(refused.waitClosedByServer());
+        EXPECT_EQ(refused.pendingBytes(), QByteArray());
+    }
+    EXPECT_EQ(events.filter(QStringLiteral("refused client 127.0.0.1")).size(), 1);
+    EXPECT_EQ(service.ConnectionCount(), 0);
+
+    service.SetAllowList(ClientAllowList::Parse(QStringLiteral("127.0.0.0/8")));
+    auto allowed = Connect();
+    allowed->send(Handshake());
+    EXPECT_FALSE(allowed->nextReply().isEmpty());
+}
+
+}  // namespace

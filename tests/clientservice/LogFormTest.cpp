@@ -13,6 +13,19 @@
 
 namespace {
 
+template <typename T>
+T* Child(const QObject& form, const char* name)
+{
+    T* child = form.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(child, nullptr) << "no child " << name;
+    return child;
+}
+
+dataaccess::RowSetModel* Model(const QObject& form)
+{
+    return Child<dataaccess::RowSetModel>(form, "qryClientLog");
+}
+
 class LogFormTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -32,7 +45,7 @@ protected:
     static QList<int> Shown(const TSrvBaseLogForm& form)
     {
         QList<int> keys;
-        const dataaccess::RowSet& rows = form.qryClientLog->rowSet();
+        const dataaccess::RowSet& rows = Model(form)->rowSet();
         for (int i = 0; i < rows.rowCount(); ++i)
             keys << int(rows.fieldInt(i, QStringLiteral("KeyID")));
         return keys;
@@ -48,12 +61,12 @@ TEST_F(LogFormTest, LoginLogShowsClosedLoginsUpToTheChosenDayNewestFirst)
     TSrvClientLogForm form(&db.connection());
     form.show();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("登录日志"));
-    EXPECT_EQ(form.dtpEndDate->date(), QDate::currentDate());
+    EXPECT_EQ(Child<QDateEdit>(form, "dtpEndDate")->date(), QDate::currentDate());
     EXPECT_EQ(Shown(form), QList<int>({3, 2, 1}));
 
-    form.dtpEndDate->setDate(QDate::currentDate().addDays(-1));
+    Child<QDateEdit>(form, "dtpEndDate")->setDate(QDate::currentDate().addDays(-1));
     EXPECT_EQ(Shown(form), QList<int>({2, 1}));
-    form.dtpEndDate->setDate(QDate::currentDate().addDays(-3));
+    Child<QDateEdit>(form, "dtpEndDate")->setDate(QDate::currentDate().addDays(-3));
     EXPECT_EQ(Shown(form), QList<int>());
     EXPECT_TRUE(prompter.calls().isEmpty());
 }
@@ -64,25 +77,25 @@ TEST_F(LogFormTest, GridShowsTheSevenColumnsUnderTheirTitles)
     form.show();
     const QStringList titles = {"登录机器", "机器IP地址", "账套代号", "账套名称",
                                 "操作员",   "登录时间",   "下网时间"};
-    ASSERT_EQ(form.qryClientLog->columnCount(), titles.size());
+    ASSERT_EQ(Model(form)->columnCount(), titles.size());
     for (int i = 0; i < titles.size(); ++i)
-        EXPECT_EQ(form.qryClientLog->headerData(i, Qt::Horizontal).toString(), titles[i]);
-    EXPECT_EQ(form.qryClientLog->data(form.qryClientLog->index(0, 1)).toString(), "10.0.0.3");
-    EXPECT_EQ(form.DBGridClientLog->columnWidth(0), 90);
+        EXPECT_EQ(Model(form)->headerData(i, Qt::Horizontal).toString(), titles[i]);
+    EXPECT_EQ(Model(form)->data(Model(form)->index(0, 1)).toString(), "10.0.0.3");
+    EXPECT_EQ(Child<QTableView>(form, "DBGridClientLog")->columnWidth(0), 90);
 }
 
 TEST_F(LogFormTest, ClearAsksThenHidesEarlierLoginsForGood)
 {
     TSrvClientLogForm form(&db.connection());
     form.show();
-    form.dtpEndDate->setDate(QDate::currentDate().addDays(-1));
+    Child<QDateEdit>(form, "dtpEndDate")->setDate(QDate::currentDate().addDays(-1));
 
     prompter.queue(Answer::No);
-    form.btnClear->click();
+    Child<QPushButton>(form, "btnClear")->click();
     EXPECT_EQ(db.rowCount(QStringLiteral("Closed=2")), 1);
 
     prompter.queue(Answer::Yes);
-    form.btnClear->click();
+    Child<QPushButton>(form, "btnClear")->click();
     ASSERT_EQ(prompter.calls().size(), 2);
     EXPECT_EQ(prompter.calls().at(1).text, QStringLiteral("是否确认清除登录日志？"));
     EXPECT_EQ(prompter.calls().at(1).caption, QStringLiteral("询问"));
@@ -90,7 +103,7 @@ TEST_F(LogFormTest, ClearAsksThenHidesEarlierLoginsForGood)
     EXPECT_EQ(db.rowCount(QStringLiteral("Closed=2")), 3);
 
     // Today's login stays in the log; the cleared ones never come back.
-    form.dtpEndDate->setDate(QDate::currentDate());
+    Child<QDateEdit>(form, "dtpEndDate")->setDate(QDate::currentDate());
     EXPECT_EQ(Shown(form), QList<int>({3}));
     EXPECT_EQ(db.rowCount(QStringLiteral("Closed=0")), 2);
 }
@@ -101,7 +114,7 @@ TEST_F(LogFormTest, ActiveListShowsOpenLoginsNewestFirst)
     form.show();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("当前活动用户列表"));
     EXPECT_EQ(Shown(form), QList<int>({6, 4}));
-    EXPECT_EQ(form.qryClientLog->columnCount(), 7);
+    EXPECT_EQ(Model(form)->columnCount(), 7);
 }
 
 TEST_F(LogFormTest, QueryErrorIsShownAndLeavesTheGridEmpty)

@@ -59,8 +59,10 @@ TEST_F(ServiceTest, LoginNoticeWritesAnOpenRowAndCountsTheMachine)
     ASSERT_EQ(rows.rowCount(), 1);
     EXPECT_EQ(rows.fieldInt(0, "KeyID"), 1);
     EXPECT_EQ(rows.fieldText(0, "MashineIP"), "127.0.0.1");
-    const QString name = QHostInfo::fromName(QStringLiteral("127.0.0.1")).hostName();
-    EXPECT_EQ(rows.fieldText(0, "MashineName"), name == "127.0.0.1" ? QString() : name);
+    // The host name follows the row once the name service has answered.
+    QString name = QHostInfo::fromName(QStringLiteral("127.0.0.1")).hostName();
+    name = name == "127.0.0.1" ? QString() : name;
+    EXPECT_TRUE(WaitUntil([&] { return db.rows().fieldText(0, "MashineName") == name; }));
     EXPECT_EQ(rows.fieldInt(0, "ConnectPort"), client->localPort());
     EXPECT_EQ(rows.fieldText(0, "DBName"), "001");
     EXPECT_EQ(rows.fieldText(0, "AccName"), "样本账套");

@@ -1,4 +1,7 @@
 #include "clientservice/RKSocket.h"
+#include "clientservice/RecordFrame.h"
+
+#include <QList>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +65,30 @@ TEST(RecordFrameTest, SeparatorSplitAcrossReadsIsFoundOnceWhole)
     const QByteArray cut = one.left(one.size() - 1);  // ends with 0x0A alone
     EXPECT_EQ(FindRecord(cut).status, FrameStatus::Incomplete);
     EXPECT_EQ(FindRecord(cut + "\x1A").status, FrameStatus::Complete);
+}
+
+TEST(RecordFrameTest, OnlyADecimalTypeCanStartARecord)
+{
+    struct Case {
+        QByteArray bytes;
+        bool canStart;
+    };
+    const QList<Case> cases = {
+        {"", true},
+        {"1", true},
+        {"-12", true},
+        {"+7" + S, true},
+        {"2\x0A", true},  // the separator's first half has come
+        {"12345678901" + S, true},
+        {"123456789012", false},
+        {S, false},
+        {"abc" + S, false},
+        {"1a", false},
+        {"GET / HTTP/1.0", false},
+        {QByteArray("\x00\xff", 2), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CanStartRecord(c.bytes), c.canStart) << c.bytes.toStdString();
 }
 
 }  // namespace

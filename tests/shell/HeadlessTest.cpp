@@ -10,7 +10,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpSocket>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -130,3 +133,79 @@ TEST(Headless, PasswordFromFileBeforeEnvironment)
     // Read once, then gone from the environment of anything started later.
     EXPECT_FALSE(qEnvironmentVariableIsSet(SAPasswordVariable));
 }
+
+namespace {
+
+struct StopCase {
+    const char* name;
+    bool window;
+    int signal;
+};
+
+class StopSignal : public ::testing::TestWithParam<StopCase> {};
+
+// Waits until the program accepts connections on the port.
+bool WaitForListener(QProcess& program, quint16 port)
+{
+    return WaitUntil(
+        [&] {
+            if (program.state() == QProcess::NotRunning)
+                return true;
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            return probe.waitForConnected(200);
+        },
+        kStartTimeoutMs)
+        && program.state() == QProcess::Running;
+}
+
+}  // namespace
+
+// Every stop signal, in either mode, closes the open rows and ends the program with code 0.
+TEST_P(StopSignal, ClosesTheOpenRowsAndEndsCleanly)
+{
+    const StopCase c = GetParam();
+    TempHome home;
+    home.copyShippedFiles();
+    EditionCode = 51;
+    IsServerMode = true;
+    SetProgramHome(home.path());
+    const quint16 port = FreePort();
+    ASSERT_TRUE(WriteServerPort(port));
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Its own single-instance socket, whatever else runs beside the test.
+    environment.insert(QStringLiteral("TMPDIR"), home.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    program.setProcessEnvironment(environment);
+    QStringList arguments = {QStringLiteral("--home"), home.path()};
+    if (!c.window)
+        arguments << QStringLiteral("--headless");
+    program.start(QStringLiteral(QMX_BIN_DIR "/QMXCWSrv"), arguments);
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(WaitForListener(program, port)) << program.readAllStandardError().toStdString();
+
+    const QString password = ReadSAPassword();
+    WireClient client(port);
+    TSocketInfo login;
+    login.DBName = QStringLiteral("Sample");
+    client.login(login);
+    ASSERT_TRUE(WaitUntil([&] { return LogRows(home.path(), password, QStringLiteral("Closed=0")) == 1; },
+                          kStartTimeoutMs));
+
+    ::kill(pid_t(program.processId()), c.signal);
+    ASSERT_TRUE(program.waitForFinished(kStartTimeoutMs));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(LogRows(home.path(), password, QStringLiteral("Closed=0")), 0);
+    EXPECT_EQ(LogRows(home.path(), password, QStringLiteral("Closed=1")), 1);
+    SetProgramHome(QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StopSignal,
+                         ::testing::Values(StopCase{"HeadlessHangup", false, SIGHUP},
+                                           StopCase{"WindowTerm", true, SIGTERM},
+                                           StopCase{"WindowInterrupt", true, SIGINT}),
+                         [](const auto& info) { return std::string(info.param.name); });

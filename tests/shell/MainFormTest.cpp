@@ -4,7 +4,12 @@
 #include "shell/SrvMain.h"
 #include "clientservice/ClientService.h"
 #include "common/ProgramValues.h"
+#include "common/Prompter.h"
+#include "widgets/QtPrompter.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QSignalSpy>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -53,56 +58,89 @@ TEST(TrayHint, CountShownOnlyWhileListening)
 TEST_F(MainForm, DesignTextsAndLayout)
 {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("蓝鹊财贸管理软件-服务器<版本：V2.293>"));
-    EXPECT_EQ(form.LabelVersionKind->text(), QStringLiteral("蓝鹊财贸服务器"));
-    EXPECT_EQ(form.LabelVersionKind->x(), (form.width() - form.LabelVersionKind->width()) / 2);
+    auto* versionKind = Child<QLabel>(form, "LabelVersionKind");
+    ASSERT_NE(versionKind, nullptr);
+    EXPECT_EQ(versionKind->text(), QStringLiteral("蓝鹊财贸服务器"));
+    EXPECT_EQ(versionKind->x(), (form.width() - versionKind->width()) / 2);
     EXPECT_EQ(form.size(), QSize(424, 400));
-    EXPECT_EQ(form.lbState->text(), QStringLiteral("未启动"));
-    EXPECT_EQ(form.LabelPort->text(), QStringLiteral("70813"));
-    EXPECT_EQ(form.lbActiveCount->text(), QStringLiteral("0"));
-    EXPECT_EQ(form.btnState->text(), QStringLiteral("启动(&R)"));
-    EXPECT_EQ(form.GroupBox2->geometry(), QRect(24, 152, 377, 97));
-    EXPECT_EQ(form.btnSQLVersion->text(), QStringLiteral("查看Microsoft SQL Server版本号"));
+    EXPECT_EQ(TextOf(form, "lbState"), QStringLiteral("未启动"));
+    EXPECT_EQ(TextOf(form, "LabelPort"), QStringLiteral("70813"));
+    EXPECT_EQ(TextOf(form, "lbActiveCount"), QStringLiteral("0"));
+    EXPECT_EQ(TextOf(form, "btnState"), QStringLiteral("启动(&R)"));
+    EXPECT_EQ(Child<QGroupBox>(form, "GroupBox2")->geometry(), QRect(24, 152, 377, 97));
+    EXPECT_EQ(TextOf(form, "btnSQLVersion"), QStringLiteral("查看Microsoft SQL Server版本号"));
     EXPECT_EQ(form.TrayIcon()->toolTip(), QStringLiteral("蓝鹊商贸管理软件-服务器"));
     EXPECT_EQ(form.TrayPictureIndex(), 0);
     EXPECT_EQ(form.objectName(), QStringLiteral("QMXCMServer"));
     EXPECT_EQ(form.TimerServer()->interval(), 1000);
 }
 
+TEST_F(MainForm, ComponentsCarryTheirNamesAndTexts)
+{
+    const QList<std::pair<const char*, QString>> texts = {
+        {"Label1", QStringLiteral("当前状态：")},
+        {"Label3", QStringLiteral("已连接的用户数：")},
+        {"btnClients", QStringLiteral("用户列表(&C)")},
+        {"btnDisconnAllUser", QStringLiteral("断开所有用户")},
+        {"Label9", QStringLiteral("服务器端口号：")},
+        {"btnChangePort", QStringLiteral("更改端口号")},
+        {"Label2", QStringLiteral("备份，恢复，新建账套请点击“账套管理”。")},
+        {"btnAccManage", QStringLiteral("账套管理(&M)")},
+        {"btnLog", QStringLiteral("登录日志(&L)")},
+    };
+    for (const auto& [name, text] : texts)
+        EXPECT_EQ(TextOf(form, name), text) << name;
+    const QList<std::pair<const char*, QString>> actions = {
+        {"StartAction", QStringLiteral("启动服务(&S)")},
+        {"PauseAction", QStringLiteral("暂停服务(&P)")},
+        {"ExitAction", QStringLiteral("退出(&X)")},
+        {"ShowWindowAction", QStringLiteral("显示窗口(&W)")},
+    };
+    for (const auto& [name, text] : actions) {
+        auto* action = Child<QAction>(form, name);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), text);
+    }
+    for (const char* name : {"PanelTop", "GroupBox1", "GroupBox3", "GroupBox4", "popmnuTrayIcon"})
+        EXPECT_NE(form.findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
+    EXPECT_EQ(Child<QTimer>(form, "TimerServer"), form.TimerServer());
+}
+
 TEST_F(MainForm, StateDisplayFollowsTheService)
 {
     form.Sequencer().ChangePort(FreePort());
-    EXPECT_EQ(form.LabelPort->text(), QString::number(form.Sequencer().Port()));
+    EXPECT_EQ(TextOf(form, "LabelPort"), QString::number(form.Sequencer().Port()));
 
-    form.StartActionExecute();
-    EXPECT_EQ(form.lbState->text(), QStringLiteral("已启动"));
-    EXPECT_EQ(form.lbState->palette().color(QPalette::WindowText), QColor(0, 128, 0));
-    EXPECT_EQ(form.btnState->text(), QStringLiteral("停止(&R)"));
+    Trigger(form, "StartAction");
+    EXPECT_EQ(TextOf(form, "lbState"), QStringLiteral("已启动"));
+    EXPECT_EQ(Child<QLabel>(form, "lbState")->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    EXPECT_EQ(TextOf(form, "btnState"), QStringLiteral("停止(&R)"));
     EXPECT_EQ(form.TrayPictureIndex(), 0);
 
-    form.PauseActionExecute();
-    EXPECT_EQ(form.lbState->text(), QStringLiteral("停止"));
-    EXPECT_EQ(form.lbState->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-    EXPECT_EQ(form.btnState->text(), QStringLiteral("启动(&R)"));
+    Trigger(form, "PauseAction");
+    EXPECT_EQ(TextOf(form, "lbState"), QStringLiteral("停止"));
+    EXPECT_EQ(Child<QLabel>(form, "lbState")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(TextOf(form, "btnState"), QStringLiteral("启动(&R)"));
     EXPECT_EQ(form.TrayPictureIndex(), 1);
 }
 
 TEST_F(MainForm, ManagerAndPortChangeAreRefusedWhileStarted)
 {
     form.Sequencer().ChangePort(FreePort());
-    form.StartActionExecute();
+    Trigger(form, "StartAction");
     int opened = 0;
     SetAccManageOpener([&opened](QWidget*) { ++opened; });
 
-    form.btnAccManageClick();
-    form.btnChangePortClick();
+    Click(form, "btnAccManage");
+    Click(form, "btnChangePort");
 
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(home.prompter().texts(),
               (QStringList{QStringLiteral("请先停止服务后，再执行\"账套管理\"。"),
                            QStringLiteral("请先停止服务后，再执行\"更改端口号\"。")}));
 
-    form.PauseActionExecute();
-    form.btnAccManageClick();
+    Trigger(form, "PauseAction");
+    Click(form, "btnAccManage");
     EXPECT_EQ(opened, 1);
     SetAccManageOpener({});
 }
@@ -110,7 +148,7 @@ TEST_F(MainForm, ManagerAndPortChangeAreRefusedWhileStarted)
 TEST_F(MainForm, ClosingAsksAndNoKeepsTheWindow)
 {
     form.Sequencer().ChangePort(FreePort());
-    form.StartActionExecute();
+    Trigger(form, "StartAction");
 
     home.prompter().queue(Answer::No);
     EXPECT_FALSE(form.FormClose());
@@ -129,4 +167,36 @@ TEST_F(MainForm, RestoreRequestBringsAMinimisedWindowBack)
     form.WMRestoreServer();
     EXPECT_FALSE(form.isMinimized());
     EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(MainForm, ExitAgreedWhileHiddenInTheTrayEndsTheProgram)
+{
+    QSignalSpy exits(&form, &TSrvMainForm::exitAgreed);
+    home.prompter().queue(Answer::No);
+    Trigger(form, "ExitAction");
+    EXPECT_EQ(exits.size(), 0);
+
+    home.prompter().queue(Answer::Yes);
+    Trigger(form, "ExitAction");
+    EXPECT_EQ(exits.size(), 1);
+}
+
+TEST_F(MainForm, BoxesShownFromTheTrayBelongToTheMainWindow)
+{
+    QtPrompter boxes;
+    boxes.setOwner(&form);
+    Prompter* previous = InstallPrompter(&boxes);
+    QWidget* parent = nullptr;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            shown = true;
+            parent = box->parentWidget();
+            box->close();
+        }
+    });
+    ShowInfo(QStringLiteral("x"), QStringLiteral("提示"));
+    InstallPrompter(previous);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(parent, &form);
 }

@@ -68,13 +68,13 @@ protected:
 TEST_F(ServiceControl, EveryStartAndStopClosesOpenRows)
 {
     AddOpenRow(1);
-    form->StartActionExecute();
+    Trigger(*form, "StartAction");
     ASSERT_TRUE(form->Service().IsListening());
     EXPECT_EQ(Count(OpenRows), 0);
     EXPECT_EQ(Count(ClosedRows), 1);
 
     AddOpenRow(2);
-    form->PauseActionExecute();
+    Trigger(*form, "PauseAction");
     EXPECT_FALSE(form->Service().IsListening());
     EXPECT_EQ(Count(OpenRows), 0);
     EXPECT_EQ(Count(ClosedRows), 2);
@@ -83,14 +83,14 @@ TEST_F(ServiceControl, EveryStartAndStopClosesOpenRows)
 
 TEST_F(ServiceControl, StoppingWithActiveClientsAsksAndNoKeepsEverything)
 {
-    form->StartActionExecute();
+    Trigger(*form, "StartAction");
     auto client = LoggedInClient();
-    EXPECT_EQ(form->lbActiveCount->text(), QStringLiteral("1"));
+    EXPECT_EQ(TextOf(*form, "lbActiveCount"), QStringLiteral("1"));
     EXPECT_EQ(form->TrayIcon()->toolTip(),
               QStringLiteral("蓝鹊商贸管理软件-服务器　共有1个活动连接"));
 
     home.prompter().queue(Answer::No);
-    form->PauseActionExecute();
+    Trigger(*form, "PauseAction");
     EXPECT_EQ(home.prompter().texts(),
               QStringList{QStringLiteral("当前服务器共有1活动连接，是否断开所有连接？")});
     EXPECT_TRUE(form->Service().IsListening());
@@ -98,16 +98,16 @@ TEST_F(ServiceControl, StoppingWithActiveClientsAsksAndNoKeepsEverything)
     EXPECT_EQ(Count(OpenRows), 1);
 
     home.prompter().queue(Answer::Yes);
-    form->PauseActionExecute();
+    Trigger(*form, "PauseAction");
     EXPECT_FALSE(form->Service().IsListening());
     EXPECT_EQ(form->Service().ActiveCount(), 0);
     EXPECT_EQ(Count(OpenRows), 0);
-    EXPECT_EQ(form->lbState->text(), QStringLiteral("停止"));
+    EXPECT_EQ(TextOf(*form, "lbState"), QStringLiteral("停止"));
 }
 
 TEST_F(ServiceControl, ClosingIsRefusedWhileClientsAreActive)
 {
-    form->StartActionExecute();
+    Trigger(*form, "StartAction");
     auto client = LoggedInClient();
 
     EXPECT_FALSE(form->FormClose());
@@ -119,15 +119,15 @@ TEST_F(ServiceControl, ClosingIsRefusedWhileClientsAreActive)
 
 TEST_F(ServiceControl, DisconnectAllClosesTheRowsAfterConfirmation)
 {
-    form->StartActionExecute();
+    Trigger(*form, "StartAction");
     auto client = LoggedInClient();
 
     home.prompter().queue(Answer::No);
-    form->btnDisconnAllUserClick();
+    Click(*form, "btnDisconnAllUser");
     EXPECT_EQ(form->Service().ConnectionCount(), 1);
 
     home.prompter().queue(Answer::Yes);
-    form->btnDisconnAllUserClick();
+    Click(*form, "btnDisconnAllUser");
     EXPECT_EQ(home.prompter().texts(),
               QStringList(2, QStringLiteral("是否确认断开与所有客户端的联接？")));
     EXPECT_EQ(form->Service().ConnectionCount(), 0);
@@ -138,10 +138,10 @@ TEST_F(ServiceControl, DisconnectAllClosesTheRowsAfterConfirmation)
 
 TEST_F(ServiceControl, ConnectionsWithoutLoginDoNotHoldTheExit)
 {
-    form->StartActionExecute();
+    Trigger(*form, "StartAction");
     WireClient client(form->Service().ListeningPort());
     ASSERT_TRUE(WaitUntil([this] { return form->Service().ConnectionCount() == 1; }));
-    form->btnDisconnAllUserClick();  // nothing counted: no question
+    Click(*form, "btnDisconnAllUser");  // nothing counted: no question
     EXPECT_TRUE(home.prompter().calls().isEmpty());
 
     home.prompter().queue(Answer::Yes);
@@ -153,7 +153,7 @@ TEST_F(ServiceControl, ConnectionsWithoutLoginDoNotHoldTheExit)
 
 TEST_F(ServiceControl, VersionButtonTellsWhatAnswers)
 {
-    form->btnSQLVersionClick();
+    Click(*form, "btnSQLVersion");
     ASSERT_EQ(home.prompter().callsOf(PromptKind::Info).size(), 1);
     EXPECT_TRUE(home.prompter().callsOf(PromptKind::Info)[0].text.startsWith(
         QStringLiteral("当前使用的是本程序内置的数据库引擎")));

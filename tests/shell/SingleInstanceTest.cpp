@@ -1,10 +1,14 @@
 #include "ShellFixture.h"
+#include "shell/ProcessLimits.h"
 #include "shell/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QUuid>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sys/resource.h>
 
 namespace {
 
@@ -38,4 +42,19 @@ TEST(SingleInstance, SecondCopyWakesTheFirst)
     // A connection that says nothing else wakes nobody.
     QCoreApplication::processEvents();
     EXPECT_EQ(restored.size(), 1);
+}
+
+TEST(ProcessLimits, OpenFileLimitIsRaisedToTheHardLimit)
+{
+    rlimit before = {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit lowered = before;
+    lowered.rlim_cur = std::min<rlim_t>(before.rlim_max, 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+
+    EXPECT_TRUE(RaiseOpenFileLimit());
+    rlimit after = {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &after), 0);
+    EXPECT_EQ(after.rlim_cur, before.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &before);
 }

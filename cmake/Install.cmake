@@ -1,0 +1,45 @@
+# Install rules and the Debian package (cpack -G DEB). The service unit names the program by
+# its installed path, so the prefix is fixed at configure time (/usr unless given).
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
+  set(CMAKE_INSTALL_PREFIX /usr CACHE PATH "Install prefix" FORCE)
+endif()
+include(GNUInstallDirs)
+# Installing and packaging take the build as it is; the tests run them right after it.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+
+install(TARGETS QMXCWSrv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET qmxsql)
+  install(TARGETS qmxsql RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The shipped databases: read from here when a program directory has none.
+  install(FILES ${QMX_BIN_DIR}/QMXSMAccList.mdk ${QMX_BIN_DIR}/QMXSMPack.mdk
+                ${QMX_BIN_DIR}/QMXSMTemp.mdk ${QMX_BIN_DIR}/QMXSM_Sample.mdk
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/qmxcwsrv)
+endif()
+
+set(packaging ${PROJECT_SOURCE_DIR}/packaging)
+set(generated ${CMAKE_BINARY_DIR}/packaging)
+foreach(file qmxcwsrv.service qmxcwsrv.desktop qmxcwsrv-autostart.desktop)
+  configure_file(${packaging}/${file}.in ${generated}/${file} @ONLY)
+endforeach()
+install(FILES ${generated}/qmxcwsrv.service DESTINATION lib/systemd/system)
+install(FILES ${packaging}/qmxcwsrv.sysusers DESTINATION lib/sysusers.d RENAME qmxcwsrv.conf)
+install(FILES ${generated}/qmxcwsrv.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# Copied to ~/.config/autostart by a user who wants the server in the tray at login.
+install(FILES ${generated}/qmxcwsrv-autostart.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/qmxcwsrv)
+install(FILES ${packaging}/qmxcwsrv.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qmxcwsrv)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME qmxcwsrv)
+set(CPACK_PACKAGE_VENDOR "RV.QMXSoft.Ltd.")
+set(CPACK_PACKAGE_CONTACT "QMXCWSrv maintainers <qmxcwsrv@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Server of a trade and finance suite for small businesses")
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Chinese text needs a font; the package adds the user the service runs as.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei, adduser")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${packaging}/postinst ${packaging}/prerm ${packaging}/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

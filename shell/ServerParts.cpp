@@ -1,0 +1,17 @@
+#include "shell/ServerParts.h"
+
+#include "shell/ServerSequencer.h"
+#include "clientservice/ClientService.h"
+#include "database/LinkDM.h"
+
+ServerParts CreateServerParts(TLinkData& link, QObject* owner)
+{
+    ClientLink clientLink;
+    clientLink.accList = [&link]() -> dataaccess::Connection* {
+        return link.AccListDB().isOpen() ? &link.AccListDB() : nullptr;
+    };
+    clientLink.saPassword = [&link] { return link.SAPassword(); };
+    auto* service = new ClientService(std::move(clientLink), owner);
+    auto* sequencer = new TServerSequencer(link, *service, owner);
+    return {service, sequencer};
+}

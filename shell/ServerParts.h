@@ -1,0 +1,16 @@
+#pragma once
+// The client service and the sequencer that starts it, wired to the database link in one
+// place for the main window and the headless mode alike.
+#include <QObject>
+
+class ClientService;
+class TLinkData;
+class TServerSequencer;
+
+struct ServerParts {
+    ClientService* service;
+    TServerSequencer* sequencer;
+};
+
+// Both objects are children of `owner`; `link` must outlive them.
+ServerParts CreateServerParts(TLinkData& link, QObject* owner);

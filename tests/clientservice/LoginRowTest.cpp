@@ -1,0 +1,126 @@
+// A login notice becomes a row before it is reported, whatever its length or the fate of the
+// transaction it was grouped in; client text never forges a line of the event log.
+#include "clientservice/ClientLogSql.h"
+#include "clientservice/EventText.h"
+#include "ServiceFixture.h"
+
+namespace {
+
+using LoginRowTest = ServiceFixture;
+
+// The real log connection, but a commit that always fails.
+class FailingCommit : public dataaccess::Connection {
+public:
+    explicit FailingCommit(dataaccess::Connection& real) : real_(real) {}
+    void open(const QString& text) override { real_.open(text); }
+    void close() override { real_.close(); }
+    bool isOpen() const override { return real_.isOpen(); }
+    void execute(const QString& batch) override { real_.execute(batch); }
+    dataaccess::RowSet query(const QString& sql) override { return real_.query(sql); }
+    void beginTransaction() override { real_.beginTransaction(); }
+    void commit() override { throw dataaccess::DbError(3902, QStringLiteral("commit refused")); }
+    void rollback() override { real_.rollback(); }
+
+private:
+    dataaccess::Connection& real_;
+};
+
+TSocketInfo Notice(const QString& dbName, const QString& user)
+{
+    TSocketInfo record;
+    record.DBName = dbName;
+    record.AccName = QStringLiteral("样本账套");
+    record.LoginUser = user;
+    return record;
+}
+
+TEST_F(LoginRowTest, LoginIsReportedOnlyOnceItsRowIsStored)
+{
+    QList<int> rowsWhenReported;
+    QObject::connect(&service, &ClientService::serviceEvent, [&](const QString& line) {
+        if (line.startsWith(QStringLiteral("login recorded ")))
+            rowsWhenReported << db.rowCount();
+    });
+    auto client = Connect();
+    client->login(Notice(QStringLiteral("001"), QStringLiteral("甲")));
+    ASSERT_TRUE(WaitUntil([&] { return !rowsWhenReported.isEmpty(); }));
+    EXPECT_EQ(rowsWhenReported, QList<int>{1});
+}
+
+TEST_F(LoginRowTest, OverlongFieldsAreStoredCutAndTheClientCounted)
+{
+    QStringList events;
+    QObject::connect(&service, &ClientService::serviceEvent,
+                     [&](const QString& line) { events << line; });
+    auto client = Connect();
+    TSocketInfo record = Notice(QString(40, QLatin1Char('D')), QString(80, QLatin1Char('U')));
+    record.AccName = QString(200, QChar(0x8D26));  // 账: two GBK bytes each
+    client->login(record);
+    ASSERT_TRUE(WaitUntil([&] { return db.rowCount() == 1; }));
+
+    const dataaccess::RowSet rows = db.rows();
+    EXPECT_EQ(rows.fieldText(0, "DBName"), QString(32, QLatin1Char('D')));
+    EXPECT_EQ(rows.fieldText(0, "LoginUser"), QString(64, QLatin1Char('U')));
+    EXPECT_EQ(rows.fieldText(0, "AccName"), QString(127, QChar(0x8D26)));
+    EXPECT_TRUE(WaitUntil([&] { return service.ActiveCount() == 1; }));
+    EXPECT_TRUE(events.filter(QStringLiteral("login recorded")).value(0).contains(
+        QStringLiteral("cut to the column widths")));
+}
+
+TEST(LoginRowGroup, FailedGroupCommitWritesTheRowsOneByOne)
+{
+    LogDatabase db;
+    FailingCommit failing(db.connection());
+    ClientService service(ClientLink{[&failing] { return &failing; },
+                                     [] { return LogDatabase::saPassword(); }});
+    ASSERT_TRUE(service.Start(0));
+    WireClient client(service.ListeningPort());
+    // Two notices in one segment are written as one group.
+    client.send(WireClient::Encoded(2, Notice(QStringLiteral("001"), QStringLiteral("甲")))
+                + WireClient::Encoded(2, Notice(QStringLiteral("002"), QStringLiteral("乙"))));
+    EXPECT_TRUE(WaitUntil([&] { return db.rowCount(QStringLiteral("Closed=0")) == 2; }));
+    service.Stop();
+}
+
+TEST_F(LoginRowTest, ClientTextCannotForgeEventLines)
+{
+    QStringList events;
+    QObject::connect(&service, &ClientService::serviceEvent,
+                     [&](const QString& line) { events << line; });
+    auto client = Connect();
+    LogIn(*client);  // waits for the row
+    client->login(Notice(QStringLiteral("001\nstopped"),
+                         QStringLiteral("eve\nstopped\nclient disconnected 1.2.3.4:5\r\x1b[2J")));
+    ASSERT_TRUE(WaitUntil([&] { return db.rowCount() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return events.filter(QStringLiteral("login recorded")).size() == 2; }));
+    for (const QString& line : events) {
+        EXPECT_FALSE(line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r'))
+                     || line.contains(QChar(0x1b)))
+            << line.toStdString();
+    }
+    EXPECT_TRUE(events.filter(QStringLiteral("login recorded")).last().contains(
+        QStringLiteral("user eve\\nstopped\\nclient disconnected 1.2.3.4:5\\r\\x1b[2J")));
+}
+
+TEST(EventValue, ControlCharactersAreEscaped)
+{
+    const QList<std::pair<QString, QString>> cases = {
+        {QStringLiteral("系统管理员"), QStringLiteral("系统管理员")},
+        {QStringLiteral("a\\b"), QStringLiteral("a\\\\b")},
+        {QStringLiteral("a\tb\r\n"), QStringLiteral("a\\tb\\r\\n")},
+        {QString(QChar(0x7F)) + QChar(0x9B), QStringLiteral("\\x7f\\x9b")},
+        {QString(QChar(0x2028)), QStringLiteral("\\u2028")},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(EventValue(in), out);
+}
+
+TEST(LoginRowFit, CutsToGbkBytesWithoutSplittingACharacter)
+{
+    EXPECT_EQ(FitToWidth(QStringLiteral("abc"), 3), QStringLiteral("abc"));
+    EXPECT_EQ(FitToWidth(QStringLiteral("abcd"), 3), QStringLiteral("abc"));
+    EXPECT_EQ(FitToWidth(QStringLiteral("a账套"), 4), QStringLiteral("a账"));
+    EXPECT_EQ(FitToWidth(QStringLiteral("账套"), 4), QStringLiteral("账套"));
+}
+
+}  // namespace
