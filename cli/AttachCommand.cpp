@@ -2,17 +2,24 @@
 #include "accounts/AccountAttach.h"
 #include "cli/Commands.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 int RunAttach(TCliContext& context, const QStringList& args)
 {
-    const QString& code = args[0];
     const TAttachableRead offered = ReadAttachable(context.Link());
     if (!offered.Result)
         return context.Refuse(offered.Result.Message);
-    if (!AttachableCodes(offered.Rows).contains(code))
-        return context.Refuse(QStringLiteral("没有可引入的代号为\"") + code
+    // Codes compare as the database compares them; the offered spelling is the one used.
+    const QStringList codes = AttachableCodes(offered.Rows);
+    const qsizetype at = codes.indexOf(
+        QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(args[0])),
+                           QRegularExpression::CaseInsensitiveOption));
+    if (at < 0)
+        return context.Refuse(QStringLiteral("没有可引入的代号为\"") + args[0]
                               + QStringLiteral("\"的账套（见 attachable）。"));
+    const QString& code = codes[at];
     const TAttachResult result = AttachAccountSet(context.Link(), code);
     if (result.Outcome == TAttachOutcome::Refused)
         return context.Refuse(result.Result.Message);

@@ -2,6 +2,8 @@
 
 #include "clientservice/ClientLogSql.h"
 
+#include <QDateTime>
+
 QList<LogColumn> ClientLogColumns()
 {
     return {
@@ -13,6 +15,27 @@ QList<LogColumn> ClientLogColumns()
         {QStringLiteral("LoginTime"), QStringLiteral("登录时间"), 120},
         {QStringLiteral("LogoutTime"), QStringLiteral("下网时间"), 120},
     };
+}
+
+bool IsTimeColumn(const QString& field)
+{
+    return field == QLatin1String("LoginTime") || field == QLatin1String("LogoutTime");
+}
+
+QString LogTimeText(const QVariant& value)
+{
+    static const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().toString(format);
+    QString text = value.toString();
+    const QString iso = QString(text).replace(QLatin1Char(' '), QLatin1Char('T'));
+    const QDateTime time = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    return time.isValid() ? time.toString(format) : text;
+}
+
+QString WidestLogTime()
+{
+    return QStringLiteral("0000-00-00 00:00:00");
 }
 
 QString DayAfterText(const QDate& endDate)

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 struct LogColumn {
     QString field;
@@ -13,6 +14,13 @@ struct LogColumn {
 };
 // The grid columns of both windows, in order.
 QList<LogColumn> ClientLogColumns();
+// Whether the column holds a time (LoginTime, LogoutTime).
+bool IsTimeColumn(const QString& field);
+// A login or logout time as the windows show it, "yyyy-MM-dd hh:mm:ss"; a value that is not a
+// time is shown as it is.
+QString LogTimeText(const QVariant& value);
+// The widest text LogTimeText gives.
+QString WidestLogTime();
 
 // The start of the day after `endDate` as a datetime expression: a 'yyyymmdd' literal, which
 // SQL Server reads alike under every date setting, converted explicitly so that the

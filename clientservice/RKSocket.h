@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
+
 enum class DecodeResult { Decoded, TooFewFields };
 
 class TSocketInfo {
@@ -25,6 +27,11 @@ public:
     // A text with fewer than nine fields leaves the record as it was; the caller decides
     // how the operator hears of it (ShortRecordText).
     DecodeResult Decode(const QByteArray& text);
+
+private:
+    // The bytes each string field arrived as: a field the program leaves alone goes back
+    // exactly as it came, even bytes that are not valid GBK.
+    std::array<QByteArray, RecordFieldCount - 3> arrived_;
 };
 
 // The message type of a received text without building a record; -1 when it has none.

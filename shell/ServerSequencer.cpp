@@ -7,6 +7,7 @@
 #include "common/ConfigFiles.h"
 #include "common/Prompter.h"
 
+#include <QDir>
 #include <QTimer>
 
 namespace {
@@ -171,11 +172,18 @@ void TServerSequencer::StopForExit()
         emit serviceStateChanged(false);
 }
 
-void TServerSequencer::ChangePort(int port)
+bool TServerSequencer::ChangePort(int port)
 {
+    // A port that is shown but not stored would be lost at the next start.
+    if (!WriteServerPort(port)) {
+        ShowError(QStringLiteral("不能写入服务器设置文件%1，端口号未更改。")
+                      .arg(QDir::toNativeSeparators(GetServerIniFile())),
+                  QStringLiteral("错误"));
+        return false;
+    }
     port_ = port;
-    WriteServerPort(port);
     emit portChanged(port);
+    return true;
 }
 
 void TServerSequencer::ShowSQLServerVersion()

@@ -50,8 +50,9 @@ public:
 
     // The port of the next start; the server INI file's until start-up has read it.
     int Port() const { return port_; }
-    // Takes a new port for the next start and stores it in the server INI file.
-    void ChangePort(int port);
+    // Takes a new port for the next start and stores it in the server INI file. When the
+    // file cannot be written the operator is told and the port stays as it was.
+    bool ChangePort(int port);
 
     // The version message of btnSQLVersion, shown through the prompter.
     void ShowSQLServerVersion();

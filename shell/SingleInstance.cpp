@@ -1,18 +1,36 @@
 #include "shell/SingleInstance.h"
 
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kConnectWaitMs = 1000;
 constexpr qint64 kLongestRequest = 16;
+constexpr qint64 kLongestAnswer = 4096;
 
 QByteArray RequestLine()
 {
     return QByteArray::number(TSingleInstance::RestoreRequest) + '\n';
+}
+
+// A folder of this user that nobody else may enter, not a link someone else planted.
+bool IsPrivateFolder(const QString& path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+QString SocketPath(const QString& name)
+{
+    const QString folder = PrivateRuntimeFolder();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
 }
 
 }  // namespace
@@ -22,42 +40,54 @@ QString SingleInstanceName(const QString& windowClassName)
     return windowClassName + QLatin1Char('-') + QString::number(::getuid());
 }
 
-TSingleInstance::TSingleInstance(const QString& name, QObject* parent)
-    : QObject(parent), name_(name), server_(new QLocalServer(this))
+QString PrivateRuntimeFolder()
 {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && IsPrivateFolder(runtime))
+        return runtime;
+    const QString own = QDir::tempPath() + QStringLiteral("/qmxcwsrv-") + QString::number(::getuid());
+    ::mkdir(QFile::encodeName(own).constData(), 0700);  // fails harmlessly when it exists
+    return IsPrivateFolder(own) ? own : QString();
+}
+
+TSingleInstance::TSingleInstance(const QString& name, QObject* parent)
+    : QObject(parent),
+      path_(SocketPath(name)),
+      lock_(path_.isEmpty() ? QString() : path_ + QStringLiteral(".lock")),
+      server_(new QLocalServer(this))
+{
+    lock_.setStaleLockTime(0);  // only a dead holder frees the name
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &TSingleInstance::ReadRequest);
 }
 
-bool TSingleInstance::WakeRunningCopy(const QString& name)
+std::optional<QString> TSingleInstance::WakeRunningCopy(const QString& name)
 {
+    const QString path = SocketPath(name);
+    if (path.isEmpty())
+        return std::nullopt;
     QLocalSocket socket;
-    socket.connectToServer(name);
+    socket.connectToServer(path);
     if (!socket.waitForConnected(kConnectWaitMs))
-        return false;
+        return std::nullopt;
     socket.write(RequestLine());
-    const bool sent = socket.waitForBytesWritten(kConnectWaitMs);
+    if (!socket.waitForBytesWritten(kConnectWaitMs))
+        return std::nullopt;
+    QByteArray answer;
+    while (!answer.endsWith('\n') && answer.size() < kLongestAnswer
+           && (socket.bytesAvailable() > 0 || socket.waitForReadyRead(kConnectWaitMs)))
+        answer += socket.readAll();
     socket.disconnectFromServer();
-    return sent;
+    return QString::fromUtf8(answer.trimmed());
 }
 
 bool TSingleInstance::Listen()
 {
-    // Asked first: listening with access options replaces a socket file of the same name,
-    // which would take the name from a live copy.
-    QLocalSocket probe;
-    probe.connectToServer(name_);
-    if (probe.waitForConnected(kConnectWaitMs)) {
-        probe.disconnectFromServer();
+    if (path_.isEmpty() || !lock_.tryLock(0))
         return false;
-    }
-    if (server_->listen(name_))
-        return true;
-    if (server_->serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    // Only the socket file of a copy that crashed is left.
-    QLocalServer::removeServer(name_);
-    return server_->listen(name_);
+    // The lock is ours, so a socket file left here is a crashed copy's.
+    QLocalServer::removeServer(path_);
+    return server_->listen(path_);
 }
 
 void TSingleInstance::ReadRequest()
@@ -71,8 +101,11 @@ void TSingleInstance::ReadRequest()
                 return;
             }
             const QByteArray line = socket->readLine(kLongestRequest).trimmed();
-            if (line == QByteArray::number(RestoreRequest))
+            if (line == QByteArray::number(RestoreRequest)) {
+                socket->write(directory_.toUtf8() + '\n');
+                socket->flush();
                 emit restoreRequested();
+            }
             socket->disconnectFromServer();
         });
         if (socket->bytesAvailable() > 0)

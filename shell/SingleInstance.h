@@ -1,13 +1,22 @@
 #pragma once
-// One running copy per user: the first copy listens on a local socket named after its window
-// class and the user; a later copy asks it to show itself and ends.
+// One running copy per user: the first copy takes a lock and listens on a local socket named
+// after its window class and the user, in a folder only this user can enter; a later copy
+// asks it to show itself and ends.
+#include <QLockFile>
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 class QLocalServer;
 
 // "QMXCMServer" (or "QMXSMServer" outside edition 51) joined with the user's id.
 QString SingleInstanceName(const QString& windowClassName);
+
+// The folder of this user's single-instance sockets: $XDG_RUNTIME_DIR when it is the user's
+// own and closed to others, else a folder made for this user in the temporary folder. Empty
+// when neither can be had safely (another user made the folder first).
+QString PrivateRuntimeFolder();
 
 class TSingleInstance : public QObject {
     Q_OBJECT
@@ -17,11 +26,13 @@ public:
 
     explicit TSingleInstance(const QString& name, QObject* parent = nullptr);
 
-    // True when a running copy took the restore request.
-    static bool WakeRunningCopy(const QString& name);
-    // Becomes the running copy. A name left behind by a copy that crashed is taken over;
-    // false when another copy answers on it.
+    // Asks the running copy to show itself; its program directory when it took the request.
+    static std::optional<QString> WakeRunningCopy(const QString& name);
+    // Becomes the running copy: false when another copy holds the name (the lock is taken
+    // atomically, so of two copies started together exactly one wins).
     bool Listen();
+    // The program directory told to a copy that wakes this one.
+    void SetProgramDirectory(const QString& directory) { directory_ = directory; }
 
 signals:
     void restoreRequested();
@@ -29,6 +40,8 @@ signals:
 private:
     void ReadRequest();
 
-    QString name_;
+    QString path_;
+    QString directory_;
+    QLockFile lock_;
     QLocalServer* server_;
 };

@@ -4,6 +4,7 @@
 #include "shell/ServerSequencer.h"
 #include "shell/SrvNewPort.h"
 #include "clientservice/ClientService.h"
+#include "clientservice/RKSocket.h"
 #include "clientservice/forms/SrvActiveLog.h"
 #include "clientservice/forms/SrvClientLog.h"
 #include "database/LinkDM.h"
@@ -17,9 +18,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -31,6 +32,7 @@ constexpr int kBoxLeft = 24;
 constexpr int kBoxWidth = 377;
 constexpr int kButtonWidth = 100;
 constexpr int kButtonHeight = 25;
+constexpr int kStatusHeight = 15;
 constexpr int kIconSize = 16;
 constexpr int kTradeEdition = 1;
 constexpr int kFinanceTradeEdition = 51;
@@ -200,6 +202,11 @@ void TSrvMainForm::CreateComponents()
     btnLog = NewButton("btnLog", QStringLiteral("登录日志(&L)"), 260, 40, kButtonWidth, GroupBox4);
     btnSQLVersion = NewButton("btnSQLVersion", QStringLiteral("查看Microsoft SQL Server版本号"), 12,
                               40, 221, GroupBox4);
+
+    // Below the last box: where input from clients that is not a record is reported.
+    StatusBar = Named(new QStatusBar(this), "StatusBar");
+    StatusBar->setSizeGripEnabled(false);
+    StatusBar->setGeometry(0, kClientHeight - kStatusHeight, kClientWidth, kStatusHeight);
 }
 
 void TSrvMainForm::CreateActions()
@@ -297,16 +304,10 @@ void TSrvMainForm::ShowServiceState(bool listening)
 
 void TSrvMainForm::ShowBadRecord(const QString& peer)
 {
-    // One box that is reused and never modal: a client must not be able to stack dialogs on
+    // A line in the status bar, never a box: a client must not be able to stack dialogs on
     // the server or hold up the service.
-    if (!badRecordBox_) {
-        badRecordBox_ = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"),
-                                        QString(), QMessageBox::Ok, this);
-        badRecordBox_->setModal(false);
-    }
-    badRecordBox_->setText(QStringLiteral("接收的信息不正确！"));
-    badRecordBox_->setInformativeText(peer);
-    badRecordBox_->show();
+    StatusBar->showMessage(ShortRecordText() + QStringLiteral("（") + peer
+                           + QStringLiteral("）"));
 }
 
 void TSrvMainForm::ShowPort(int port)

@@ -12,7 +12,7 @@ class QAction;
 class QGroupBox;
 class QLabel;
 class QMenu;
-class QMessageBox;
+class QStatusBar;
 class QPushButton;
 class QSystemTrayIcon;
 class QTimer;
@@ -95,7 +95,6 @@ private:
     ClientService* service_;
     TServerSequencer* sequencer_;
     int trayPicture_ = 0;
-    QMessageBox* badRecordBox_ = nullptr;
 
     QWidget* PanelTop;
     QLabel* LabelVersionKind;
@@ -117,6 +116,7 @@ private:
     QPushButton* btnAccManage;
     QPushButton* btnLog;
     QPushButton* btnSQLVersion;
+    QStatusBar* StatusBar;
     QAction* StartAction;
     QAction* PauseAction;
     QAction* ExitAction;

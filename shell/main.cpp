@@ -1,4 +1,7 @@
+#include "accounts/BackupScheduler.h"
+#include "clientservice/ClientService.h"
 #include "shell/HeadlessRunner.h"
+#include "shell/PrivateFiles.h"
 #include "shell/ProcessLimits.h"
 #include "shell/SingleInstance.h"
 #include "shell/SrvMain.h"
@@ -17,7 +20,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QSystemTrayIcon>
 #include <QTextStream>
@@ -44,6 +46,13 @@ bool WantsNoDisplay(int argc, char* argv[])
 {
     return HasArgument(argc, argv, "--headless") || HasArgument(argc, argv, "--help")
         || HasArgument(argc, argv, "-h");
+}
+
+// Without one the window system would end the program inside Qt with a less useful text.
+bool DisplayExists()
+{
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY")
+        || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
 }
 
 enum class StartShown { Window, InTray };
@@ -91,20 +100,29 @@ bool ReadCommandLine(QCoreApplication& app, bool& headless, StartShown* shown = 
     return true;
 }
 
+// A second copy on the same program directory, in either mode, would fight over its
+// databases. The lock also tells the account commands that a server works there.
+bool TakeProgramDirectory(TServerLock& lock)
+{
+    if (lock.TryAcquire()) {
+        const QString data = QDir(ProgramHome()).filePath(QStringLiteral("Data"));
+        const QStringList tightened = QDir(data).exists() ? TightenFolder(data) : QStringList();
+        if (!tightened.isEmpty())
+            QTextStream(stderr) << "made " << tightened.size() << " files and folders in "
+                                << QDir::toNativeSeparators(data)
+                                << " readable by their owner only\n";
+        return true;
+    }
+    QTextStream(stderr) << "another copy of QMXCWSrv runs on the program directory "
+                        << QDir::toNativeSeparators(ProgramHome()) << '\n';
+    return false;
+}
+
 int RunHeadless(QCoreApplication& app)
 {
-    // A second copy on the same program directory would fight over its databases.
-    const QByteArray home =
-        QCryptographicHash::hash(ProgramHome().toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    TSingleInstance instance(SingleInstanceName(EditionTextsFor(EditionCode).windowClassName)
-                             + QStringLiteral("-headless-") + QString::fromLatin1(home));
-    if (!instance.Listen()) {
-        QTextStream(stderr) << "another copy runs on " << ProgramHome() << '\n';
-        return 1;
-    }
-    // Tells the account commands of the command line that a server works on this directory.
     TServerLock serverLock(ProgramHome());
-    serverLock.TryAcquire();
+    if (!TakeProgramDirectory(serverLock))
+        return 1;
     ConsolePrompter prompter;
     if (const std::optional<QString> password = HeadlessSAPassword())
         prompter.queueText(*password);  // one try: a wrong one must not loop forever
@@ -117,6 +135,10 @@ int RunHeadless(QCoreApplication& app)
         QTextStream(stderr) << "cannot catch SIGINT, SIGTERM and SIGHUP\n";
         return 1;
     }
+    TBackupScheduler scheduler(
+        link, [&out](const QString& line) { out << line << '\n' << Qt::flush; },
+        [&runner] { return runner.Service().IsListening(); });
+    scheduler.Start();
     const int code = app.exec();
     InstallLinkData(nullptr);
     InstallPrompter(nullptr);
@@ -126,13 +148,26 @@ int RunHeadless(QCoreApplication& app)
 int RunWindow(QApplication& app, StartShown shown)
 {
     const QString name = SingleInstanceName(EditionTextsFor(EditionCode).windowClassName);
-    if (TSingleInstance::WakeRunningCopy(name))
-        return 0;
+    if (PrivateRuntimeFolder().isEmpty()) {
+        QTextStream(stderr) << "no folder private to this user for the single-instance socket "
+                               "(set XDG_RUNTIME_DIR to one)\n";
+        return 1;
+    }
     TSingleInstance instance(name);
-    if (!instance.Listen() && TSingleInstance::WakeRunningCopy(name))
-        return 0;
+    if (!instance.Listen()) {
+        // One window per user: the running copy is brought to the front instead.
+        const std::optional<QString> running = TSingleInstance::WakeRunningCopy(name);
+        QTextStream(stderr) << "QMXCWSrv already runs with its window for this user"
+                            << (running && !running->isEmpty()
+                                    ? QStringLiteral(" on the program directory ") + *running
+                                    : QString())
+                            << (running ? "; it has been brought to the front" : "") << '\n';
+        return running ? 0 : 1;
+    }
+    instance.SetProgramDirectory(QDir::toNativeSeparators(ProgramHome()));
     TServerLock serverLock(ProgramHome());
-    serverLock.TryAcquire();
+    if (!TakeProgramDirectory(serverLock))
+        return 1;
     // The program ends by the closing rule or a stop signal, never because a box shown
     // from the tray was its last visible window.
     app.setQuitOnLastWindowClosed(false);
@@ -160,6 +195,10 @@ int RunWindow(QApplication& app, StartShown shown)
         form.showMinimized();
     else
         form.show();
+    TBackupScheduler scheduler(
+        link, [](const QString& line) { QTextStream(stderr) << line << '\n'; },
+        [&form] { return form.Service().IsListening(); });
+    scheduler.Start();
     const int code = app.exec();
     InstallLinkData(nullptr);
     InstallPrompter(nullptr);
@@ -170,6 +209,7 @@ int RunWindow(QApplication& app, StartShown shown)
 
 int main(int argc, char* argv[])
 {
+    CreateFilesOwnerOnly();  // account sets and the password hash are for this user alone
     QCoreApplication::setApplicationVersion(QStringLiteral(QMX_VERSION));
     // Answered before any application object: no display is needed to tell the version.
     if (HasArgument(argc, argv, "--version")) {
@@ -202,6 +242,11 @@ int main(int argc, char* argv[])
         if (!ReadCommandLine(app, headless))
             return kUsageError;
         return RunHeadless(app);
+    }
+    if (!DisplayExists()) {
+        QTextStream(stderr) << "QMXCWSrv: no display to show the window on; start it with "
+                               "--headless\n";
+        return 1;
     }
     QApplication app(argc, argv);
     bool headless = false;

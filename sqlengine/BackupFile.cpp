@@ -3,6 +3,7 @@
 
 #include "sqlengine/Engine.h"
 #include "sqlengine/ImageChecksum.h"
+#include "sqlengine/Progress.h"
 
 #include <sodium.h>
 
@@ -293,6 +294,7 @@ void copyImage(OpenedBackup& in, const std::string& path, int out, const std::st
             && !prepareImageHeader(buffer.data(), want, in.imageLength))
             throw malformed(path);
         done += want;
+        reportProgress(done, in.imageLength);
         if (out < 0)
             continue;
         writeFully(out, buffer.data(), want, outPath);
@@ -361,6 +363,7 @@ void writeBackupFile(const std::string& backupPath, const BackupHeader& header,
             hasher.update(buffer.data(), got);
             writeAll(out.get(), buffer.data(), got, backupPath);
             copied += got;
+            reportProgress(copied, static_cast<std::uint64_t>(st.st_size));
         }
         if (std::ferror(image.get()) || copied != static_cast<std::uint64_t>(st.st_size))
             throw sqlError(Err::BackupFailed, {"BACKUP DATABASE"});

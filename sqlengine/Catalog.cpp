@@ -3,6 +3,7 @@
 
 #include "sqlengine/BackupFile.h"
 #include "sqlengine/Collation.h"
+#include "sqlengine/Progress.h"
 #include "sqlengine/DatabaseLock.h"
 #include "sqlengine/Engine.h"
 #include "sqlengine/PasswordHash.h"
@@ -281,23 +282,36 @@ SqlError backupDeviceMissing(const std::string& backupPath)
     return sqlError(Err::BackupDeviceOpen, {backupPath, osErrorText(ENOTDIR)});
 }
 
-// Copies the committed state of a database page by page within one read transaction, so
-// writers on other connections neither disturb nor wait for it.
+// Pages copied per step of a snapshot, between progress reports.
+constexpr int kSnapshotStepPages = 1024;
+
+// Copies the committed state of a database page by page within one read transaction, held
+// open on the source across the steps, so writers on other connections neither disturb nor
+// wait for it.
 void snapshotInto(const std::string& sourcePath, const std::string& imagePath)
 {
     Connection source(sourcePath, SQLITE_OPEN_READWRITE);
     Connection image(imagePath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    source.exec("BEGIN; SELECT count(*) FROM sqlite_master;");
     sqlite3_backup* backup = sqlite3_backup_init(image.get(), "main", source.get(), "main");
     if (!backup)
         throw sqlError(Err::BackupFailed, {"BACKUP DATABASE"});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
     int rc;
-    while ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+    while ((rc = sqlite3_backup_step(backup, kSnapshotStepPages)) == SQLITE_OK || rc == SQLITE_BUSY
+           || rc == SQLITE_LOCKED) {
+        if (rc == SQLITE_OK) {
+            const int total = sqlite3_backup_pagecount(backup);
+            reportProgress(static_cast<std::uint64_t>(total - sqlite3_backup_remaining(backup)),
+                           static_cast<std::uint64_t>(total));
+            continue;
+        }
         if (std::chrono::steady_clock::now() >= deadline)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     sqlite3_backup_finish(backup);
+    sqlite3_exec(source.get(), "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_DONE)
         throw sqlError(Err::BackupFailed, {"BACKUP DATABASE"});
 }
@@ -670,7 +684,11 @@ void Catalog::backupDatabase(const std::string& name, const std::string& backupP
 
     const std::string image = uniqueSibling(backupPath, "image");
     try {
-        snapshotInto(info->fileName, image);
+        {
+            ProgressStage stage(0, 2);
+            snapshotInto(info->fileName, image);
+        }
+        ProgressStage stage(1, 2);
         writeBackupFile(backupPath,
                         BackupHeader{info->name, info->dataLogicalName, info->logLogicalName, info->fileName,
                                      info->logFileName, nowText()},

@@ -2,6 +2,7 @@
 // Public face of the embedded engine: a local stand-in for a SQL Server instance.
 // Plain C++ (no Qt). All text is UTF-8.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -51,6 +52,12 @@ public:
     static void create(const std::string& dataDir, const std::string& saPassword);
     static bool exists(const std::string& dataDir);
 };
+
+// Long statements (BACKUP, RESTORE, RESTORE FILELISTONLY) report how far they have come as done
+// of total (in units of the engine's choosing, total never 0), on the thread running them.
+using ProgressHandler = std::function<void(std::uint64_t done, std::uint64_t total)>;
+// Installs the handler for statements run on the calling thread; answers the one it replaces.
+ProgressHandler setProgressHandler(ProgressHandler handler);
 
 // One login session, like one client connection to the server.
 class Session {

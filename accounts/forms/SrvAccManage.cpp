@@ -5,6 +5,7 @@
 #include "accounts/forms/AccountGrid.h"
 #include "accounts/forms/AdminPasswordPrompt.h"
 #include "accounts/forms/PubSeleFundDB.h"
+#include "accounts/forms/SrvAutoBackup.h"
 #include "accounts/forms/SrvRecycle.h"
 #include "common/Prompter.h"
 #include "dataaccess/RowSetModel.h"
@@ -64,6 +65,7 @@ TSrvAccManageForm::TSrvAccManageForm(TLinkData& link, QWidget* parent)
     SetTabOrder();
     CentreOnScreen(this);
     FormCreate();
+    AddAutoBackupAction(this);  // a context-menu entry: the window keeps its layout
 }
 
 void TSrvAccManageForm::CreateComponents()

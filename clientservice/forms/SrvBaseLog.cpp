@@ -10,12 +10,26 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kPanelHeight = 41;
+constexpr int kCellPadding = 12;  // the cell's margins and the grid line
+
+// Times to the second, as an operator reads them.
+class LogTimeDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override
+    {
+        return LogTimeText(value);
+    }
+};
 
 QFrame* MakePanel(QWidget* parent, const QString& name)
 {
@@ -58,6 +72,7 @@ TSrvBaseLogForm::TSrvBaseLogForm(dataaccess::Connection* accList, QWidget* paren
     qryClientLog = new dataaccess::RowSetModel(this);
     qryClientLog->setObjectName(QStringLiteral("qryClientLog"));
     DBGridClientLog->setModel(qryClientLog);
+    timeDelegate_ = new LogTimeDelegate(DBGridClientLog);
 
     Panel2 = MakePanel(this, QStringLiteral("Panel2"));
     btnExit = new QPushButton(QStringLiteral("退出(&X)"), Panel2);
@@ -95,8 +110,15 @@ void TSrvBaseLogForm::SetupColumns()
     const QList<LogColumn> columns = ClientLogColumns();
     for (const LogColumn& column : columns)
         qryClientLog->addColumn(column.field, column.title);
-    for (int i = 0; i < columns.size(); ++i)
-        DBGridClientLog->setColumnWidth(i, columns[i].width);
+    // A time column is at least as wide as a whole time in the grid's font.
+    const int timeWidth =
+        DBGridClientLog->fontMetrics().horizontalAdvance(WidestLogTime()) + kCellPadding;
+    for (int i = 0; i < columns.size(); ++i) {
+        const bool time = IsTimeColumn(columns[i].field);
+        DBGridClientLog->setItemDelegateForColumn(i, time ? timeDelegate_ : nullptr);
+        DBGridClientLog->setColumnWidth(i, time ? std::max(columns[i].width, timeWidth)
+                                                : columns[i].width);
+    }
 }
 
 void TSrvBaseLogForm::ShowRows(dataaccess::RowSet rows)

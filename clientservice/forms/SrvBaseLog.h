@@ -7,6 +7,7 @@
 class QFrame;
 class QPushButton;
 class QShowEvent;
+class QStyledItemDelegate;
 class QTableView;
 namespace dataaccess {
 class RowSetModel;
@@ -39,6 +40,7 @@ protected:
 private:
     QTableView* DBGridClientLog;
     dataaccess::RowSetModel* qryClientLog;
+    QStyledItemDelegate* timeDelegate_;
 };
 
 template <typename Load>

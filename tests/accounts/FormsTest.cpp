@@ -132,6 +132,16 @@ TEST_F(FormsTest, CancelledPasswordChangesNothingAndSaysNothing)
               QStringList({"1:A:Alpha:0", "2:B:Beta:0", "3:C:Gamma:0", "4:R:Recycled:1"}));
 }
 
+TEST_F(FormsTest, UnreadablePasswordIsAnErrorBeforeAnyDialog)
+{
+    run("insert into AccList values (1, 'Gone', 'No database', 1, 0, 0)");
+    TSrvRecycleForm recycle(*link);
+    click(recycle, "btnUndo");
+    ASSERT_EQ(prompter.calls().size(), 1);
+    EXPECT_EQ(prompter.calls()[0].kind, PromptKind::Error);
+    EXPECT_EQ(accList(), QStringList({"1:Gone:No database:1"}));
+}
+
 TEST_F(FormsTest, WrongPasswordNamesTheRefusedOperation)
 {
     addThree();
@@ -321,6 +331,23 @@ TEST_F(FormsTest, ImportFromTheManagerListsTheNewRowCursorOnTheFirst)
     EXPECT_EQ(shownCodes(form), QStringList({"M", "New"}));
     EXPECT_EQ(currentCode(form), "M");
     EXPECT_EQ(accList().at(1), "2:New:新账套:0");
+}
+
+TEST_F(FormsTest, AccessorsForBackupAndRestore)
+{
+    addThree();
+    TSrvAccManageForm form(*link);
+    form.ReopenOnCode("c");
+    ASSERT_TRUE(form.SelectedRow().has_value());
+    EXPECT_EQ(form.SelectedRow()->KeyID, 3);
+    EXPECT_EQ(form.SelectedRow()->DBName, "C");
+    EXPECT_EQ(form.SelectedRow()->AccName, "Gamma");
+    EXPECT_EQ(&form.Link(), link.get());
+    form.AddAccListRow("D'x", "Delta");
+    form.ReopenOnCode("D'x");
+    EXPECT_EQ(form.SelectedRow()->KeyID, 4);
+    form.ReopenOnCode("none");
+    EXPECT_EQ(currentCode(form), "A");
 }
 
 TEST_F(FormsTest, NewAndBackupButtonsSayWhatIsNotThereYet)

@@ -165,8 +165,7 @@ TEST_F(AccountsTest, AttachableListsRecycledAndUnlistedCodesInOrder)
 
 // Codes compare as SQL Server's case-insensitive collation does, also inside the derived
 // table and the "not in" list: a listed account set is never offered in another letter case.
-// Disabled until the engine carries the collation through derived tables and subqueries.
-TEST_F(AccountsTest, DISABLED_AttachableIgnoresLetterCaseOfListedCodes)
+TEST_F(AccountsTest, AttachableIgnoresLetterCaseOfListedCodes)
 {
     addAccountSet(1, "Books", "B", "");
     run("update AccList set DBName='BOOKS'");

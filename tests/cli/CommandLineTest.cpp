@@ -154,7 +154,7 @@ TEST_F(CommandLineTest, AttachableAndAttach)
     ASSERT_EQ(accounts({"delete", "Sample"}).status, 0);
     EXPECT_EQ(accounts({"attachable"}).out, "Nameless\nNew'1\nSample\n");
     // Taking back from the recycle bin asks no password.
-    ASSERT_EQ(accounts({"attach", "Sample"}, std::nullopt).status, 0);
+    ASSERT_EQ(accounts({"attach", "SAMPLE"}, std::nullopt).status, 0);
     ASSERT_EQ(accounts({"attach", "New'1"}).status, 0);
     const Outcome refused = accounts({"attach", "Nameless"});
     EXPECT_EQ(refused.status, 1);

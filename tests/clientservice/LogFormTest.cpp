@@ -8,6 +8,8 @@
 
 #include <QDateEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -131,6 +133,33 @@ TEST(LogQueryText, DayBoundIsTheStartOfTheNextDayInAnUnambiguousForm)
 {
     EXPECT_EQ(DayAfterText(QDate(2024, 2, 28)), QStringLiteral("cast('20240229' as datetime)"));
     EXPECT_EQ(DayAfterText(QDate(2024, 12, 31)), QStringLiteral("cast('20250101' as datetime)"));
+}
+
+TEST_F(LogFormTest, TimesShowToTheSecondAndFitTheirColumns)
+{
+    TSrvActiveLogForm form(&db.connection());
+    form.show();
+    auto* grid = Child<QTableView>(form, "DBGridClientLog");
+    ASSERT_NE(grid, nullptr);
+    const QRegularExpression wholeTime(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+    for (const int column : {5}) {  // LoginTime; the open rows have no LogoutTime
+        const QModelIndex cell = Model(form)->index(0, column);
+        auto* delegate = qobject_cast<QStyledItemDelegate*>(grid->itemDelegateForIndex(cell));
+        ASSERT_NE(delegate, nullptr);
+        const QString text = delegate->displayText(Model(form)->data(cell), QLocale());
+        EXPECT_TRUE(wholeTime.match(text).hasMatch()) << text.toStdString();
+        EXPECT_LT(grid->fontMetrics().horizontalAdvance(text), grid->columnWidth(column));
+    }
+}
+
+TEST(LogTimeText, WholeSecondsWhateverTheValue)
+{
+    const QDateTime time(QDate(2026, 12, 13), QTime(9, 8, 7, 654));
+    EXPECT_EQ(LogTimeText(time), QStringLiteral("2026-12-13 09:08:07"));
+    EXPECT_EQ(LogTimeText(QStringLiteral("2026-12-13 09:08:07.654")),
+              QStringLiteral("2026-12-13 09:08:07"));
+    EXPECT_EQ(LogTimeText(QStringLiteral("abc")), QStringLiteral("abc"));
+    EXPECT_EQ(LogTimeText(QVariant()), QString());
 }
 
 }  // namespace

@@ -209,4 +209,18 @@ TEST(WireRecordTest, MessageTypeOfReceivedText)
         EXPECT_EQ(GetMsgType(text), expected) << text.toHex().constData();
 }
 
+TEST(WireRecordTest, FieldsLeftAloneGoBackAsTheirWireBytes)
+{
+    const QByteArray notGbk("\x81\x20\xff", 3);
+    const QByteArray chinese("\xd5\xcb", 2);  // 账 in GBK
+    const QByteArray sent = Join({"1", "0", "0", "pw", chinese, "a", "u", notGbk, "NULL"});
+    TSocketInfo r;
+    ASSERT_EQ(r.Decode(sent), DecodeResult::Decoded);
+    r.DBPassword = QStringLiteral("secret");
+    EXPECT_EQ(r.Encode(), Join({"1", "0", "0", "secret", chinese, "a", "u", notGbk, "null"}));
+
+    r.Reserved1 = QStringLiteral("changed");  // a field the program sets is encoded anew
+    EXPECT_EQ(r.Encode(), Join({"1", "0", "0", "secret", chinese, "a", "u", "changed", "null"}));
+}
+
 }  // namespace

@@ -10,9 +10,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -73,6 +75,11 @@ TEST(Headless, ServesAClientAndStopsCleanlyOnSigterm)
     const QString password = ReadSAPassword();
     ASSERT_FALSE(password.isEmpty());
     EXPECT_FALSE(LoginFileExposed());
+    // The databases are the owner's alone.
+    const QString data = home.path() + QStringLiteral("/Data");
+    EXPECT_EQ(QFileInfo(data).permissions().toInt() & 0x0077, 0);
+    for (const QFileInfo& file : QDir(data).entryInfoList(QDir::Files))
+        EXPECT_EQ(file.permissions().toInt() & 0x0077, 0) << file.fileName().toStdString();
 
     WireClient client(port);
     ASSERT_TRUE(client.connected());
@@ -209,3 +216,110 @@ INSTANTIATE_TEST_SUITE_P(Modes, StopSignal,
                                            StopCase{"WindowTerm", true, SIGTERM},
                                            StopCase{"WindowInterrupt", true, SIGINT}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Starts the program on a program directory; `runtime` holds its single-instance socket.
+void StartProgram(QProcess& program, const QString& home, bool window, const QString& runtime)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    program.setProcessEnvironment(environment);
+    QStringList arguments = {QStringLiteral("--home"), home};
+    if (!window)
+        arguments << QStringLiteral("--headless");
+    program.start(QStringLiteral(QMX_BIN_DIR "/QMXCWSrv"), arguments);
+}
+
+void Stop(QProcess& program)
+{
+    program.terminate();
+    program.waitForFinished(kStartTimeoutMs);
+}
+
+}  // namespace
+
+TEST(SingleCopy, OfTwoStartedTogetherOnOneDirectoryExactlyOneRuns)
+{
+    TempHome home;
+    home.copyShippedFiles();
+    QTemporaryDir runtime;
+    QProcess first;
+    QProcess second;
+    StartProgram(first, home.path(), false, runtime.path());
+    StartProgram(second, home.path(), false, runtime.path());
+    ASSERT_TRUE(first.waitForStarted() && second.waitForStarted());
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return first.state() == QProcess::NotRunning || second.state() == QProcess::NotRunning;
+        },
+        kStartTimeoutMs));
+    QProcess& ended = first.state() == QProcess::NotRunning ? first : second;
+    QProcess& running = &ended == &first ? second : first;
+    EXPECT_EQ(ended.exitCode(), 1);
+    EXPECT_TRUE(ended.readAllStandardError().contains("another copy of QMXCWSrv runs on the program "
+                                                      "directory " + home.path().toUtf8()));
+    EXPECT_EQ(running.state(), QProcess::Running);
+    Stop(running);
+}
+
+TEST(SingleCopy, LaterStartsSayWhichCopyRuns)
+{
+    TempHome home;
+    home.copyShippedFiles();
+    TempHome otherHome;
+    QTemporaryDir runtime;
+    EditionCode = 51;
+    IsServerMode = true;
+    SetProgramHome(home.path());
+    const quint16 port = FreePort();
+    ASSERT_TRUE(WriteServerPort(port));
+    SetProgramHome(QString());
+
+    QProcess window;
+    StartProgram(window, home.path(), true, runtime.path());
+    ASSERT_TRUE(window.waitForStarted());
+    ASSERT_TRUE(WaitForListener(window, port)) << window.readAllStandardError().toStdString();
+
+    // A second window, whatever its directory, wakes the first and names its directory.
+    QProcess secondWindow;
+    StartProgram(secondWindow, otherHome.path(), true, runtime.path());
+    ASSERT_TRUE(secondWindow.waitForFinished(kStartTimeoutMs));
+    EXPECT_EQ(secondWindow.exitCode(), 0);
+    EXPECT_TRUE(secondWindow.readAllStandardError().contains(
+        "already runs with its window for this user on the program directory "
+        + home.path().toUtf8()));
+
+    // Headless on the window's directory is refused with a word.
+    QProcess headless;
+    StartProgram(headless, home.path(), false, runtime.path());
+    ASSERT_TRUE(headless.waitForFinished(kStartTimeoutMs));
+    EXPECT_EQ(headless.exitCode(), 1);
+    EXPECT_TRUE(headless.readAllStandardError().contains("another copy of QMXCWSrv runs"));
+    Stop(window);
+}
+
+TEST(NoDisplay, HelpAnswersAndTheWindowSaysToRunHeadless)
+{
+    TempHome home;
+    QProcessEnvironment bare;
+    bare.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    QProcess help;
+    help.setProcessEnvironment(bare);
+    help.start(QStringLiteral(QMX_BIN_DIR "/QMXCWSrv"), {QStringLiteral("--help")});
+    ASSERT_TRUE(help.waitForFinished(kStartTimeoutMs));
+    EXPECT_EQ(help.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(help.exitCode(), 0);
+    EXPECT_TRUE(help.readAllStandardOutput().contains("--headless"));
+
+    QProcess window;
+    window.setProcessEnvironment(bare);
+    window.start(QStringLiteral(QMX_BIN_DIR "/QMXCWSrv"), {QStringLiteral("--home"), home.path()});
+    ASSERT_TRUE(window.waitForFinished(kStartTimeoutMs));
+    EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(window.exitCode(), 0);
+    const QByteArray said = window.readAllStandardError();
+    EXPECT_EQ(said.count('\n'), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains("--headless"));
+}

@@ -9,7 +9,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -199,4 +201,17 @@ TEST_F(MainForm, BoxesShownFromTheTrayBelongToTheMainWindow)
     InstallPrompter(previous);
     EXPECT_TRUE(shown);
     EXPECT_EQ(parent, &form);
+}
+
+TEST_F(MainForm, InputThatIsNotARecordIsReportedInTheStatusBarNotInABox)
+{
+    emit form.Service().badRecord(QStringLiteral("10.0.0.7:4000"));
+    auto* status = Child<QStatusBar>(form, "StatusBar");
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->currentMessage().startsWith(QStringLiteral("接收的信息不正确！")));
+    EXPECT_TRUE(status->currentMessage().contains(QStringLiteral("10.0.0.7:4000")));
+    EXPECT_TRUE(form.findChildren<QDialog*>().isEmpty());
+    EXPECT_TRUE(home.prompter().calls().isEmpty());
+    EXPECT_LE(status->geometry().bottom(), form.height());
+    EXPECT_GE(status->geometry().top(), Child<QGroupBox>(form, "GroupBox4")->geometry().bottom());
 }

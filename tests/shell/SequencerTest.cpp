@@ -4,6 +4,7 @@
 #include "clientservice/ClientService.h"
 #include "common/ConfigFiles.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTimer>
@@ -172,4 +173,19 @@ TEST_F(SequencerFixture, ChangedPortIsStoredForTheNextStart)
     sequencer.ChangePort(8000);
     EXPECT_EQ(ReadServerPort(), 8000);
     EXPECT_EQ(sequencer.Port(), 8000);
+}
+
+TEST_F(SequencerFixture, PortThatCannotBeStoredIsNotTakenAndTheOperatorIsTold)
+{
+    const int before = sequencer.Port();
+    QSignalSpy shown(&sequencer, &TServerSequencer::portChanged);
+    ASSERT_TRUE(QDir().mkpath(GetServerIniFile()));  // a folder where the file should be
+
+    EXPECT_FALSE(sequencer.ChangePort(8000));
+
+    EXPECT_EQ(sequencer.Port(), before);
+    EXPECT_TRUE(shown.isEmpty());
+    ASSERT_EQ(home.prompter().callsOf(PromptKind::Error).size(), 1);
+    EXPECT_TRUE(home.prompter().callsOf(PromptKind::Error)[0].text.startsWith(
+        QStringLiteral("不能写入服务器设置文件")));
 }

@@ -1,14 +1,21 @@
 #include "ShellFixture.h"
+#include "shell/PrivateFiles.h"
 #include "shell/ProcessLimits.h"
 #include "shell/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,11 +44,29 @@ TEST(SingleInstance, SecondCopyWakesTheFirst)
 
     TSingleInstance second(name);
     EXPECT_FALSE(second.Listen());
-    EXPECT_TRUE(TSingleInstance::WakeRunningCopy(name));
+    EXPECT_TRUE(TSingleInstance::WakeRunningCopy(name).has_value());
     EXPECT_TRUE(WaitUntil([&] { return restored.size() == 1; }));
     // A connection that says nothing else wakes nobody.
     QCoreApplication::processEvents();
     EXPECT_EQ(restored.size(), 1);
+}
+
+TEST(SingleInstance, SocketFolderIsPrivateToTheUser)
+{
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir open;
+    QFile::setPermissions(open.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                           | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                           | QFileDevice::ExeOther);
+    qputenv("XDG_RUNTIME_DIR", open.path().toLocal8Bit());
+    const QString folder = PrivateRuntimeFolder();
+    EXPECT_NE(folder, open.path());  // others may enter it: not used
+    ASSERT_FALSE(folder.isEmpty());
+    struct stat info = {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, ::getuid());
+    EXPECT_EQ(info.st_mode & 077, 0u);
+    qputenv("XDG_RUNTIME_DIR", saved);
 }
 
 TEST(ProcessLimits, OpenFileLimitIsRaisedToTheHardLimit)
@@ -57,4 +82,26 @@ TEST(ProcessLimits, OpenFileLimitIsRaisedToTheHardLimit)
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &after), 0);
     EXPECT_EQ(after.rlim_cur, before.rlim_max);
     ::setrlimit(RLIMIT_NOFILE, &before);
+}
+
+TEST(PrivateFiles, FolderLeftOpenByAnEarlierRunIsTightened)
+{
+    QTemporaryDir home;
+    const QString data = home.filePath(QStringLiteral("Data"));
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/sub")));
+    QFile file(data + QStringLiteral("/QMXSMAccList.mdf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                    | QFileDevice::ReadOther;
+    ASSERT_TRUE(file.setPermissions(open));
+    ASSERT_TRUE(QFile::setPermissions(data, open | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+
+    const QStringList changed = TightenFolder(data);
+
+    EXPECT_TRUE(changed.contains(data));
+    EXPECT_TRUE(changed.contains(file.fileName()));
+    EXPECT_EQ(QFileInfo(data).permissions().toInt() & 0x0077, 0);
+    EXPECT_EQ(QFileInfo(file.fileName()).permissions().toInt() & 0x0077, 0);
+    EXPECT_TRUE(TightenFolder(data).isEmpty());  // nothing left to do
 }

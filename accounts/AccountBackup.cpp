@@ -1,0 +1,112 @@
+#include "accounts/AccountBackup.h"
+
+#include "accounts/CheckedInflate.h"
+#include "accounts/AccountList.h"
+#include "accounts/ContainerCodec.h"
+#include "database/LinkDM.h"
+#include "database/Options.h"
+#include "database/TextHelpers.h"
+#include "dataaccess/SqlQuote.h"
+#include "dataaccess/StatementProgress.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+TTransferResult Refused(TTransferError error, const QString& message)
+{
+    return {error, message};
+}
+
+// The database writes the backup itself; its refusal is told with its own reason.
+TTransferResult WriteDatabaseBackup(TLinkData& link, const QString& code, const QString& tempFile,
+                                    const TTransferProgressFn& progress)
+{
+    const QString statement = QStringLiteral("backup database ") + SqlName(AccountSetDBName(code))
+                            + QStringLiteral(" to disk =") + SqlText(tempFile);
+    QString reason;
+    try {
+        dataaccess::StatementProgress report([&](int percent) {
+            if (progress)
+                progress(TTransferStep::Backup, percent);
+        });
+        link.AccListDB().execute(statement);
+    } catch (const std::exception& e) {
+        reason = QString::fromStdString(e.what());
+    }
+    if (reason.isEmpty() && QFileInfo::exists(tempFile))
+        return {};
+    if (reason.isEmpty())
+        reason = QStringLiteral("没有生成备份文件。");
+    return Refused(TTransferError::BackupRefused,
+                   QStringLiteral("备份账套数据库失败：") + reason);
+}
+
+void RecordBackupDate(TLinkData& link)
+{
+    TOptions options(link.UserDB());
+    options.SetDate(QStringLiteral("LastBackupDate"), QDate::currentDate());
+    options.Save();  // a failure is told by the store; the backup itself is done
+}
+
+}  // namespace
+
+QString DefaultContainerName(const QString& code, const QDate& date)
+{
+    return code + QLatin1Char('-') + date.toString(QStringLiteral("yyMMdd"));
+}
+
+TTransferResult ClearBackupTarget(const QString& containerPath)
+{
+    if (!QFileInfo::exists(containerPath) || QFile::remove(containerPath))
+        return {};
+    return Refused(TTransferError::TargetNotRemovable,
+                   QStringLiteral("指定文件已存在，并且无法删除！不能进行备份操作。"));
+}
+
+TTransferResult BackupAccountSet(TLinkData& link, const QString& code, const QString& name,
+                                 const QString& containerPath,
+                                 const TTransferProgressFn& progress)
+{
+    const QString tempFile = GetUniqueTempFile(BackupTempName);
+    if (TTransferResult written = WriteDatabaseBackup(link, code, tempFile, progress); !written)
+        return written;
+
+    const TContainerResult packed = PackBackupFile(tempFile, containerPath, MakeBackupStamp(code, name),
+                                                   StepProgress(progress, TTransferStep::Pack));
+    if (!packed || packed.Outcome != TContainerOutcome::Written)
+        return Refused(TTransferError::PackFailed,
+                       QStringLiteral("备份文件打包失败：") + packed.Error);
+    if (TTransferResult verified = VerifyContainer(
+            containerPath, StepProgress(progress, TTransferStep::Verify));
+        !verified) {
+        QFile::remove(containerPath);  // a container that does not read back is no backup
+        return verified;
+    }
+    if (!link.ConnectUserDB(AccountSetDBName(code), true))
+        return Refused(TTransferError::ConnectFailed, {});
+    RecordBackupDate(link);
+    return {};
+}
+
+TTransferResult VerifyContainer(const QString& containerPath, const TProgressFn& progress)
+{
+    const auto failed = [](const QString& reason) {
+        return Refused(TTransferError::VerifyFailed, QStringLiteral("备份文件校验失败：") + reason);
+    };
+    QString error;
+    if (!IsBackupStamp(ReadFileStamp(containerPath, &error)))
+        return failed(error.isEmpty() ? QStringLiteral("文件头不正确。") : error);
+    const qint64 size = ReadUncompressedSize(containerPath, &error);
+    if (size < 0)
+        return failed(error);
+    QFile container(containerPath);
+    if (!container.open(QIODevice::ReadOnly) || !container.seek(PayloadOffset + 4))
+        return failed(container.errorString());
+    const TReadFn read = [&container](char* data, qint64 max) { return container.read(data, max); };
+    const TWriteFn discard = [](const char*, qint64) { return true; };
+    if (!InflateExact(read, discard, size, progress, &error))
+        return failed(error);
+    return {};
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Backing an account set up into a container: the database writes its backup to the temporary
+// file, which is packed with the stamp into the container and read back before the backup
+// counts as done and "LastBackupDate" is recorded.
+#include "accounts/AccountTransfer.h"
+
+#include <QDate>
+
+namespace BackupTexts {
+inline const QString Waiting = QStringLiteral("正在备份数据，");
+inline const QString Done = QStringLiteral("当前账套数据库备份成功。");
+inline const QString SaveFilter = QStringLiteral("账套数据库备份文件(*.cwz)|*.cwz");
+inline const QString OpenFilter =
+    QStringLiteral("蓝鹊商贸数据库备份文件(*.cwz)|*.cwz|账套数据库备份文件(*.mdk)|*.mdk");
+}  // namespace BackupTexts
+
+// The name the save dialog offers: code, "-" and the date as yymmdd (the dialog adds ".cwz").
+QString DefaultContainerName(const QString& code, const QDate& date);
+
+// Deletes a container already at path; refuses (with the operator's text) when it cannot.
+TTransferResult ClearBackupTarget(const QString& containerPath);
+
+// Backs the account set up into containerPath. Afterwards UserDB is open on the account set.
+TTransferResult BackupAccountSet(TLinkData& link, const QString& code, const QString& name,
+                                 const QString& containerPath,
+                                 const TTransferProgressFn& progress = {});
+
+// Reads a container back: markers, size field, and the whole payload inflated against its
+// size and Adler-32. The reason on failure.
+TTransferResult VerifyContainer(const QString& containerPath, const TProgressFn& progress = {});

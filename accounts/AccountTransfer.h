@@ -1,0 +1,44 @@
+#pragma once
+// What backup and restore share: the steps they report progress for, their result, the
+// folder and the temporary file they work with.
+#include "accounts/StreamIo.h"
+
+#include <QString>
+#include <functional>
+
+class TLinkData;
+
+enum class TTransferStep { Backup, Pack, Verify, Unpack, Restore };
+
+// percent 0..100 of the bytes of the step.
+using TTransferProgressFn = std::function<void(TTransferStep step, int percent)>;
+
+enum class TTransferError {
+    None,
+    TargetNotRemovable,   // the chosen container exists and cannot be deleted
+    BackupRefused,        // the database did not write the backup
+    PackFailed,
+    VerifyFailed,         // the container written does not read back whole
+    NotOurFile,           // markers or logical name are not this system's
+    ContainerDamaged,     // cut short, bad checksum, unreadable
+    NamesUnreadable,      // no logical names in the backup (the operator has been told)
+    RestoreRefused,       // the database rejected the restore
+    Unreachable,          // restored, but it cannot be opened
+    ConnectFailed,        // the account set cannot be opened (the operator has been told)
+};
+
+struct TTransferResult {
+    TTransferError Error = TTransferError::None;
+    // What to tell the operator; empty when the operator has been told already.
+    QString Message;
+    explicit operator bool() const { return Error == TTransferError::None; }
+};
+
+// The file name the database writes a backup to and reads one from, in the "Temp" folder.
+inline const QString BackupTempName = QStringLiteral("#rk$cw&backup.tmp");
+
+// The program's "Backup" folder, created with its parents; no trailing separator.
+QString BackupFolder();
+
+// Turns byte counts of one step into percents, each reported once.
+TProgressFn StepProgress(const TTransferProgressFn& progress, TTransferStep step);

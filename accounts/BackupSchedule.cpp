@@ -1,0 +1,146 @@
+#include "accounts/BackupSchedule.h"
+
+#include "accounts/AccountBackup.h"
+#include "common/ConfigFiles.h"
+#include "common/IniFile.h"
+#include "database/LinkDM.h"
+#include "dataaccess/SqlQuote.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+const QString TimeFormat = QStringLiteral("HH:mm");
+
+QString ReadKey(const QString& key)
+{
+    return ReadIniValue(GetServerIniFile(), ScheduleSection, key).value_or(QString()).trimmed();
+}
+
+bool WriteKey(const QString& key, const QString& value)
+{
+    return WriteIniValue(GetServerIniFile(), ScheduleSection, key, value);
+}
+
+struct TChosenSet {
+    QString Code;
+    QString Name;
+};
+
+QList<TChosenSet> ChosenAccountSets(TLinkData& link, const QStringList& codes)
+{
+    const dataaccess::RowSet rows =
+        link.AccListDB().query(QStringLiteral("select DBName, AccName from AccList where DelFlag=0"));
+    QList<TChosenSet> chosen;
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const QString code = rows.fieldText(i, QStringLiteral("DBName"));
+        if (codes.isEmpty() || codes.contains(code, Qt::CaseInsensitive))
+            chosen.append({code, rows.fieldText(i, QStringLiteral("AccName"))});
+    }
+    return chosen;
+}
+
+// Clients logged in to the account set: their work would be cut by a backup they did not ask for.
+bool HasClients(TLinkData& link, const QString& code)
+{
+    const dataaccess::RowSet rows = link.AccListDB().query(
+        QStringLiteral("select count(*) from T_ClientLog where Closed=0 and DBName=") + SqlText(code));
+    return rows.firstValue().toLongLong() > 0;
+}
+
+QString BackUpOne(TLinkData& link, const TChosenSet& set, const QString& folder, int keep,
+                  const QDateTime& at)
+{
+    const QString lead = QStringLiteral("自动备份 ") + set.Code + QStringLiteral(": ");
+    try {
+        if (HasClients(link, set.Code))
+            return lead + QStringLiteral("跳过，有客户端正在使用该账套");
+        const QString path = QDir(folder).filePath(ScheduledFileName(set.Code, at));
+        if (const TTransferResult cleared = ClearBackupTarget(path); !cleared)
+            return lead + cleared.Message;
+        const TTransferResult result = BackupAccountSet(link, set.Code, set.Name, path);
+        if (!result)
+            return lead + (result.Message.isEmpty() ? QStringLiteral("联接数据库错误。") : result.Message);
+        const int pruned = PruneScheduledBackups(folder, set.Code, keep);
+        return lead + QStringLiteral("已备份到 ") + QDir::toNativeSeparators(path)
+             + (pruned > 0 ? QStringLiteral("，删除旧备份 %1 个").arg(pruned) : QString());
+    } catch (const std::exception& e) {
+        return lead + QString::fromStdString(e.what());
+    }
+}
+
+}  // namespace
+
+TBackupSchedule ReadBackupSchedule()
+{
+    TBackupSchedule schedule;
+    if (ReadKey(QStringLiteral("Enabled")) == QLatin1String("1"))
+        schedule.State = TScheduleState::On;
+    if (const QTime time = QTime::fromString(ReadKey(QStringLiteral("Time")), TimeFormat); time.isValid())
+        schedule.TimeOfDay = time;
+    for (const QString& code : ReadKey(QStringLiteral("AccountSets")).split(QLatin1Char(',')))
+        if (!code.trimmed().isEmpty())
+            schedule.Codes << code.trimmed();
+    schedule.Folder = ReadKey(QStringLiteral("Folder"));
+    bool ok = false;
+    if (const int keep = ReadKey(QStringLiteral("Keep")).toInt(&ok); ok && keep > 0)
+        schedule.Keep = keep;
+    return schedule;
+}
+
+bool WriteBackupSchedule(const TBackupSchedule& schedule)
+{
+    return WriteKey(QStringLiteral("Enabled"),
+                    schedule.State == TScheduleState::On ? QStringLiteral("1") : QStringLiteral("0"))
+        && WriteKey(QStringLiteral("Time"), schedule.TimeOfDay.toString(TimeFormat))
+        && WriteKey(QStringLiteral("AccountSets"), schedule.Codes.join(QLatin1Char(',')))
+        && WriteKey(QStringLiteral("Folder"), schedule.Folder)
+        && WriteKey(QStringLiteral("Keep"), QString::number(schedule.Keep));
+}
+
+QDateTime NextScheduledRun(const TBackupSchedule& schedule, const QDateTime& from)
+{
+    QDateTime run(from.date(), schedule.TimeOfDay);
+    if (run < from)
+        run = run.addDays(1);
+    return run;
+}
+
+QString ScheduledFileName(const QString& code, const QDateTime& at)
+{
+    return code + at.toString(QStringLiteral("-yyMMdd-HHmm")) + QStringLiteral(".cwz");
+}
+
+int PruneScheduledBackups(const QString& folder, const QString& code, int keep)
+{
+    const QRegularExpression automatic(QStringLiteral("^") + QRegularExpression::escape(code)
+                                       + QStringLiteral("-\\d{6}-\\d{4}\\.cwz$"));
+    QStringList names;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.cwz")}, QDir::Files))
+        if (automatic.match(name).hasMatch())
+            names << name;
+    names.sort();  // the stamp in the name sorts by time
+    int removed = 0;
+    for (qsizetype i = 0; i + keep < names.size(); ++i)
+        removed += QFile::remove(QDir(folder).filePath(names[i])) ? 1 : 0;
+    return removed;
+}
+
+QStringList RunScheduledBackups(TLinkData& link, const TBackupSchedule& schedule,
+                                const QDateTime& at)
+{
+    const QString folder = schedule.Folder.isEmpty() ? BackupFolder() : schedule.Folder;
+    QDir().mkpath(folder);
+    QStringList lines;
+    QList<TChosenSet> chosen;
+    try {
+        chosen = ChosenAccountSets(link, schedule.Codes);
+    } catch (const std::exception& e) {
+        return {QStringLiteral("自动备份: ") + QString::fromStdString(e.what())};
+    }
+    for (const TChosenSet& set : chosen)
+        lines << BackUpOne(link, set, folder, schedule.Keep, at);
+    return lines;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Automatic backups: a schedule in the server INI file (section "AutoBackup") and one pass
+// that backs up the chosen account sets, verified, skipping those with clients logged in,
+// and keeps only the newest files of each.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+class TLinkData;
+
+enum class TScheduleState { Off, On };
+
+struct TBackupSchedule {
+    TScheduleState State = TScheduleState::Off;
+    QTime TimeOfDay = QTime(2, 0);
+    QStringList Codes;  // empty: every listed account set
+    QString Folder;     // empty: the program's "Backup" folder
+    int Keep = 7;       // files kept per account set
+};
+
+inline const QString ScheduleSection = QStringLiteral("AutoBackup");
+
+// Keys Enabled (0/1), Time (HH:mm), AccountSets (codes separated by ",", empty for all),
+// Folder, Keep; a missing or malformed key takes the default.
+TBackupSchedule ReadBackupSchedule();
+bool WriteBackupSchedule(const TBackupSchedule& schedule);
+
+// The first run at or after `from` (the schedule's time of day, today or tomorrow).
+QDateTime NextScheduledRun(const TBackupSchedule& schedule, const QDateTime& from);
+
+// The file an automatic backup of code writes at `at`: CODE-yymmdd-HHmm.cwz.
+QString ScheduledFileName(const QString& code, const QDateTime& at);
+
+// Removes the oldest automatic backups of code in folder beyond keep; answers how many went.
+int PruneScheduledBackups(const QString& folder, const QString& code, int keep);
+
+// One pass at `at`: one line per account set ("自动备份 CODE: ..."), for the log.
+QStringList RunScheduledBackups(TLinkData& link, const TBackupSchedule& schedule,
+                                const QDateTime& at);

@@ -1,0 +1,178 @@
+// The manager's backup and restore, offscreen, clicked by objectName with scripted answers.
+#include "BackupHome.h"
+
+#include "accounts/AccountBackup.h"
+#include "accounts/AccountRestore.h"
+#include "accounts/ContainerCodec.h"
+#include "accounts/forms/SrvAccManage.h"
+#include "accounts/forms/SrvAutoBackup.h"
+
+#include <QDate>
+#include <QDir>
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Tail = QStringLiteral("请稍候......");
+
+// The manager over a program directory holding Sample and A (marker "one").
+class ManagerTransfer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        home.addAccountSet(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("one"));
+        form = std::make_unique<TSrvAccManageForm>(home.link());
+        form->ReopenOnCode(QStringLiteral("A"));
+        home.prompter().clear();
+    }
+
+    void click(const char* name)
+    {
+        QPushButton* button = form->findChild<QPushButton*>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+    }
+
+    QString backupOfA()
+    {
+        const QString path = QDir(home.backupFolder()).filePath(QStringLiteral("A.cwz"));
+        const TTransferResult result = BackupAccountSet(home.link(), QStringLiteral("A"), QStringLiteral("甲"), path);
+        EXPECT_TRUE(result) << result.Message.toStdString();
+        home.prompter().clear();
+        return path;
+    }
+
+    QList<PromptKind> kinds()
+    {
+        QList<PromptKind> kinds;
+        for (const PromptCall& call : home.prompter().calls())
+            if (call.kind != PromptKind::WaitingProgress)
+                kinds << call.kind;
+        return kinds;
+    }
+
+    BackupHome home;
+    std::unique_ptr<TSrvAccManageForm> form;
+};
+
+}  // namespace
+
+TEST_F(ManagerTransfer, BackupAsksPasswordAndFileThenReports)
+{
+    ScriptedPrompter& p = home.prompter();
+    p.queuePassword(QStringLiteral("wrong"));
+    click("btnBackup");
+    EXPECT_EQ(p.texts().last(), QStringLiteral("您输入的当前选中账套的管理员口令不正确，不能备份该账套。"));
+
+    p.clear();
+    const QString chosen = QDir(home.backupFolder()).filePath(QStringLiteral("mine"));
+    p.queuePassword(home.adminPassword(QStringLiteral("A")));
+    p.queueText(chosen);
+    click("btnBackup");
+    const QList<PromptCall> saves = p.callsOf(PromptKind::SaveFile);
+    ASSERT_EQ(saves.size(), 1);
+    EXPECT_EQ(saves[0].text, DefaultContainerName(QStringLiteral("A"), QDate::currentDate()));
+    EXPECT_EQ(QDir(saves[0].detail), QDir(home.backupFolder()));
+    EXPECT_EQ(kinds(), (QList<PromptKind>{PromptKind::InputPassword, PromptKind::SaveFile, PromptKind::Waiting,
+                                          PromptKind::Info, PromptKind::CloseWaiting}));
+    EXPECT_EQ(p.callsOf(PromptKind::Waiting)[0].text, QStringLiteral("正在备份数据，") + Tail);
+    EXPECT_EQ(p.callsOf(PromptKind::Info)[0].text, QStringLiteral("当前账套数据库备份成功。"));
+    EXPECT_FALSE(p.callsOf(PromptKind::WaitingProgress).isEmpty());
+    EXPECT_TRUE(IsBackupStamp(ReadFileStamp(chosen + QStringLiteral(".cwz"))));
+}
+
+TEST_F(ManagerTransfer, NoThenATakenCodeAsksAgain)
+{
+    const QString path = backupOfA();
+    ScriptedPrompter& p = home.prompter();
+    p.queueText(path);
+    p.queue(Answer::No);
+    p.queueText(QStringLiteral("Sample"));
+    p.queue(Answer::No);
+    p.queueText(QStringLiteral("C"));
+    click("btnRestore");
+
+    const QList<PromptCall> questions = p.callsOf(PromptKind::YesNoCancel);
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_EQ(questions[0].text, RestoreTexts::CodeTakenQuestion(QStringLiteral("A")));
+    EXPECT_EQ(questions[1].text, RestoreTexts::CodeTakenQuestion(QStringLiteral("Sample")));
+    EXPECT_EQ(questions[0].caption, QStringLiteral("询问"));
+    EXPECT_EQ(p.callsOf(PromptKind::InputText)[0].caption, QStringLiteral("恢复账套数据库"));
+    EXPECT_EQ(p.texts().last(), QStringLiteral("账套数据恢复成功。"));
+    EXPECT_EQ(home.marker(QStringLiteral("C")), QStringLiteral("one"));
+    EXPECT_EQ(home.accListRow(QStringLiteral("C")), QStringLiteral("甲|0"));
+    ASSERT_TRUE(form->SelectedRow());
+    EXPECT_EQ(form->SelectedRow()->DBName, QStringLiteral("C"));
+    EXPECT_FALSE(p.ranDry());
+}
+
+TEST_F(ManagerTransfer, OverwriteNeedsThePasswordOfTheSetReplaced)
+{
+    const QString path = backupOfA();
+    home.setMarker(QStringLiteral("A"), QStringLiteral("changed"));
+    ScriptedPrompter& p = home.prompter();
+    p.queueText(path);
+    p.queue(Answer::Yes);
+    p.queuePassword(QStringLiteral("wrong"));
+    click("btnRestore");
+    EXPECT_EQ(p.texts().last(), RestoreTexts::WrongOverwritePassword);
+    EXPECT_EQ(home.marker(QStringLiteral("A")), QStringLiteral("changed"));
+
+    p.clear();
+    p.queueText(path);
+    p.queue(Answer::Yes);
+    p.queuePassword(home.adminPassword(QStringLiteral("A")));
+    click("btnRestore");
+    EXPECT_EQ(p.texts().last(), QStringLiteral("账套数据恢复成功。"));
+    EXPECT_EQ(home.marker(QStringLiteral("A")), QStringLiteral("one"));
+    EXPECT_EQ(home.accListRows(QStringLiteral("A")), 1);
+}
+
+TEST_F(ManagerTransfer, ADamagedContainerIsToldAndChangesNothing)
+{
+    const QString path = backupOfA();
+    QFile(path).resize(QFileInfo(path).size() - 50);
+    home.setMarker(QStringLiteral("A"), QStringLiteral("changed"));
+    ScriptedPrompter& p = home.prompter();
+    p.queueText(path);
+    click("btnRestore");
+    ASSERT_EQ(p.callsOf(PromptKind::Info).size(), 1);
+    EXPECT_TRUE(p.callsOf(PromptKind::Info)[0].text.startsWith(QStringLiteral("备份文件已损坏，不能恢复：")));
+    EXPECT_TRUE(p.callsOf(PromptKind::YesNoCancel).isEmpty());
+    EXPECT_EQ(home.marker(QStringLiteral("A")), QStringLiteral("changed"));
+}
+
+TEST_F(ManagerTransfer, TheScheduleDialogIsInTheContextMenu)
+{
+    QAction* action = form->findChild<QAction*>(QStringLiteral("actAutoBackup"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(form->contextMenuPolicy(), Qt::ActionsContextMenu);
+
+    TSrvAutoBackupForm dialog(form.get());
+    dialog.findChild<QCheckBox*>(QStringLiteral("ckbEnabled"))->setChecked(true);
+    dialog.findChild<QTimeEdit*>(QStringLiteral("dtpTime"))->setTime(QTime(21, 15));
+    dialog.findChild<QRadioButton*>(QStringLiteral("rbChosenSets"))->setChecked(true);
+    auto* codes = dialog.findChild<QLineEdit*>(QStringLiteral("EditCodes"));
+    codes->setText(QString());
+    dialog.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    EXPECT_EQ(home.prompter().texts(), QStringList{QStringLiteral("请输入要自动备份的账套代号。")});
+    EXPECT_EQ(ReadBackupSchedule().State, TScheduleState::Off) << "nothing stored";
+
+    codes->setText(QStringLiteral("A, Sample"));
+    dialog.findChild<QSpinBox*>(QStringLiteral("SpinEditKeep"))->setValue(4);
+    dialog.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const TBackupSchedule stored = ReadBackupSchedule();
+    EXPECT_EQ(stored.State, TScheduleState::On);
+    EXPECT_EQ(stored.TimeOfDay, QTime(21, 15));
+    EXPECT_EQ(stored.Codes, QStringList({QStringLiteral("A"), QStringLiteral("Sample")}));
+    EXPECT_TRUE(stored.Folder.isEmpty()) << "the Backup folder is the default";
+    EXPECT_EQ(stored.Keep, 4);
+}

@@ -1,0 +1,277 @@
+#include "BackupHome.h"
+
+#include "accounts/AccountBackup.h"
+#include "accounts/AccountRestore.h"
+#include "accounts/ContainerCodec.h"
+#include "database/LinkDM.h"
+#include "sqlengine/Engine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString NotOurs = QStringLiteral("您选择的文件不是本软件数据库的备份文件。");
+const QString NotABackup = QStringLiteral("您选择的备份文件不是有效的SQL Server数据库的备份文件。");
+
+// Account set "A" (name 甲, marker "one") listed beside the sample.
+class Operations : public ::testing::Test {
+protected:
+    void SetUp() override { home.addAccountSet(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("one")); }
+
+    QString container(const QString& name) const { return QDir(home.backupFolder()).filePath(name); }
+
+    void backUp(const QString& code, const QString& path)
+    {
+        const TTransferResult result = BackupAccountSet(home.link(), code, QStringLiteral("甲"), path);
+        ASSERT_TRUE(result) << result.Message.toStdString();
+    }
+
+    // The whole restore up to the listing, under the backup's own code or another.
+    TTransferResult restore(const QString& chosen, const QString& underCode = {})
+    {
+        QString backupFile;
+        if (TTransferResult prepared = PrepareRestoreSource(chosen, backupFile); !prepared)
+            return prepared;
+        TBackupNames names;
+        if (!ReadBackupNames(home.link(), backupFile, names))
+            return {TTransferError::NamesUnreadable, {}};
+        const QString code = CodeFromLogicalName(names.DataLogicalName);
+        if (code.isEmpty())
+            return NotOurBackup();
+        restoredCode = underCode.isEmpty() ? code : underCode;
+        if (TTransferResult restored = RestoreAccountSet(home.link(), backupFile, names, restoredCode); !restored)
+            return restored;
+        listing = ListRestoredAccountSet(home.link(), restoredCode);
+        return {};
+    }
+
+    // AccListDB answers unqualified statements of the account list.
+    bool onAccountList()
+    {
+        try {
+            home.link().AccListDB().query(QStringLiteral("select count(*) from AccList"));
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    BackupHome home;
+    QString restoredCode;
+    TListing listing = TListing::KeptListed;
+};
+
+}  // namespace
+
+TEST_F(Operations, RoundTripThroughAContainer)
+{
+    QSet<TTransferStep> completed;
+    const QString path = container(QStringLiteral("A-1.cwz"));
+    const TTransferResult backedUp = BackupAccountSet(
+        home.link(), QStringLiteral("A"), QStringLiteral("甲"), path, [&](TTransferStep step, int percent) {
+            if (percent == 100)
+                completed.insert(step);
+        });
+    ASSERT_TRUE(backedUp) << backedUp.Message.toStdString();
+    EXPECT_EQ(completed, (QSet<TTransferStep>{TTransferStep::Backup, TTransferStep::Pack, TTransferStep::Verify}));
+    EXPECT_EQ(ReadFileStamp(path).DBName, QStringLiteral("A"));
+    EXPECT_EQ(ReadFileStamp(path).AccName, QStringLiteral("甲"));
+    EXPECT_EQ(home.scalar(QStringLiteral("QMXSM_A"),
+                          QStringLiteral("select count(*) from T_Options where Name='LastBackupDate'")),
+              1);
+
+    home.setMarker(QStringLiteral("A"), QStringLiteral("changed"));
+    // UserDB stayed on A after the backup: the restore closes it first.
+    ASSERT_TRUE(restore(path));
+    EXPECT_EQ(restoredCode, QStringLiteral("A"));
+    EXPECT_EQ(listing, TListing::KeptListed);
+    EXPECT_EQ(home.marker(QStringLiteral("A")), QStringLiteral("one"));
+    EXPECT_EQ(home.accListRow(QStringLiteral("A")), QStringLiteral("甲|0"));
+    EXPECT_TRUE(onAccountList());
+    EXPECT_TRUE(home.prompter().calls().isEmpty());
+}
+
+TEST_F(Operations, PlainBackupUnderANewCodeRenamesItsFiles)
+{
+    const QString plain = container(QStringLiteral("A.mdk"));
+    home.execute(QStringLiteral("master"),
+                 QStringLiteral("backup database [QMXSM_A] to disk = '%1'").arg(plain));
+    ASSERT_TRUE(restore(plain, QStringLiteral("B")));
+    EXPECT_EQ(listing, TListing::Added);
+    EXPECT_EQ(home.marker(QStringLiteral("B")), QStringLiteral("one"));
+    EXPECT_EQ(home.accListRow(QStringLiteral("B")), QStringLiteral("甲|0"));
+    EXPECT_EQ(home.scalar(QStringLiteral("master"),
+                          QStringLiteral("select count(*) from master.dbo.sysdatabases where name='QMXSM_B' "
+                                         "and DataLogicalName='QMXSM_B' and LogLogicalName='QMXSM_B_log'")),
+              1);
+    EXPECT_EQ(home.marker(QStringLiteral("A")), QStringLiteral("one"));
+}
+
+TEST_F(Operations, RecycledRowComesBackAndAnUnlistedOneIsAddedUnnamed)
+{
+    home.addAccountSet(QStringLiteral("R"), QStringLiteral("乙"), QStringLiteral("r"), 1);
+    home.addAccountSet(QStringLiteral("U"), QString(), QStringLiteral("u"), -1);
+    for (const QString& code : {QStringLiteral("R"), QStringLiteral("U")})
+        backUp(code, container(code + QStringLiteral(".cwz")));
+
+    ASSERT_TRUE(restore(container(QStringLiteral("R.cwz"))));
+    EXPECT_EQ(listing, TListing::Revived);
+    EXPECT_EQ(home.accListRow(QStringLiteral("R")), QStringLiteral("乙|0"));
+
+    ASSERT_TRUE(restore(container(QStringLiteral("U.cwz"))));
+    EXPECT_EQ(listing, TListing::AddedUnnamed);
+    EXPECT_EQ(home.accListRow(QStringLiteral("U")), UnnamedAccountSet + QStringLiteral("|0"));
+    EXPECT_EQ(home.accListRows(QStringLiteral("U")), 1);
+}
+
+TEST_F(Operations, TheHeaderCodeIsIgnored)
+{
+    const QString plain = container(QStringLiteral("A.mdk"));
+    home.execute(QStringLiteral("master"),
+                 QStringLiteral("backup database [QMXSM_A] to disk = '%1'").arg(plain));
+    const QString path = container(QStringLiteral("other.cwz"));
+    ASSERT_TRUE(PackBackupFile(plain, path, MakeBackupStamp(QStringLiteral("Other"), QStringLiteral("别的"))));
+    ASSERT_TRUE(restore(path));
+    EXPECT_EQ(restoredCode, QStringLiteral("A"));
+    EXPECT_EQ(home.accListRows(QStringLiteral("Other")), 0);
+}
+
+TEST_F(Operations, DamagedContainersLeaveEverythingUntouched)
+{
+    const QString good = container(QStringLiteral("A.cwz"));
+    backUp(QStringLiteral("A"), good);
+    home.setMarker(QStringLiteral("A"), QStringLiteral("current"));
+    QFile source(good);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+
+    struct Case {
+        const char* name;
+        QByteArray content;
+    };
+    QByteArray flipped = bytes;
+    flipped[bytes.size() / 2] = char(flipped[bytes.size() / 2] ^ 0x55);
+    const Case cases[] = {{"truncated", bytes.left(bytes.size() - 100)},
+                          {"header only", bytes.left(PayloadOffset)},
+                          {"payload damaged", flipped}};
+    for (const Case& c : cases) {
+        const QString path = container(QStringLiteral("bad.cwz"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.content);
+        out.close();
+        const TTransferResult result = restore(path);
+        EXPECT_EQ(result.Error, TTransferError::ContainerDamaged) << c.name;
+        EXPECT_TRUE(result.Message.startsWith(QStringLiteral("备份文件已损坏，不能恢复："))) << c.name;
+        EXPECT_EQ(VerifyContainer(path).Error, TTransferError::VerifyFailed) << c.name;
+    }
+    EXPECT_EQ(home.marker(QStringLiteral("A")), QStringLiteral("current"));
+    EXPECT_EQ(home.accListRow(QStringLiteral("A")), QStringLiteral("甲|0"));
+    EXPECT_TRUE(home.prompter().calls().isEmpty());
+}
+
+TEST_F(Operations, FilesThatAreNotOurBackupsAreRefused)
+{
+    // A container of something else: unpacked, then the database finds no backup in it.
+    const QString junk = container(QStringLiteral("junk.bin"));
+    QFile out(junk);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray(5000, 'x'));
+    out.close();
+    const QString wrapped = container(QStringLiteral("junk.cwz"));
+    ASSERT_TRUE(PackBackupFile(junk, wrapped, MakeBackupStamp(QStringLiteral("A"), {})));
+    EXPECT_EQ(restore(wrapped).Error, TTransferError::NamesUnreadable);
+
+    // Markers of another program.
+    TRKFileStamp foreign = MakeBackupStamp(QStringLiteral("A"), {});
+    foreign.Maker = QStringLiteral("rv.qmxsoft.ltd.");
+    const QString other = container(QStringLiteral("foreign.cwz"));
+    ASSERT_TRUE(PackBackupFile(junk, other, foreign));
+    EXPECT_EQ(restore(other).Message, NotOurs);
+
+    // A good container under a name in capitals is taken as a plain backup.
+    const QString upper = container(QStringLiteral("A.CWZ"));
+    backUp(QStringLiteral("A"), upper);
+    EXPECT_FALSE(IsContainerPath(upper));
+    EXPECT_EQ(restore(upper).Error, TTransferError::NamesUnreadable);
+
+    // A backup of a database outside the "QMXSM_" rule.
+    const QString pack = container(QStringLiteral("pack.mdk"));
+    home.execute(QStringLiteral("master"), QStringLiteral("backup database [QMXSMPack] to disk = '%1'").arg(pack));
+    EXPECT_EQ(restore(pack).Message, NotOurs);
+
+    EXPECT_EQ(home.prompter().texts(), QStringList({NotABackup, NotABackup}));
+    EXPECT_EQ(home.marker(QStringLiteral("A")), QStringLiteral("one"));
+}
+
+TEST(LogicalNames, TheCodeFollowsThePrefix)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"QMXSM_A", "A"}, {"QMXSM_Sample", "Sample"}, {"QMXSM_", ""}, {"qmxsm_A", ""}, {"QMXSMPack", ""}, {"", ""}};
+    for (const auto& [logical, code] : cases)
+        EXPECT_EQ(CodeFromLogicalName(QString::fromUtf8(logical)), QString::fromUtf8(code)) << logical;
+    EXPECT_TRUE(IsContainerPath(QStringLiteral("/x/a.cwz")));
+    EXPECT_FALSE(IsContainerPath(QStringLiteral("/x/a.Cwz")));
+    EXPECT_FALSE(IsContainerPath(QStringLiteral("/x/a.cwz.mdk")));
+    EXPECT_EQ(DefaultContainerName(QStringLiteral("A"), QDate(2026, 3, 7)), QStringLiteral("A-260307"));
+}
+
+TEST_F(Operations, RefusalsSayWhy)
+{
+    // No database behind the code: no container, and the database's reason.
+    const QString path = container(QStringLiteral("none.cwz"));
+    const TTransferResult backup = BackupAccountSet(home.link(), QStringLiteral("None"), {}, path);
+    EXPECT_EQ(backup.Error, TTransferError::BackupRefused);
+    EXPECT_TRUE(backup.Message.startsWith(QStringLiteral("备份账套数据库失败："))) << backup.Message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    // A client on the account set keeps it from being replaced.
+    const QString good = container(QStringLiteral("A.cwz"));
+    backUp(QStringLiteral("A"), good);
+    home.setMarker(QStringLiteral("A"), QStringLiteral("current"));
+    {
+        const auto client = sqlengine::Session::open(home.dataDir().toStdString(), "sa",
+                                                     home.link().SAPassword().toStdString(), "QMXSM_A");
+        const TTransferResult result = restore(good);
+        EXPECT_EQ(result.Error, TTransferError::RestoreRefused);
+        EXPECT_TRUE(result.Message.startsWith(QStringLiteral("恢复账套数据库失败："))) << result.Message.toStdString();
+    }
+    EXPECT_TRUE(onAccountList()) << "the account-list connection is back on its database";
+    EXPECT_EQ(home.marker(QStringLiteral("A")), QStringLiteral("current"));
+
+    // A file in the way that cannot be deleted.
+    const QString blocked = container(QStringLiteral("blocked.cwz"));
+    QDir().mkpath(blocked + QStringLiteral("/inside"));
+    EXPECT_EQ(ClearBackupTarget(blocked).Message, QStringLiteral("指定文件已存在，并且无法删除！不能进行备份操作。"));
+    EXPECT_TRUE(ClearBackupTarget(good));
+    EXPECT_FALSE(QFileInfo::exists(good));
+}
+
+TEST_F(Operations, AKilledRestoreLeavesTheOldSetUsable)
+{
+    const QString good = container(QStringLiteral("A.cwz"));
+    backUp(QStringLiteral("A"), good);
+    home.setMarker(QStringLiteral("A"), QStringLiteral("current"));
+    EXPECT_EXIT(
+        {
+            QString backupFile;
+            TBackupNames names;
+            PrepareRestoreSource(good, backupFile);
+            ReadBackupNames(home.link(), backupFile, names);
+            RestoreAccountSet(home.link(), backupFile, names, QStringLiteral("A"),
+                              [](TTransferStep step, int percent) {
+                                  if (step == TTransferStep::Restore && percent > 0)
+                                      std::raise(SIGKILL);
+                              });
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(home.marker(QStringLiteral("A")), QStringLiteral("current"));
+    ASSERT_TRUE(restore(good));
+    EXPECT_EQ(home.marker(QStringLiteral("A")), QStringLiteral("one"));
+}
