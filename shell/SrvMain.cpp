@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -259,6 +260,7 @@ void TSrvMainForm::FormCreate()
 {
     const EditionTexts texts = EditionTextsFor(EditionCode);
     setWindowTitle(texts.caption);
+    QGuiApplication::setApplicationDisplayName(texts.applicationTitle);
     LabelVersionKind->setText(texts.versionKind);
     LabelVersionKind->adjustSize();
     LabelVersionKind->move((width() - LabelVersionKind->width()) / 2, LabelVersionKind->y());
