@@ -350,15 +350,12 @@ TEST_F(FormsTest, AccessorsForBackupAndRestore)
     EXPECT_EQ(currentCode(form), "A");
 }
 
-TEST_F(FormsTest, NewAndBackupButtonsSayWhatIsNotThereYet)
+TEST_F(FormsTest, NewButtonSaysWhatIsNotThereYetWithoutAWizard)
 {
     addThree();
     TSrvAccManageForm form(*link);
-    for (const char* button : {"btnNew", "btnBackup", "btnRestore"})
-        click(form, button);
-    EXPECT_EQ(prompter.texts(),
-              QStringList({"本版本尚未提供新建账套功能。", "本版本尚未提供备份账套功能。",
-                           "本版本尚未提供恢复账套功能。"}));
+    click(form, "btnNew");
+    EXPECT_EQ(prompter.texts(), QStringList({"本版本尚未提供新建账套功能。"}));
     int opened = 0;
     SetNewAccSetOpener([&](QWidget* owner) {
         EXPECT_EQ(owner, &form);
