@@ -7,6 +7,7 @@
 #include "common/ProgramValues.h"
 #include "common/Prompter.h"
 #include "widgets/QtPrompter.h"
+#include "widgets/SysWaiting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -249,4 +250,10 @@ TEST_F(MainForm, EveryControlSitsInsideItsFrame)
             }
         }
     }
+}
+
+TEST(PleaseWait, StaysOutOfTheTaskBar)
+{
+    TSysWaitingForm waiting;
+    EXPECT_EQ(waiting.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
 }
