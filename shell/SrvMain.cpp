@@ -283,7 +283,9 @@ void TSrvMainForm::FormCreate()
 {
     const EditionTexts texts = EditionTextsFor(EditionCode);
     setWindowTitle(texts.caption);
-    QGuiApplication::setApplicationDisplayName(texts.applicationTitle);
+    // The task-bar title. Not the application display name: Qt would append that to the
+    // caption of every window, and the captions are fixed texts.
+    setWindowIconText(texts.applicationTitle);
     LabelVersionKind->setText(texts.versionKind);
     LabelVersionKind->adjustSize();
     LabelVersionKind->move((width() - LabelVersionKind->width()) / 2, LabelVersionKind->y());

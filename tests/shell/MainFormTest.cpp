@@ -63,7 +63,7 @@ TEST(TrayHint, CountShownOnlyWhileListening)
 TEST_F(MainForm, DesignTextsAndLayout)
 {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("蓝鹊财贸管理软件-服务器<版本：V2.293>"));
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("蓝鹊财贸-服务器"));
+    EXPECT_EQ(form.windowIconText(), QStringLiteral("蓝鹊财贸-服务器"));
     auto* versionKind = Child<QLabel>(form, "LabelVersionKind");
     ASSERT_NE(versionKind, nullptr);
     EXPECT_EQ(versionKind->text(), QStringLiteral("蓝鹊财贸服务器"));
