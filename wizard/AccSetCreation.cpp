@@ -142,6 +142,9 @@ private:
         // Our own session on an older database would hold it open.
         link_.UserDB().close();
         const bool restored = ExecuteSQL(link_.AccListDB(), script);
+        // A batch that stopped early has left the account-list connection in master.
+        if (!restored)
+            ExecuteSQL(link_.AccListDB(), QStringLiteral("use QMXSMAccList"));
         created_ = databaseExists();
         return restored && created_ && link_.ConnectUserDB(dbName, false);
     }

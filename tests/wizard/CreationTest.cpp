@@ -320,3 +320,20 @@ TEST_F(Creation, CopyModeRunsTheCopierInsteadOfThePresetsAndReportsFollowTheChar
               count(QStringLiteral("select count(*) from QMXSMPack..CW_BSheet where SubKind=2 "
                                    "and RptTypeID=1")));
 }
+
+TEST_F(Creation, MissingTemplateBackupCreatesNothing)
+{
+    const QString backup = home->home().file(QStringLiteral("QMXSMTemp.mdk"));
+    const QString aside = backup + QStringLiteral(".aside");
+    ASSERT_TRUE(QFile::rename(backup, aside));
+    const NewAccSetParams p = ValidParams(QStringLiteral("NOMDK"));
+    const TCreationResult result = create(p);
+    ASSERT_TRUE(QFile::rename(aside, backup));
+    EXPECT_EQ(result.Error, CreationError::DatabaseNotCreated);
+    EXPECT_EQ(result.Message, QStringLiteral("数据库创建失败！"));
+    EXPECT_FALSE(home->databaseExists(p.Code));
+    EXPECT_FALSE(home->listed(p.Code));
+    // The account-list connection is back on the account list.
+    EXPECT_NO_THROW(home->link().AccListDB().query(QStringLiteral("select count(*) from AccList")));
+    EXPECT_TRUE(create(p));
+}
