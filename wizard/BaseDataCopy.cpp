@@ -7,6 +7,9 @@
 #include "dataaccess/SqlQuote.h"
 #include "wizard/SeedingSteps.h"
 
+#include <QHash>
+#include <QRegularExpression>
+
 #include <exception>
 
 namespace {
@@ -52,6 +55,46 @@ TCopyResult RunChartSection(Connection& userDB, const QString& sourceDb)
         } catch (const DbError& error) {
             return {CopyError::ChartFailed, QStringLiteral("CW_Subject"),
                     QStringLiteral("复制会计科目失败：%1").arg(error.text())};
+        }
+    }
+    return {};
+}
+
+// The declared length of the new table's text columns that have one, by column name.
+QHash<QString, int> TextLengths(Connection& userDB, const QString& table)
+{
+    static const QRegularExpression textType(QStringLiteral("^n?(?:var)?char\\s*\\((\\d+)\\)$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const dataaccess::RowSet rows = userDB.query(
+        QStringLiteral("select A.name, A.type from syscolumns A inner join sysobjects B on "
+                       "B.id=A.id where B.xtype='U' and B.name=")
+        + SqlText(table));
+    QHash<QString, int> lengths;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const QRegularExpressionMatch match
+            = textType.match(rows.value(row, 1).toString().trimmed());
+        if (match.hasMatch())
+            lengths.insert(rows.value(row, 0).toString().toLower(), match.captured(1).toInt());
+    }
+    return lengths;
+}
+
+// The first common column whose source holds a value longer than the new column takes;
+// empty when every value fits. The engine stores what an insert-select yields unchecked.
+QString FirstTooLong(Connection& userDB, const QString& sourceDb, const QString& table,
+                     const QStringList& columns, int& length)
+{
+    const QHash<QString, int> lengths = TextLengths(userDB, table);
+    for (const QString& column : columns) {
+        const auto found = lengths.constFind(column.toLower());
+        if (found == lengths.constEnd())
+            continue;
+        const QString sql = QStringLiteral("select count(*) from %1..%2 where len(%3)>%4")
+                                .arg(SqlName(sourceDb), table, SqlName(column))
+                                .arg(*found);
+        if (userDB.query(sql).firstValue().toLongLong() > 0) {
+            length = *found;
+            return column;
         }
     }
     return {};
@@ -119,6 +162,16 @@ TCopyResult CopyTable(Connection& userDB, const QString& sourceDb, const QString
     }
     if (columns.isEmpty())
         return {};
+    try {
+        int length = 0;
+        const QString tooLong = FirstTooLong(userDB, sourceDb, table, columns, length);
+        if (!tooLong.isEmpty())
+            return TableFailed(table, QStringLiteral("列 %1 中有超过 %2 个字符的值，新账套中放不下。")
+                                          .arg(tooLong)
+                                          .arg(length));
+    } catch (const DbError& error) {
+        return TableFailed(table, error.text());
+    }
     const QString insert = FillTableSection(QStringLiteral("--CopyTable_A"),
                                             QStringLiteral("--CopyTable_B"), sourceDb, table,
                                             columns.join(QLatin1Char(',')));

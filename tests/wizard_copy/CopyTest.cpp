@@ -144,6 +144,26 @@ TEST_F(Copy, AFailedInsertLeavesTheTableAsItWasAndSaysWhy)
     EXPECT_EQ(count(QStringLiteral("select count(*) from T_OnlyNew")), 1);
 }
 
+TEST_F(Copy, AValueTooLongForTheNewColumnFailsTheTableAndNamesTheColumn)
+{
+    home->execute(kSample, QStringLiteral("create table T_LongProbe(KeyID int, Name varchar(40))"));
+    home->execute(kSample, QStringLiteral("insert into T_LongProbe values(1,'far too long here')"));
+    NewAccSetParams p = ValidParams(QStringLiteral("LONG"));
+    ASSERT_TRUE(CreateAccountSet(home->link(), p));
+    dataaccess::Connection& userDB = home->link().UserDB();
+    userDB.execute(QStringLiteral("create table T_LongProbe(KeyID int, Name varchar(8))"));
+    userDB.execute(QStringLiteral("insert into T_LongProbe values(7,'kept')"));
+
+    const TCopyResult copied = CopyTable(userDB, kSample, QStringLiteral("T_LongProbe"));
+    home->execute(kSample, QStringLiteral("drop table T_LongProbe"));
+    EXPECT_EQ(copied.Error, CopyError::TableFailed);
+    EXPECT_TRUE(copied.Message.contains(QStringLiteral("T_LongProbe"))) << copied.Message.toStdString();
+    EXPECT_TRUE(copied.Message.contains(QStringLiteral("Name")));
+    const auto rows = home->rows(QStringLiteral("select Name from T_LongProbe"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0][0].toString(), QStringLiteral("kept"));
+}
+
 TEST_F(Copy, AMissingSourceFailsTheCreationWithItsReason)
 {
     NewAccSetParams p = ValidParams(QStringLiteral("NOSRC"));
