@@ -7,6 +7,8 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 // The template code (4, 7 or 10 characters) cut to the chosen level lengths.
@@ -97,7 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewCase {2, 3, 3, "查看预设科目--2006企业会计制度科目"},
                       ViewCase {2, 2, 2, "查看预设科目--2006企业会计制度科目"},
                       ViewCase {3, 3, 3, "查看预设科目"}, ViewCase {3, 2, 2, "查看预设科目"},
-                      ViewCase {3, 5, 4, "查看预设科目"}));
+                      ViewCase {3, 5, 4, "查看预设科目"}),
+    [](const ::testing::TestParamInfo<ViewCase>& info) {
+        return "Kind" + std::to_string(info.param.kind) + "L" + std::to_string(info.param.l2)
+               + std::to_string(info.param.l3);
+    });
 
 TEST(PresetChartQuery, AKindWithoutRowsGivesAnEmptyGridAndOnlyNumbersGoIn)
 {
