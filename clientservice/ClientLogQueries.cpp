@@ -38,6 +38,24 @@ QString WidestLogTime()
     return QStringLiteral("0000-00-00 00:00:00");
 }
 
+int FindLogRow(const dataaccess::RowSet& rows, const QString& text, int after)
+{
+    const int count = rows.rowCount();
+    if (text.isEmpty() || count == 0)
+        return -1;
+    const QList<LogColumn> columns = ClientLogColumns();
+    for (int step = 1; step <= count; ++step) {
+        const int row = ((after + step) % count + count) % count;
+        for (const LogColumn& column : columns) {
+            const QVariant value = rows.value(row, rows.columnIndex(column.field));
+            const QString shown = IsTimeColumn(column.field) ? LogTimeText(value) : value.toString();
+            if (shown.contains(text, Qt::CaseInsensitive))
+                return row;
+        }
+    }
+    return -1;
+}
+
 QString DayAfterText(const QDate& endDate)
 {
     return QStringLiteral("cast('") + endDate.addDays(1).toString(QStringLiteral("yyyyMMdd"))

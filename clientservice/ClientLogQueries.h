@@ -21,6 +21,9 @@ bool IsTimeColumn(const QString& field);
 QString LogTimeText(const QVariant& value);
 // The widest text LogTimeText gives.
 QString WidestLogTime();
+// The first row after `after` (wrapping round) that shows `text` in one of the grid's
+// columns, letter case ignored; -1 when none does.
+int FindLogRow(const dataaccess::RowSet& rows, const QString& text, int after);
 
 // The start of the day after `endDate` as a datetime expression: a 'yyyymmdd' literal, which
 // SQL Server reads alike under every date setting, converted explicitly so that the

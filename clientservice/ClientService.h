@@ -7,6 +7,7 @@
 #include "clientservice/ConnectionLimits.h"
 
 #include <QElapsedTimer>
+#include <QAbstractSocket>
 #include <QHostAddress>
 #include <QObject>
 #include <QSet>
@@ -23,6 +24,10 @@ class QTcpServer;
 class QTcpSocket;
 class TSocketInfo;
 struct LoginRow;
+
+// Why the port could not be opened, in the program's language where the reason is a common
+// one; the system's text otherwise.
+QString ListenFailureText(QAbstractSocket::SocketError error, const QString& systemText);
 
 class ClientService : public QObject {
     Q_OBJECT

@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -23,6 +24,8 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -71,6 +74,24 @@ QPushButton* NewButton(const char* name, const QString& text, int left, int top,
     auto* button = Named(new QPushButton(text, parent), name);
     button->setGeometry(left, top, width, kButtonHeight);
     return button;
+}
+
+// The coordinates of the boxes' contents assume a title drawn on the frame line; where the
+// style draws it above, the contents move down just enough to sit inside the frame, and what
+// would then reach past the bottom rises to it.
+void FitIntoFrame(QGroupBox* box)
+{
+    box->ensurePolished();
+    const QRect inside = box->contentsRect();
+    const QList<QWidget*> children = box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    int highest = inside.bottom();
+    for (const QWidget* child : children)
+        highest = std::min(highest, child->y());
+    const int shift = std::max(0, inside.top() - highest);
+    for (QWidget* child : children) {
+        const int top = std::min(child->y() + shift, inside.bottom() + 1 - child->height());
+        child->move(child->x(), std::max(top, inside.top()));
+    }
 }
 
 void SetTextColour(QLabel* label, const QColor& colour)
@@ -203,6 +224,9 @@ void TSrvMainForm::CreateComponents()
     btnSQLVersion = NewButton("btnSQLVersion", QStringLiteral("查看Microsoft SQL Server版本号"), 12,
                               40, 221, GroupBox4);
 
+    for (QGroupBox* box : {GroupBox1, GroupBox2, GroupBox3, GroupBox4})
+        FitIntoFrame(box);
+
     // Below the last box: where input from clients that is not a record is reported.
     StatusBar = Named(new QStatusBar(this), "StatusBar");
     StatusBar->setSizeGripEnabled(false);
@@ -259,6 +283,9 @@ void TSrvMainForm::FormCreate()
 {
     const EditionTexts texts = EditionTextsFor(EditionCode);
     setWindowTitle(texts.caption);
+    // The task-bar title. Not the application display name: Qt would append that to the
+    // caption of every window, and the captions are fixed texts.
+    setWindowIconText(texts.applicationTitle);
     LabelVersionKind->setText(texts.versionKind);
     LabelVersionKind->adjustSize();
     LabelVersionKind->move((width() - LabelVersionKind->width()) / 2, LabelVersionKind->y());

@@ -1,5 +1,6 @@
 #include "accounts/BackupScheduler.h"
 #include "clientservice/ClientService.h"
+#include "shell/ChineseUi.h"
 #include "shell/HeadlessRunner.h"
 #include "shell/PrivateFiles.h"
 #include "shell/ProcessLimits.h"
@@ -249,6 +250,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication app(argc, argv);
+    UseChineseUi(app);
     bool headless = false;
     StartShown shown = StartShown::Window;
     if (!ReadCommandLine(app, headless, &shown))

@@ -32,6 +32,8 @@ int compareText(const char* a, int lengthA, const char* b, int lengthB)
     const auto* y = reinterpret_cast<const unsigned char*>(b);
     const int common = lengthA < lengthB ? lengthA : lengthB;
     for (int i = 0; i < common; ++i) {
+        if (x[i] == y[i])
+            continue;
         const unsigned char p = folded(x[i]), q = folded(y[i]);
         if (p != q)
             return p < q ? -1 : 1;

@@ -67,8 +67,9 @@ struct Date {
 
 int monthNamed(const std::string& w)
 {
-    static const char* const names[] = {"january", "february", "march", "april", "may", "june",
-        "july", "august", "september", "october", "november", "december"};
+    static const char* const names[]
+        = {"january", "february", "march",     "april",   "may",      "june",
+           "july",    "august",   "september", "october", "november", "december"};
     if (w.size() < 3)
         return 0;
     for (int m = 0; m < 12; ++m)
@@ -85,28 +86,43 @@ int fullYear(int value, int digits)
     return value < 50 ? 2000 + value : 1900 + value;
 }
 
-bool validYearDigits(int digits) { return digits == 1 || digits == 2 || digits == 4; }
+bool validYearDigits(int digits)
+{
+    return digits == 1 || digits == 2 || digits == 4;
+}
 
 // 3/1/2024, 1.3.24, 1-3-2024 in the order SET DATEFORMAT gives; the separators must agree.
 bool numericDate(Reader& r, DateOrder order, Date& d)
 {
     int v[3], n[3];
     char sep = 0;
-    if (!r.number(v[0], n[0]) || !r.acceptAny("/-.", sep) || !r.number(v[1], n[1])
-        || !r.accept(sep) || !r.number(v[2], n[2]))
+    if (!r.number(v[0], n[0]) || !r.acceptAny("/-.", sep) || !r.number(v[1], n[1]) || !r.accept(sep)
+        || !r.number(v[2], n[2]))
         return false;
     int month = 0, day = 0, year = 0;  // positions in v
     switch (order) {
-    case DateOrder::Mdy: month = 0, day = 1, year = 2; break;
-    case DateOrder::Dmy: day = 0, month = 1, year = 2; break;
-    case DateOrder::Ymd: year = 0, month = 1, day = 2; break;
-    case DateOrder::Ydm: year = 0, day = 1, month = 2; break;
-    case DateOrder::Myd: month = 0, year = 1, day = 2; break;
-    case DateOrder::Dym: day = 0, year = 1, month = 2; break;
+    case DateOrder::Mdy:
+        month = 0, day = 1, year = 2;
+        break;
+    case DateOrder::Dmy:
+        day = 0, month = 1, year = 2;
+        break;
+    case DateOrder::Ymd:
+        year = 0, month = 1, day = 2;
+        break;
+    case DateOrder::Ydm:
+        year = 0, day = 1, month = 2;
+        break;
+    case DateOrder::Myd:
+        month = 0, year = 1, day = 2;
+        break;
+    case DateOrder::Dym:
+        day = 0, year = 1, month = 2;
+        break;
     }
     if (n[month] > 2 || n[day] > 2 || !validYearDigits(n[year]))
         return false;
-    d = Date{fullYear(v[year], n[year]), v[month], v[day]};
+    d = Date {fullYear(v[year], n[year]), v[month], v[day]};
     return true;
 }
 
@@ -118,18 +134,18 @@ bool yearFirstDate(Reader& r, Date& d)
     if (!r.number(v, n))
         return false;
     if (n == 8 || n == 6) {  // yyyymmdd, yymmdd
-        d = Date{n == 8 ? v / 10000 : fullYear(v / 10000, 2), v / 100 % 100, v % 100};
+        d = Date {n == 8 ? v / 10000 : fullYear(v / 10000, 2), v / 100 % 100, v % 100};
         return true;
     }
     if (n == 4 && r.atEnd()) {  // a year alone
-        d = Date{v, 1, 1};
+        d = Date {v, 1, 1};
         return true;
     }
     char sep = 0;
     int m = 0, dd = 0, nm = 0, nd = 0;
     if (n == 4 && r.acceptAny("/-.", sep) && r.number(m, nm) && nm <= 2 && r.accept(sep)
         && r.number(dd, nd) && nd <= 2) {
-        d = Date{v, m, dd};
+        d = Date {v, m, dd};
         return true;
     }
     r.rewind(start);
@@ -154,13 +170,13 @@ bool alphabeticDate(Reader& r, Date& d)
         if (month == 0 || !r.number(a, na))
             return r.rewind(start), false;
         if (na == 4) {  // Mon yyyy
-            d = Date{a, month, 1};
+            d = Date {a, month, 1};
             return true;
         }
         separator();
         if (na > 2 || !r.number(b, nb) || !validYearDigits(nb))
             return r.rewind(start), false;
-        d = Date{fullYear(b, nb), month, a};
+        d = Date {fullYear(b, nb), month, a};
         return true;
     }
     if (!r.number(a, na))
@@ -174,13 +190,13 @@ bool alphabeticDate(Reader& r, Date& d)
         int day = 1, nd = 0;
         if (r.isDigit() && (!r.number(day, nd) || nd > 2))
             return r.rewind(start), false;
-        d = Date{a, month, day};
+        d = Date {a, month, day};
         return true;
     }
     int y = 0, ny = 0;
     if (na > 2 || !r.number(y, ny) || !validYearDigits(ny))
         return r.rewind(start), false;
-    d = Date{fullYear(y, ny), month, a};
+    d = Date {fullYear(y, ny), month, a};
     return true;
 }
 
@@ -241,7 +257,7 @@ bool looksLikeTime(const std::string& s)
     while (i < s.size() && s[i] == ' ')
         ++i;
     return i < s.size() && (s[i] == ':' || std::isalpha(static_cast<unsigned char>(s[i])))
-        && (s[i] == ':' || s.size() - i <= 2);
+           && (s[i] == ':' || s.size() - i <= 2);
 }
 
 }  // namespace

@@ -104,8 +104,8 @@ enum class Err : int {
 
 // What an error ends, as SQL Server decides it per number.
 enum class Abort {
-    Statement,    // the statement is undone; the batch goes on (with XACT_ABORT ON: as Transaction)
-    Batch,        // the batch ends; an open transaction stays open (compile and name errors)
+    Statement,  // the statement is undone; the batch goes on (with XACT_ABORT ON: as Transaction)
+    Batch,  // the batch ends; an open transaction stays open (compile and name errors)
     Transaction,  // the batch ends and an open transaction is rolled back
 };
 

@@ -37,7 +37,8 @@ int WaitingFormWidth(const QString& text)
 }
 
 TSysWaitingForm::TSysWaitingForm(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    // A tool window: no untitled entry in the task bar while the work runs.
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("SysWaitingForm"));
     setFixedSize(BaseWidth, Height);

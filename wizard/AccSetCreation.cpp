@@ -6,9 +6,11 @@
 #include "database/SqlHelpers.h"
 #include "database/TextHelpers.h"
 #include "dataaccess/SqlQuote.h"
+#include "common/ProgramHome.h"
 #include "wizard/SeedingSteps.h"
 
 #include <QDir>
+#include <QFile>
 #include <exception>
 #include <vector>
 
@@ -34,6 +36,13 @@ std::vector<CreationStep> StepsFor(const NewAccSetParams& params)
     return steps;
 }
 
+void MarkCreationStarted(const NewAccSetParams& params)
+{
+    QFile marker(CreationMarkerPath(params));
+    if (marker.open(QIODevice::WriteOnly))
+        marker.close();
+}
+
 class Creation {
 public:
     Creation(TLinkData& link, const NewAccSetParams& params, const CreationHooks& hooks)
@@ -49,22 +58,26 @@ public:
         if (params_.CopiesBaseData() && !copier_)
             return {CreationError::CopyUnavailable, CreationStep::CopyBaseData,
                     QStringLiteral("复制基础资料数据的功能尚不可用。")};
+        clearCutShortCreation();
         if (databaseExists())
             return {CreationError::DatabaseExists, CreationStep::CreateDatabase,
                     QStringLiteral("用\"账套代号\"将要创建的数据库在数据库系统中已经存在，"
                                    "请选用别的账套代号。")};
         const std::vector<CreationStep> steps = StepsFor(params_);
+        MarkCreationStarted(params_);
         for (std::size_t i = 0; i < steps.size(); ++i) {
             if (hooks_.Progress)
                 hooks_.Progress(steps[i], int(i), int(steps.size()));
             if (!runGuarded(steps[i])) {
                 if (steps[i] != CreationStep::CreateDatabase || created_)
                     dropNewDatabase();
+                QFile::remove(CreationMarkerPath(params_));
                 return {steps[i] == CreationStep::CreateDatabase ? CreationError::DatabaseNotCreated
                                                                  : CreationError::StepFailed,
                         steps[i], kCreateFailed};
             }
         }
+        QFile::remove(CreationMarkerPath(params_));
         return {};
     }
 
@@ -118,6 +131,23 @@ private:
         return false;
     }
 
+    // A creation killed before it could clean up leaves its database unlisted and its marker
+    // behind: that database is a half-made one of ours, cleared so the code can be used again.
+    void clearCutShortCreation()
+    {
+        if (!QFile::exists(CreationMarkerPath(params_)))
+            return;
+        const bool listed
+            = QueryCount(link_.AccListDB(),
+                         QStringLiteral("select count(*) from AccList where DBName=")
+                             + SqlText(params_.Code))
+              >= 1;
+        if (!listed && databaseExists())
+            dropNewDatabase();
+        if (listed || !databaseExists())
+            QFile::remove(CreationMarkerPath(params_));
+    }
+
     bool databaseExists()
     {
         return QueryCount(link_.AccListDB(),
@@ -132,13 +162,17 @@ private:
         const QString dbName = params_.DatabaseName();
         const QString base = dataDir + QDir::separator() + dbName;
         const QString script
-            = CreateAccSetScript(dbName, GetProgramDir() + QStringLiteral("QMXSMTemp.mdk"),
+            = CreateAccSetScript(dbName,
+                                 QDir::toNativeSeparators(ShippedFilePath(QStringLiteral("QMXSMTemp.mdk"))),
                                  base + QStringLiteral(".mdf"), base + QStringLiteral("_log.ldf"));
         if (hooks_.Diagnostics)
             hooks_.Diagnostics(dataDir, script);
         // Our own session on an older database would hold it open.
         link_.UserDB().close();
         const bool restored = ExecuteSQL(link_.AccListDB(), script);
+        // A batch that stopped early has left the account-list connection in master.
+        if (!restored)
+            ExecuteSQL(link_.AccListDB(), QStringLiteral("use QMXSMAccList"));
         created_ = databaseExists();
         return restored && created_ && link_.ConnectUserDB(dbName, false);
     }
@@ -210,6 +244,12 @@ private:
 };
 
 }  // namespace
+
+QString CreationMarkerPath(const NewAccSetParams& params)
+{
+    return GetProgramDir(QStringLiteral("Temp")) + QStringLiteral("creating-")
+         + params.DatabaseName();
+}
 
 BaseDataCopier& InstalledBaseDataCopier()
 {

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -19,7 +20,8 @@
 namespace {
 
 constexpr int kPanelHeight = 41;
-constexpr int kCellPadding = 12;  // the cell's margins and the grid line
+constexpr int kCellPadding = 12;
+constexpr int kLongestFind = 255;  // the cell's margins and the grid line
 
 // Times to the second, as an operator reads them.
 class LogTimeDelegate : public QStyledItemDelegate {
@@ -82,6 +84,10 @@ TSrvBaseLogForm::TSrvBaseLogForm(dataaccess::Connection* accList, QWidget* paren
     bottom->addWidget(btnExit);
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
 
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setObjectName(QStringLiteral("FindShortcut"));
+    connect(find, &QShortcut::activated, this, &TSrvBaseLogForm::FindInLog);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -124,6 +130,28 @@ void TSrvBaseLogForm::SetupColumns()
 void TSrvBaseLogForm::ShowRows(dataaccess::RowSet rows)
 {
     qryClientLog->setRowSet(std::move(rows));
+}
+
+void TSrvBaseLogForm::FindInLog()
+{
+    const QString text = InputText(QStringLiteral("查找"), QStringLiteral("查找内容："), lastFind_,
+                                   kLongestFind, EmptyAnswer::Refused);
+    if (text.isEmpty())
+        return;
+    lastFind_ = text;
+    const QModelIndex current = DBGridClientLog->currentIndex();
+    const int row = FindLogRow(qryClientLog->rowSet(), text, current.isValid() ? current.row() : -1);
+    if (row < 0) {
+        ShowInfo(QStringLiteral("没有找到“") + text + QStringLiteral("”。"), QStringLiteral("提示"));
+        return;
+    }
+    DBGridClientLog->selectRow(row);
+    DBGridClientLog->scrollTo(qryClientLog->index(row, 0));
+}
+
+void TSrvBaseLogForm::ShowNoAccList()
+{
+    ShowInfo(QStringLiteral("账套列表数据库尚未打开，不能显示登录记录。"), QStringLiteral("提示"));
 }
 
 void TSrvBaseLogForm::ShowLoadError(const QString& text)

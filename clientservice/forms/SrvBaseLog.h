@@ -31,6 +31,10 @@ protected:
     void OpenLog(Load load);
     void ShowRows(dataaccess::RowSet rows);
     void ShowLoadError(const QString& text);
+    // Before the account-list database is open there is no log to show.
+    void ShowNoAccList();
+    // Ctrl+F: the next row that shows a text the operator types.
+    void FindInLog();
 
     dataaccess::Connection* accList_;
     QFrame* Panel1;
@@ -41,14 +45,17 @@ private:
     QTableView* DBGridClientLog;
     dataaccess::RowSetModel* qryClientLog;
     QStyledItemDelegate* timeDelegate_;
+    QString lastFind_;
 };
 
 template <typename Load>
 void TSrvBaseLogForm::OpenLog(Load load)
 {
     ShowRows({});
-    if (!accList_)
+    if (!accList_) {
+        ShowNoAccList();
         return;
+    }
     try {
         ShowRows(load(*accList_));
     } catch (const dataaccess::DbError& e) {

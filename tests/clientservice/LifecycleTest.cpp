@@ -35,7 +35,7 @@ TEST(LifecycleTest, PortInUseLeavesTheServiceStoppedAndTheLogUntouched)
 
     QString reason;
     EXPECT_FALSE(service.Start(occupier.serverPort(), &reason));
-    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(reason, QStringLiteral("端口已被其他程序占用"));
     EXPECT_FALSE(service.IsListening());
     EXPECT_EQ(db.rowCount(QStringLiteral("Closed=0")), 1);
 }

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyledItemDelegate>
+#include <QShortcut>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -160,6 +161,35 @@ TEST(LogTimeText, WholeSecondsWhateverTheValue)
               QStringLiteral("2026-12-13 09:08:07"));
     EXPECT_EQ(LogTimeText(QStringLiteral("abc")), QStringLiteral("abc"));
     EXPECT_EQ(LogTimeText(QVariant()), QString());
+}
+
+TEST_F(LogFormTest, CtrlFSelectsTheNextRowThatShowsTheText)
+{
+    TSrvActiveLogForm form(&db.connection());
+    form.show();
+    auto* find = Child<QShortcut>(form, "FindShortcut");
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(find->key(), QKeySequence(QKeySequence::Find));
+    auto* grid = Child<QTableView>(form, "DBGridClientLog");
+
+    prompter.queueText(QStringLiteral("10.0.0.4"));
+    emit find->activated();
+    ASSERT_TRUE(grid->currentIndex().isValid());
+    EXPECT_EQ(Model(form)->rowSet().fieldInt(grid->currentIndex().row(), "KeyID"), 4);
+
+    prompter.queueText(QStringLiteral("nobody"));
+    emit find->activated();
+    EXPECT_EQ(prompter.calls().last().text, QStringLiteral("没有找到“nobody”。"));
+}
+
+TEST_F(LogFormTest, WithoutTheAccountListTheWindowSaysWhy)
+{
+    TSrvActiveLogForm form(nullptr);
+    form.show();
+    ASSERT_EQ(prompter.calls().size(), 1);
+    EXPECT_EQ(prompter.calls().first().text,
+              QStringLiteral("账套列表数据库尚未打开，不能显示登录记录。"));
+    EXPECT_EQ(Shown(form), QList<int>());
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 #include "ProvisionHome.h"
 #include "shell/ServerSequencer.h"
 #include "ShellFixture.h"
+#include "shell/ChineseUi.h"
 #include "shell/SrvMain.h"
 #include "clientservice/ClientService.h"
 #include "common/ProgramValues.h"
 #include "common/Prompter.h"
 #include "widgets/QtPrompter.h"
+#include "widgets/SysWaiting.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -60,6 +63,7 @@ TEST(TrayHint, CountShownOnlyWhileListening)
 TEST_F(MainForm, DesignTextsAndLayout)
 {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("蓝鹊财贸管理软件-服务器<版本：V2.293>"));
+    EXPECT_EQ(form.windowIconText(), QStringLiteral("蓝鹊财贸-服务器"));
     auto* versionKind = Child<QLabel>(form, "LabelVersionKind");
     ASSERT_NE(versionKind, nullptr);
     EXPECT_EQ(versionKind->text(), QStringLiteral("蓝鹊财贸服务器"));
@@ -214,4 +218,42 @@ TEST_F(MainForm, InputThatIsNotARecordIsReportedInTheStatusBarNotInABox)
     EXPECT_TRUE(home.prompter().calls().isEmpty());
     EXPECT_LE(status->geometry().bottom(), form.height());
     EXPECT_GE(status->geometry().top(), Child<QGroupBox>(form, "GroupBox4")->geometry().bottom());
+}
+
+TEST(ChineseUi, CalendarAndQtTextsSpeakChinese)
+{
+    const QLocale before;
+    UseChineseUi(*QCoreApplication::instance());
+    EXPECT_EQ(QLocale().language(), QLocale::Chinese);
+    EXPECT_EQ(QLocale().monthName(12), QStringLiteral("十二月"));
+    EXPECT_EQ(QLocale().dayName(1, QLocale::ShortFormat), QStringLiteral("周一"));
+    QLocale::setDefault(before);
+}
+
+TEST_F(MainForm, EveryControlSitsInsideItsFrame)
+{
+    form.ensurePolished();
+    for (const QGroupBox* box : form.findChildren<QGroupBox*>()) {
+        box->ensurePolished();
+        const QRect inside = box->contentsRect();
+        const QList<QWidget*> children = box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (const QWidget* child : children) {
+            EXPECT_TRUE(inside.contains(child->geometry()))
+                << box->objectName().toStdString() << " " << child->objectName().toStdString();
+            for (const QWidget* other : children) {
+                if (other != child && qobject_cast<const QPushButton*>(child)
+                    && qobject_cast<const QPushButton*>(other)) {
+                    EXPECT_FALSE(child->geometry().intersects(other->geometry()))
+                        << child->objectName().toStdString() << " "
+                        << other->objectName().toStdString();
+                }
+            }
+        }
+    }
+}
+
+TEST(PleaseWait, StaysOutOfTheTaskBar)
+{
+    TSysWaitingForm waiting;
+    EXPECT_EQ(waiting.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
 }

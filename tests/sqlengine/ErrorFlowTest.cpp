@@ -45,7 +45,8 @@ TEST_F(ErrorFlowTest, EachErrorEndsWhatSqlServerEnds)
         // statement-terminating: the rest of the batch runs
         {"insert T values(1,'a') insert T values(1,'b') insert T values(2,'c')", 2627, "2:3:0"},
         {"insert T values(1,'a') insert T values(2,null) insert T values(3,'c')", 515, "2:4:0"},
-        {"insert T values(1,'a') insert T values(2,'toolong') insert T values(3,'c')", 8152, "2:4:0"},
+        {"insert T values(1,'a') insert T values(2,'toolong') insert T values(3,'c')", 8152,
+         "2:4:0"},
         {"insert T values(1/0,'a') insert T values(7,'b')", 8134, "1:7:0"},
         {"insert T values(1,'a') drop table Nope insert T values(2,'c')", 3701, "2:3:0"},
         {"if 1=1 begin insert T values(1,'a') insert T values(1,'b') insert T values(2,'c') end "
@@ -97,8 +98,7 @@ TEST_F(ErrorFlowTest, ErrorNumberIsSetAfterEachStatement)
 
 TEST_F(ErrorFlowTest, FailedRestoreStillRunsTheClosingUse)
 {
-    EXPECT_EQ(errorOf("restore database Other from disk = '" + dir
-                      + "/missing.bak' use master"),
+    EXPECT_EQ(errorOf("restore database Other from disk = '" + dir + "/missing.bak' use master"),
               3201);
     EXPECT_EQ(session->currentDatabase(), "master");
 }
@@ -106,7 +106,8 @@ TEST_F(ErrorFlowTest, FailedRestoreStillRunsTheClosingUse)
 TEST_F(ErrorFlowTest, XactAbortStaysSetForTheSession)
 {
     run("set xact_abort on");
-    EXPECT_EQ(errorOf("insert T values(1,'a') insert T values(1,'b') insert T values(2,'c')"), 2627);
+    EXPECT_EQ(errorOf("insert T values(1,'a') insert T values(1,'b') insert T values(2,'c')"),
+              2627);
     EXPECT_EQ(state(), "1:1:0");
 }
 

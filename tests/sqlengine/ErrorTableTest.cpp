@@ -36,6 +36,18 @@ TEST(ErrorTableTest, MakersFillTheOneTextOfTheirNumber)
     EXPECT_EQ(errorInfo(99999), nullptr);
 }
 
+TEST(ErrorTableTest, EachNumberSaysWhatItEnds)
+{
+    const std::pair<int, Abort> cases[] = {
+        {2627, Abort::Statement},  {515, Abort::Statement},   {8152, Abort::Statement},
+        {3201, Abort::Statement},  {1222, Abort::Statement},  {208, Abort::Batch},
+        {137, Abort::Batch},       {40000, Abort::Batch},     {245, Abort::Transaction},
+        {241, Abort::Transaction}, {824, Abort::Transaction}, {99999, Abort::Batch},
+    };
+    for (const auto& [number, abort] : cases)
+        EXPECT_EQ(abortOf(number), abort) << number;
+}
+
 class ErrorTextTest : public EngineTest {};
 
 TEST_F(ErrorTextTest, BatchesRaiseTheTableTexts)

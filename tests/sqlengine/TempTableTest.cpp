@@ -20,7 +20,8 @@ TEST_F(TempTableTest, ATempTableLivesInItsSessionOnly)
     run("create table #Pick (Code varchar(10) not null primary key, N int null)"
         " insert into #Pick values ('a', 1) insert into #Pick (Code, N) values ('b', 2)");
     EXPECT_EQ(scalar("select sum(N) from #Pick where Code in ('A', 'B')"), "3");
-    EXPECT_EQ(scalar("update #Pick set N = 5 where Code = 'a' select sum(N) from tempdb..#Pick"), "7");
+    EXPECT_EQ(scalar("update #Pick set N = 5 where Code = 'a' select sum(N) from tempdb..#Pick"),
+              "7");
     EXPECT_EQ(scalar("select count(*) from sysobjects where name like '#%'"), "0");
 
     auto other = openSession("Work");

@@ -275,6 +275,23 @@ TEST_F(Creation, FailureInTheMiddleLeavesNothingAndRetrySucceeds)
     EXPECT_TRUE(QFile::exists(mdf));
 }
 
+// What a creation killed before listing leaves: its database unlisted, and its marker.
+TEST_F(Creation, ACreationCutShortIsClearedByTheNextTry)
+{
+    const NewAccSetParams p = ValidParams(QStringLiteral("CUT"));
+    ASSERT_TRUE(create(p));
+    home->execute(QStringLiteral("QMXSMAccList"),
+                  QStringLiteral("delete from AccList where DBName='CUT'"));
+    EXPECT_EQ(create(p).Error, CreationError::DatabaseExists);  // not ours to clear
+
+    QFile marker(CreationMarkerPath(p));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    ASSERT_TRUE(create(p));
+    EXPECT_TRUE(home->listed(p.Code));
+    EXPECT_FALSE(QFile::exists(CreationMarkerPath(p)));
+}
+
 TEST_F(Creation, AnExistingDatabaseIsNeverReplaced)
 {
     const qint64 before = home->scalar(QStringLiteral("QMXSM_Sample"),
@@ -322,4 +339,21 @@ TEST_F(Creation, CopyModeRunsTheCopierInsteadOfThePresetsAndReportsFollowTheChar
     EXPECT_EQ(count(QStringLiteral("select count(*) from CW_BSheet")),
               count(QStringLiteral("select count(*) from QMXSMPack..CW_BSheet where SubKind=2 "
                                    "and RptTypeID=1")));
+}
+
+TEST_F(Creation, MissingTemplateBackupCreatesNothing)
+{
+    const QString backup = home->home().file(QStringLiteral("QMXSMTemp.mdk"));
+    const QString aside = backup + QStringLiteral(".aside");
+    ASSERT_TRUE(QFile::rename(backup, aside));
+    const NewAccSetParams p = ValidParams(QStringLiteral("NOMDK"));
+    const TCreationResult result = create(p);
+    ASSERT_TRUE(QFile::rename(aside, backup));
+    EXPECT_EQ(result.Error, CreationError::DatabaseNotCreated);
+    EXPECT_EQ(result.Message, QStringLiteral("数据库创建失败！"));
+    EXPECT_FALSE(home->databaseExists(p.Code));
+    EXPECT_FALSE(home->listed(p.Code));
+    // The account-list connection is back on the account list.
+    EXPECT_NO_THROW(home->link().AccListDB().query(QStringLiteral("select count(*) from AccList")));
+    EXPECT_TRUE(create(p));
 }

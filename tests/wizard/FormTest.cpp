@@ -169,6 +169,19 @@ TEST_F(WizardForm, PageRulesShowTheirTextAndMoveTheFocus)
         find<QStatusBar>("StatusBarTip")->currentMessage(),
         QStringLiteral("提示：账套代号将作为创建数据库文件的一部分，在文件命名中不能使用的字符"
                        "在此也都不能使用。"));
+    const std::pair<const char*, QString> hints[]
+        = {{"EditPassword",
+            QStringLiteral(
+                "提示：每个新建账套都预设有一名管理员，在此可输入新建账套的管理员的口令。")},
+           {"EditPassword2",
+            QStringLiteral("提示：\"确认口令\"应当与\"管理员口令\"保持一致，否则您所输"
+                           "入的口令无效。")}};
+    for (const auto& [name, hint] : hints) {
+        edit(name)->setFocus();
+        EXPECT_EQ(find<QStatusBar>("StatusBarTip")->currentMessage(), hint) << name;
+    }
+    edit("EditAccName")->setFocus();
+    EXPECT_EQ(find<QStatusBar>("StatusBarTip")->currentMessage(), QString());
     type("EditAccName", QStringLiteral("名称"));
     click("btnNext");
     EXPECT_EQ(infos().last(), QStringLiteral("账套代号不可以为空。"));
