@@ -6,10 +6,12 @@
 #include "database/SqlHelpers.h"
 #include "database/TextHelpers.h"
 #include "dataaccess/SqlQuote.h"
+#include "common/ProgramHome.h"
 #include "wizard/BaseDataCopy.h"
 #include "wizard/SeedingSteps.h"
 
 #include <QDir>
+#include <QFile>
 #include <exception>
 #include <vector>
 
@@ -35,6 +37,13 @@ std::vector<CreationStep> StepsFor(const NewAccSetParams& params)
     return steps;
 }
 
+void MarkCreationStarted(const NewAccSetParams& params)
+{
+    QFile marker(CreationMarkerPath(params));
+    if (marker.open(QIODevice::WriteOnly))
+        marker.close();
+}
+
 class Creation {
 public:
     Creation(TLinkData& link, const NewAccSetParams& params, const CreationHooks& hooks)
@@ -50,17 +59,20 @@ public:
         if (params_.CopiesBaseData() && !copier_)
             return {CreationError::CopyUnavailable, CreationStep::CopyBaseData,
                     QStringLiteral("复制基础资料数据的功能尚不可用。")};
+        clearCutShortCreation();
         if (databaseExists())
             return {CreationError::DatabaseExists, CreationStep::CreateDatabase,
                     QStringLiteral("用\"账套代号\"将要创建的数据库在数据库系统中已经存在，"
                                    "请选用别的账套代号。")};
         const std::vector<CreationStep> steps = StepsFor(params_);
+        MarkCreationStarted(params_);
         for (std::size_t i = 0; i < steps.size(); ++i) {
             if (hooks_.Progress)
                 hooks_.Progress(steps[i], int(i), int(steps.size()));
             if (!runGuarded(steps[i])) {
                 if (steps[i] != CreationStep::CreateDatabase || created_)
                     dropNewDatabase();
+                QFile::remove(CreationMarkerPath(params_));
                 return {steps[i] == CreationStep::CreateDatabase ? CreationError::DatabaseNotCreated
                                                                  : CreationError::StepFailed,
                         steps[i],
@@ -68,6 +80,7 @@ public:
                                                : kCreateFailed + QLatin1Char('\n') + copyMessage_};
             }
         }
+        QFile::remove(CreationMarkerPath(params_));
         return {};
     }
 
@@ -121,6 +134,23 @@ private:
         return false;
     }
 
+    // A creation killed before it could clean up leaves its database unlisted and its marker
+    // behind: that database is a half-made one of ours, cleared so the code can be used again.
+    void clearCutShortCreation()
+    {
+        if (!QFile::exists(CreationMarkerPath(params_)))
+            return;
+        const bool listed
+            = QueryCount(link_.AccListDB(),
+                         QStringLiteral("select count(*) from AccList where DBName=")
+                             + SqlText(params_.Code))
+              >= 1;
+        if (!listed && databaseExists())
+            dropNewDatabase();
+        if (listed || !databaseExists())
+            QFile::remove(CreationMarkerPath(params_));
+    }
+
     bool databaseExists()
     {
         return QueryCount(link_.AccListDB(),
@@ -135,7 +165,8 @@ private:
         const QString dbName = params_.DatabaseName();
         const QString base = dataDir + QDir::separator() + dbName;
         const QString script
-            = CreateAccSetScript(dbName, GetProgramDir() + QStringLiteral("QMXSMTemp.mdk"),
+            = CreateAccSetScript(dbName,
+                                 QDir::toNativeSeparators(ShippedFilePath(QStringLiteral("QMXSMTemp.mdk"))),
                                  base + QStringLiteral(".mdf"), base + QStringLiteral("_log.ldf"));
         if (hooks_.Diagnostics)
             hooks_.Diagnostics(dataDir, script);
@@ -224,6 +255,12 @@ private:
 };
 
 }  // namespace
+
+QString CreationMarkerPath(const NewAccSetParams& params)
+{
+    return GetProgramDir(QStringLiteral("Temp")) + QStringLiteral("creating-")
+         + params.DatabaseName();
+}
 
 BaseDataCopier& InstalledBaseDataCopier()
 {

@@ -85,6 +85,10 @@ TCreationResult CreateAccountSet(TLinkData& link, const NewAccSetParams& params,
                                  const CreationHooks& hooks = {});
 
 // The option entries the creation writes, in their order: (name, value).
+// The file that marks a creation under way; one left behind names a half-made database that
+// the next creation of the same code clears.
+QString CreationMarkerPath(const NewAccSetParams& params);
+
 QList<QPair<QString, QString>> AccSetOptionEntries(const NewAccSetParams& params);
 // The T_Params row: the start date as yyyyMMdd, a form no locale misreads.
 QString StartDateStatement(const QDate& startDate);

@@ -2,7 +2,7 @@
 //   backup_bench generate HOME MEGABYTES   an instance in HOME/Data with QMXSM_Bench of that size
 //   backup_bench backup HOME CONTAINER     BACKUP + pack + verify
 //   backup_bench restore HOME CONTAINER    unpack + logical names + RESTORE over QMXSM_Bench
-// Each step prints "seconds=S peak_rss_kib=K" on standard output.
+// Each prints "seconds=S peak_rss_kib=K" and when each of its steps began on standard output.
 #include "accounts/AccountBackup.h"
 #include "accounts/AccountRestore.h"
 #include "common/Prompter.h"
@@ -104,22 +104,31 @@ int Run(const QString& mode, const QString& home, const QString& container)
     QElapsedTimer timer;
     timer.start();
     TTransferResult result;
+    // Seconds from the start at which each step began, to tell where the time goes.
+    QStringList steps;
+    const TTransferProgressFn progress = [&, last = -1](TTransferStep step, int) mutable {
+        if (int(step) == last)
+            return;
+        last = int(step);
+        steps << QStringLiteral("step%1@%2s").arg(last).arg(double(timer.elapsed()) / 1000, 0, 'f', 1);
+    };
     if (mode == QLatin1String("backup")) {
-        result = BackupAccountSet(link, Code, QStringLiteral("基准"), container);
+        result = BackupAccountSet(link, Code, QStringLiteral("基准"), container, progress);
     } else {
         QString backupFile;
         TBackupNames names;
-        result = PrepareRestoreSource(container, backupFile);
-        if (result && !ReadBackupNames(link, backupFile, names))
+        result = PrepareRestoreSource(container, backupFile, progress);
+        if (result && !ReadBackupNames(link, backupFile, names, progress))
             result = {TTransferError::NamesUnreadable, QStringLiteral("no logical names")};
         if (result)
-            result = RestoreAccountSet(link, backupFile, names, Code);
+            result = RestoreAccountSet(link, backupFile, names, Code, progress);
     }
     if (!result) {
         std::fprintf(stderr, "%s\n", qPrintable(result.Message));
         return 1;
     }
     Report(timer);
+    std::printf("%s\n", qPrintable(steps.join(QLatin1Char(' '))));
     return 0;
 }
 

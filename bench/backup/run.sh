@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Backup and restore of a generated account set (MEGABYTES, default 1100) end to end against
-# cp + pigz -9 -z -p2 (backup) and pigz -dz + cp + sync (restore), with peak resident memory.
+# Backup and restore of a generated account set end to end against cp + pigz -9 -z -p2 (backup)
+# and pigz -dz + cp + sync (restore), with peak resident memory. MEGABYTES sizes the rows
+# (default 1400: a database of some 1.05 GiB).
 # Uses WORK_DIR (default /tmp/qmx-backup-bench); needs some 5 GB there.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
-megabytes="${MEGABYTES:-1100}"
+megabytes="${MEGABYTES:-1400}"
 work="${WORK_DIR:-/tmp/qmx-backup-bench}"
 tool="$build/bin/backup_bench"
 

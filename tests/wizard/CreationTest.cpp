@@ -275,6 +275,23 @@ TEST_F(Creation, FailureInTheMiddleLeavesNothingAndRetrySucceeds)
     EXPECT_TRUE(QFile::exists(mdf));
 }
 
+// What a creation killed before listing leaves: its database unlisted, and its marker.
+TEST_F(Creation, ACreationCutShortIsClearedByTheNextTry)
+{
+    const NewAccSetParams p = ValidParams(QStringLiteral("CUT"));
+    ASSERT_TRUE(create(p));
+    home->execute(QStringLiteral("QMXSMAccList"),
+                  QStringLiteral("delete from AccList where DBName='CUT'"));
+    EXPECT_EQ(create(p).Error, CreationError::DatabaseExists);  // not ours to clear
+
+    QFile marker(CreationMarkerPath(p));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    ASSERT_TRUE(create(p));
+    EXPECT_TRUE(home->listed(p.Code));
+    EXPECT_FALSE(QFile::exists(CreationMarkerPath(p)));
+}
+
 TEST_F(Creation, AnExistingDatabaseIsNeverReplaced)
 {
     const qint64 before = home->scalar(QStringLiteral("QMXSM_Sample"),
