@@ -1,4 +1,5 @@
 #include "BackupHome.h"
+#include "AccountsProgram.h"
 
 #include "accounts/AccountBackup.h"
 #include "accounts/AccountRestore.h"
@@ -7,17 +8,11 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <gtest/gtest.h>
 #include <optional>
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    QString out;
-    QString err;
-};
 
 // "QMXCWSrv accounts" on a provisioned program directory holding account set A (marker "one").
 class BackupCommandLine : public ::testing::Test {
@@ -33,18 +28,7 @@ protected:
 
     Outcome accounts(const QStringList& args, std::optional<QString> adminPassword = std::nullopt)
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QMXCWSRV_ADMIN_PASSWORD"));
-        if (adminPassword)
-            env.insert(QStringLiteral("QMXCWSRV_ADMIN_PASSWORD"), *adminPassword);
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(QMX_BIN_DIR "/QMXCWSrv"),
-                      QStringList{QStringLiteral("accounts"), QStringLiteral("--home"), home.home().path()} + args);
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(120000));
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return RunAccountsProgram(home.home().path(), args, adminPassword);
     }
 
     BackupHome home;

@@ -1,4 +1,5 @@
 #include "ProvisionHome.h"
+#include "AccountsProgram.h"
 #include "accounts/AccountTexts.h"
 #include "cli/AccountsCommand.h"
 #include "common/ServerLock.h"
@@ -11,11 +12,6 @@
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    QString out;
-    QString err;
-};
 
 class CommandLineTest : public ::testing::Test {
 protected:
@@ -30,18 +26,7 @@ protected:
     // The program, as an operator or a script runs it: standard input is not a terminal.
     Outcome accounts(const QStringList& args, std::optional<QString> adminPassword = QString())
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QMXCWSRV_ADMIN_PASSWORD"));
-        if (adminPassword)
-            env.insert(QStringLiteral("QMXCWSRV_ADMIN_PASSWORD"), *adminPassword);
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(QMX_BIN_DIR "/QMXCWSrv"),
-                      QStringList {"accounts", "--home", home.home().path()} + args);
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return RunAccountsProgram(home.home().path(), args, adminPassword);
     }
 
     QString list() { return accounts({"list"}).out; }

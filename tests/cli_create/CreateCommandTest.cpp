@@ -1,8 +1,8 @@
 #include "ProvisionHome.h"
+#include "AccountsProgram.h"
 #include "cli/CreateOptions.h"
 #include "database/Provisioning.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,11 +10,6 @@
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    QString out;
-    QString err;
-};
 
 class CreateCommand : public ::testing::Test {
 protected:
@@ -39,18 +34,7 @@ protected:
     }
     static Outcome accounts(const QStringList& args, std::optional<QString> password = {})
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QMXCWSRV_ADMIN_PASSWORD"));
-        if (password)
-            env.insert(QStringLiteral("QMXCWSRV_ADMIN_PASSWORD"), *password);
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(QMX_BIN_DIR "/QMXCWSrv"),
-                      QStringList {"accounts", "--home", home->home().path()} + args);
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return RunAccountsProgram(home->home().path(), args, password);
     }
     static qint64 scalar(const QString& database, const QString& sql)
     {
