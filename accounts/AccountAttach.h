@@ -21,9 +21,9 @@ TAttachableRead ReadAttachable(TLinkData& link);
 QStringList AttachableCodes(const dataaccess::RowSet& rows);
 
 enum class TAttachOutcome {
-    Refused,  // Result says why
+    Refused,    // Result says why
     TakenBack,  // the code's row left the recycle bin; no password asked
-    Added,  // a new row named after the database's "AccSetName" option
+    Added,      // a new row named after the database's "AccSetName" option
 };
 
 struct TAttachResult {

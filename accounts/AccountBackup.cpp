@@ -24,7 +24,7 @@ TTransferResult WriteDatabaseBackup(TLinkData& link, const QString& code, const 
                                     const TTransferProgressFn& progress)
 {
     const QString statement = QStringLiteral("backup database ") + SqlName(AccountSetDBName(code))
-                            + QStringLiteral(" to disk =") + SqlText(tempFile);
+                              + QStringLiteral(" to disk =") + SqlText(tempFile);
     QString reason;
     try {
         dataaccess::StatementProgress report([&](int percent) {
@@ -39,8 +39,7 @@ TTransferResult WriteDatabaseBackup(TLinkData& link, const QString& code, const 
         return {};
     if (reason.isEmpty())
         reason = QStringLiteral("没有生成备份文件。");
-    return Refused(TTransferError::BackupRefused,
-                   QStringLiteral("备份账套数据库失败：") + reason);
+    return Refused(TTransferError::BackupRefused, QStringLiteral("备份账套数据库失败：") + reason);
 }
 
 void RecordBackupDate(TLinkData& link)
@@ -66,20 +65,20 @@ TTransferResult ClearBackupTarget(const QString& containerPath)
 }
 
 TTransferResult BackupAccountSet(TLinkData& link, const QString& code, const QString& name,
-                                 const QString& containerPath,
-                                 const TTransferProgressFn& progress)
+                                 const QString& containerPath, const TTransferProgressFn& progress)
 {
     const QString tempFile = GetUniqueTempFile(BackupTempName);
     if (TTransferResult written = WriteDatabaseBackup(link, code, tempFile, progress); !written)
         return written;
 
-    const TContainerResult packed = PackBackupFile(tempFile, containerPath, MakeBackupStamp(code, name),
-                                                   StepProgress(progress, TTransferStep::Pack));
+    const TContainerResult packed
+        = PackBackupFile(tempFile, containerPath, MakeBackupStamp(code, name),
+                         StepProgress(progress, TTransferStep::Pack));
     if (!packed || packed.Outcome != TContainerOutcome::Written)
         return Refused(TTransferError::PackFailed,
                        QStringLiteral("备份文件打包失败：") + packed.Error);
-    if (TTransferResult verified = VerifyContainer(
-            containerPath, StepProgress(progress, TTransferStep::Verify));
+    if (TTransferResult verified
+        = VerifyContainer(containerPath, StepProgress(progress, TTransferStep::Verify));
         !verified) {
         QFile::remove(containerPath);  // a container that does not read back is no backup
         return verified;

@@ -10,8 +10,8 @@ namespace BackupTexts {
 inline const QString Waiting = QStringLiteral("正在备份数据，");
 inline const QString Done = QStringLiteral("当前账套数据库备份成功。");
 inline const QString SaveFilter = QStringLiteral("账套数据库备份文件(*.cwz)|*.cwz");
-inline const QString OpenFilter =
-    QStringLiteral("蓝鹊商贸数据库备份文件(*.cwz)|*.cwz|账套数据库备份文件(*.mdk)|*.mdk");
+inline const QString OpenFilter
+    = QStringLiteral("蓝鹊商贸数据库备份文件(*.cwz)|*.cwz|账套数据库备份文件(*.mdk)|*.mdk");
 }  // namespace BackupTexts
 
 // The name the save dialog offers: code, "-" and the date as yymmdd (the dialog adds ".cwz").

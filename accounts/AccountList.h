@@ -14,7 +14,7 @@ class TLinkData;
 QString AccountSetDBName(const QString& code);
 
 enum class TAccListView {
-    Listed,  // DelFlag 0: the manager's list
+    Listed,    // DelFlag 0: the manager's list
     Recycled,  // DelFlag not 0: the recycle bin
 };
 

@@ -56,8 +56,8 @@ TTransferResult PrepareRestoreSource(const QString& chosenPath, QString& backupF
     if (!IsBackupStamp(ReadFileStamp(chosenPath)))
         return NotOurBackup();
     const QString temp = GetUniqueTempFile(BackupTempName);
-    const TContainerResult unpacked =
-        UnpackBackupFile(chosenPath, temp, StepProgress(progress, TTransferStep::Unpack));
+    const TContainerResult unpacked
+        = UnpackBackupFile(chosenPath, temp, StepProgress(progress, TTransferStep::Unpack));
     if (!unpacked || unpacked.Outcome != TContainerOutcome::Written)
         return {TTransferError::ContainerDamaged,
                 QStringLiteral("备份文件已损坏，不能恢复：") + unpacked.Error};

@@ -49,7 +49,8 @@ QString BuildRestoreScript(const QString& backupFile, const TBackupNames& names,
 // AccListDB back on the account list whatever happened, and opens UserDB on the restored
 // database.
 TTransferResult RestoreBackup(TLinkData& link, const QString& backupFile, const TBackupNames& names,
-                              const TRestoreTarget& target, const TTransferProgressFn& progress = {});
+                              const TRestoreTarget& target,
+                              const TTransferProgressFn& progress = {});
 TTransferResult RestoreAccountSet(TLinkData& link, const QString& backupFile,
                                   const TBackupNames& names, const QString& code,
                                   const TTransferProgressFn& progress = {});
@@ -65,8 +66,8 @@ inline const QString Waiting = QStringLiteral("正在恢复数据，");
 inline const QString Done = QStringLiteral("账套数据恢复成功。");
 inline const QString OverwritePasswordCaption = QStringLiteral("请输入管理员口令");
 inline const QString OverwritePasswordPrompt = QStringLiteral("请输入将被覆盖账套的管理员口令：");
-inline const QString WrongOverwritePassword =
-    QStringLiteral("您输入的将被覆盖账套的管理员口令不正确，不能覆盖该账套。");
+inline const QString WrongOverwritePassword
+    = QStringLiteral("您输入的将被覆盖账套的管理员口令不正确，不能覆盖该账套。");
 inline const QString NewCodeCaption = QStringLiteral("恢复账套数据库");
 inline const QString NewCodePrompt = QStringLiteral("请重新输入账套代号：");
 inline constexpr int MaxCodeLength = 24;
@@ -75,11 +76,11 @@ inline constexpr int MaxCodeLength = 24;
 inline QString CodeTakenQuestion(const QString& code)
 {
     return QStringLiteral("账套代号为\"") + code
-         + QStringLiteral("\"的账套已存在(包括在账套回收站内的账套)，\r\n")
-         + QStringLiteral("选择\"是\"将覆盖原来账套，选择\"否\"将创建新帐套？");
+           + QStringLiteral("\"的账套已存在(包括在账套回收站内的账套)，\r\n")
+           + QStringLiteral("选择\"是\"将覆盖原来账套，选择\"否\"将创建新帐套？");
 }
 }  // namespace RestoreTexts
 
-
 inline const QString UnnamedAccountSet = QStringLiteral("未命名账套");
-inline const QString UnnamedHint = QStringLiteral("您可以在登录账套后，在账套选项窗口更改账套名称。");
+inline const QString UnnamedHint
+    = QStringLiteral("您可以在登录账套后，在账套选项窗口更改账套名称。");

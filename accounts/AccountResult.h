@@ -4,15 +4,15 @@
 
 enum class TAccountError {
     None,
-    NotConnected,  // the account-list connection is not open
-    StatementFailed,  // the database refused a statement; Message holds its text
+    NotConnected,        // the account-list connection is not open
+    StatementFailed,     // the database refused a statement; Message holds its text
     PasswordUnreadable,  // the administrator password cannot be looked up
     WrongPassword,
     CurrentAccountSet,  // the account set open in the program cannot be deleted
-    InUse,  // a session uses the database, so it was not dropped
+    InUse,              // a session uses the database, so it was not dropped
     UserDBUnreachable,  // the account set's own database cannot be opened
-    NotAccountSet,  // the database does not read as an account set of this system
-    NotFound,  // no such row in the account list
+    NotAccountSet,      // the database does not read as an account set of this system
+    NotFound,           // no such row in the account list
 };
 
 struct TAccountResult {

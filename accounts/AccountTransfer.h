@@ -15,16 +15,16 @@ using TTransferProgressFn = std::function<void(TTransferStep step, int percent)>
 
 enum class TTransferError {
     None,
-    TargetNotRemovable,   // the chosen container exists and cannot be deleted
-    BackupRefused,        // the database did not write the backup
+    TargetNotRemovable,  // the chosen container exists and cannot be deleted
+    BackupRefused,       // the database did not write the backup
     PackFailed,
-    VerifyFailed,         // the container written does not read back whole
-    NotOurFile,           // markers or logical name are not this system's
-    ContainerDamaged,     // cut short, bad checksum, unreadable
-    NamesUnreadable,      // no logical names in the backup (the operator has been told)
-    RestoreRefused,       // the database rejected the restore
-    Unreachable,          // restored, but it cannot be opened
-    ConnectFailed,        // the account set cannot be opened (the operator has been told)
+    VerifyFailed,      // the container written does not read back whole
+    NotOurFile,        // markers or logical name are not this system's
+    ContainerDamaged,  // cut short, bad checksum, unreadable
+    NamesUnreadable,   // no logical names in the backup (the operator has been told)
+    RestoreRefused,    // the database rejected the restore
+    Unreachable,       // restored, but it cannot be opened
+    ConnectFailed,     // the account set cannot be opened (the operator has been told)
 };
 
 struct TTransferResult {

@@ -31,8 +31,8 @@ struct TChosenSet {
 
 QList<TChosenSet> ChosenAccountSets(TLinkData& link, const QStringList& codes)
 {
-    const dataaccess::RowSet rows =
-        link.AccListDB().query(QStringLiteral("select DBName, AccName from AccList where DelFlag=0"));
+    const dataaccess::RowSet rows = link.AccListDB().query(
+        QStringLiteral("select DBName, AccName from AccList where DelFlag=0"));
     QList<TChosenSet> chosen;
     for (int i = 0; i < rows.rowCount(); ++i) {
         const QString code = rows.fieldText(i, QStringLiteral("DBName"));
@@ -46,7 +46,8 @@ QList<TChosenSet> ChosenAccountSets(TLinkData& link, const QStringList& codes)
 bool HasClients(TLinkData& link, const QString& code)
 {
     const dataaccess::RowSet rows = link.AccListDB().query(
-        QStringLiteral("select count(*) from T_ClientLog where Closed=0 and DBName=") + SqlText(code));
+        QStringLiteral("select count(*) from T_ClientLog where Closed=0 and DBName=")
+        + SqlText(code));
     return rows.firstValue().toLongLong() > 0;
 }
 
@@ -62,10 +63,12 @@ QString BackUpOne(TLinkData& link, const TChosenSet& set, const QString& folder,
             return lead + cleared.Message;
         const TTransferResult result = BackupAccountSet(link, set.Code, set.Name, path);
         if (!result)
-            return lead + (result.Message.isEmpty() ? QStringLiteral("联接数据库错误。") : result.Message);
+            return lead
+                   + (result.Message.isEmpty() ? QStringLiteral("联接数据库错误。")
+                                               : result.Message);
         const int pruned = PruneScheduledBackups(folder, set.Code, keep);
         return lead + QStringLiteral("已备份到 ") + QDir::toNativeSeparators(path)
-             + (pruned > 0 ? QStringLiteral("，删除旧备份 %1 个").arg(pruned) : QString());
+               + (pruned > 0 ? QStringLiteral("，删除旧备份 %1 个").arg(pruned) : QString());
     } catch (const std::exception& e) {
         return lead + QString::fromStdString(e.what());
     }
@@ -78,7 +81,8 @@ TBackupSchedule ReadBackupSchedule()
     TBackupSchedule schedule;
     if (ReadKey(QStringLiteral("Enabled")) == QLatin1String("1"))
         schedule.State = TScheduleState::On;
-    if (const QTime time = QTime::fromString(ReadKey(QStringLiteral("Time")), TimeFormat); time.isValid())
+    if (const QTime time = QTime::fromString(ReadKey(QStringLiteral("Time")), TimeFormat);
+        time.isValid())
         schedule.TimeOfDay = time;
     for (const QString& code : ReadKey(QStringLiteral("AccountSets")).split(QLatin1Char(',')))
         if (!code.trimmed().isEmpty())
@@ -92,12 +96,13 @@ TBackupSchedule ReadBackupSchedule()
 
 bool WriteBackupSchedule(const TBackupSchedule& schedule)
 {
-    return WriteKey(QStringLiteral("Enabled"),
-                    schedule.State == TScheduleState::On ? QStringLiteral("1") : QStringLiteral("0"))
-        && WriteKey(QStringLiteral("Time"), schedule.TimeOfDay.toString(TimeFormat))
-        && WriteKey(QStringLiteral("AccountSets"), schedule.Codes.join(QLatin1Char(',')))
-        && WriteKey(QStringLiteral("Folder"), schedule.Folder)
-        && WriteKey(QStringLiteral("Keep"), QString::number(schedule.Keep));
+    return WriteKey(QStringLiteral("Enabled"), schedule.State == TScheduleState::On
+                                                   ? QStringLiteral("1")
+                                                   : QStringLiteral("0"))
+           && WriteKey(QStringLiteral("Time"), schedule.TimeOfDay.toString(TimeFormat))
+           && WriteKey(QStringLiteral("AccountSets"), schedule.Codes.join(QLatin1Char(',')))
+           && WriteKey(QStringLiteral("Folder"), schedule.Folder)
+           && WriteKey(QStringLiteral("Keep"), QString::number(schedule.Keep));
 }
 
 QDateTime NextScheduledRun(const TBackupSchedule& schedule, const QDateTime& from)

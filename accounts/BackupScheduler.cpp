@@ -9,7 +9,10 @@ constexpr int CheckIntervalMs = 60 * 1000;
 }  // namespace
 
 TBackupScheduler::TBackupScheduler(TLinkData& link, LogFn log, MayRunFn mayRun, QObject* parent)
-    : QObject(parent), FLink(link), FLog(std::move(log)), FMayRun(std::move(mayRun))
+    : QObject(parent),
+      FLink(link),
+      FLog(std::move(log)),
+      FMayRun(std::move(mayRun))
 {
     FTimer.setInterval(CheckIntervalMs);
     connect(&FTimer, &QTimer::timeout, this, [this] { Check(QDateTime::currentDateTime()); });
@@ -28,8 +31,7 @@ bool TBackupScheduler::Check(const QDateTime& now)
     if (!last.isValid())
         return false;
     const TBackupSchedule schedule = ReadBackupSchedule();
-    if (schedule.State == TScheduleState::Off
-        || NextScheduledRun(schedule, last.addMSecs(1)) > now)
+    if (schedule.State == TScheduleState::Off || NextScheduledRun(schedule, last.addMSecs(1)) > now)
         return false;
     if (FMayRun && !FMayRun()) {
         FLog(QStringLiteral("自动备份: 跳过，服务已停止"));

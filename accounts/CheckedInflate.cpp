@@ -137,7 +137,7 @@ public:
     z_stream& Stream() { return stream_; }
 
 private:
-    z_stream stream_{};
+    z_stream stream_ {};
     bool ready_ = false;
 };
 
@@ -145,7 +145,7 @@ private:
 bool IsZlibHeader(const unsigned char* header)
 {
     return (header[0] & 0x0F) == 8 && (header[0] >> 4) <= 7
-        && ((header[0] << 8) | header[1]) % 31 == 0 && (header[1] & 0x20) == 0;
+           && ((header[0] << 8) | header[1]) % 31 == 0 && (header[1] & 0x20) == 0;
 }
 
 }  // namespace
@@ -197,7 +197,8 @@ bool InflateExact(const TReadFn& read, const TWriteFn& write, qint64 expectedSiz
                             .arg(QString::fromLatin1(stream.msg ? stream.msg : "inflate error")));
         if (produced + chunk->Size > expectedSize)
             return fail(QStringLiteral("the compressed data holds more than the %1 bytes its size "
-                                       "field gives").arg(expectedSize));
+                                       "field gives")
+                            .arg(expectedSize));
         if (chunk->Size == OutputChunkSize || ended) {
             produced += chunk->Size;
             writer.Hand(chunk);
@@ -216,7 +217,9 @@ bool InflateExact(const TReadFn& read, const TWriteFn& write, qint64 expectedSiz
         return fail(QStringLiteral("cannot write the decompressed data"));
     if (produced != expectedSize)
         return fail(QStringLiteral("the compressed data gives %1 bytes, not the %2 its size field "
-                                   "gives").arg(produced).arg(expectedSize));
+                                   "gives")
+                        .arg(produced)
+                        .arg(expectedSize));
 
     unsigned char trailer[4];
     const qint64 fromInput = std::min<qint64>(stream.avail_in, 4);
@@ -227,7 +230,7 @@ bool InflateExact(const TReadFn& read, const TWriteFn& write, qint64 expectedSiz
     if (fromInput + rest < 4)
         return fail(cutShort);
     const uLong stored = (uLong(trailer[0]) << 24) | (uLong(trailer[1]) << 16)
-                       | (uLong(trailer[2]) << 8) | uLong(trailer[3]);
+                         | (uLong(trailer[2]) << 8) | uLong(trailer[3]);
     if (stored != check)
         return fail(QStringLiteral("the compressed data is damaged (checksum mismatch)"));
     return true;

@@ -17,8 +17,8 @@ constexpr qint64 MaxDeflateRatio = 1032;
 QByteArray LittleEndian32(qint32 value)
 {
     const auto bits = quint32(value);
-    const char bytes[4] = {char(bits & 0xFF), char((bits >> 8) & 0xFF),
-                           char((bits >> 16) & 0xFF), char((bits >> 24) & 0xFF)};
+    const char bytes[4] = {char(bits & 0xFF), char((bits >> 8) & 0xFF), char((bits >> 16) & 0xFF),
+                           char((bits >> 24) & 0xFF)};
     return QByteArray(bytes, 4);
 }
 
@@ -47,7 +47,8 @@ TWriteFn FileWriter(QSaveFile& file)
 TContainerResult Commit(QSaveFile& out)
 {
     if (!out.commit())
-        return Failure(QStringLiteral("cannot write %1: %2").arg(out.fileName(), out.errorString()));
+        return Failure(
+            QStringLiteral("cannot write %1: %2").arg(out.fileName(), out.errorString()));
     return {};
 }
 
@@ -84,17 +85,19 @@ TContainerResult PackBackupFile(const QString& sourcePath, const QString& contai
     const qint64 size = source.size();
     if (size > MaxPackedFileSize)
         return Failure(QStringLiteral("%1 is %2 bytes; a container holds files below 2 GiB only")
-                           .arg(sourcePath).arg(size));
+                           .arg(sourcePath)
+                           .arg(size));
 
     QSaveFile out(containerPath);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return Failure(QStringLiteral("cannot create %1: %2").arg(containerPath, out.errorString()));
+        return Failure(
+            QStringLiteral("cannot create %1: %2").arg(containerPath, out.errorString()));
     const QByteArray head = EncodeFileStamp(stamp) + LittleEndian32(qint32(size));
     if (out.write(head) != head.size())
         return Failure(QStringLiteral("cannot write %1: %2").arg(containerPath, out.errorString()));
 
     QString error;
-    const qint64 packed = DeflateParallel(FileReader(source), FileWriter(out), TDeflateOptions{},
+    const qint64 packed = DeflateParallel(FileReader(source), FileWriter(out), TDeflateOptions {},
                                           progress, size, &error);
     if (packed < 0 && source.error() != QFileDevice::NoError)
         return Failure(QStringLiteral("cannot read %1: %2").arg(sourcePath, source.errorString()));
@@ -126,7 +129,8 @@ TContainerResult UnpackBackupFile(const QString& containerPath, const QString& t
         return Failure(QStringLiteral("cannot create %1: %2").arg(targetPath, out.errorString()));
     if (!InflateExact(FileReader(container), FileWriter(out), size, progress, &error)) {
         if (container.error() != QFileDevice::NoError)
-            error = QStringLiteral("cannot read %1: %2").arg(containerPath, container.errorString());
+            error
+                = QStringLiteral("cannot read %1: %2").arg(containerPath, container.errorString());
         else if (out.error() != QFileDevice::NoError)
             error = QStringLiteral("cannot write %1: %2").arg(targetPath, out.errorString());
         else
@@ -156,7 +160,7 @@ bool CompressStream(QByteArray& buffer, QString* error)
         result.append(data, size);
         return true;
     };
-    if (DeflateParallel(read, write, TDeflateOptions{}, {}, -1, error) < 0)
+    if (DeflateParallel(read, write, TDeflateOptions {}, {}, -1, error) < 0)
         return false;
     buffer = std::move(result);
     return true;
@@ -198,7 +202,8 @@ qint64 ReadUncompressedSize(const QString& containerPath, QString* error)
     QFile container(containerPath);
     if (!container.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("cannot open %1: %2").arg(containerPath, container.errorString());
+            *error
+                = QStringLiteral("cannot open %1: %2").arg(containerPath, container.errorString());
         return -1;
     }
     QString reason;

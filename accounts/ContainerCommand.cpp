@@ -96,8 +96,8 @@ int RunPack(const QStringList& args, QTextStream& out, QTextStream& err)
         return Usage(err);
     if (!QFileInfo::exists(parsed->Source))
         return Fail(err, QStringLiteral("%1 does not exist").arg(parsed->Source));
-    const TContainerResult result = PackBackupFile(parsed->Source, parsed->Dest,
-                                                   MakeBackupStamp(parsed->Code, parsed->Name));
+    const TContainerResult result
+        = PackBackupFile(parsed->Source, parsed->Dest, MakeBackupStamp(parsed->Code, parsed->Name));
     if (!result)
         return Fail(err, result.Error);
     out << "packed " << parsed->Source << " into " << parsed->Dest << "\n";

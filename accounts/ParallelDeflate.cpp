@@ -32,7 +32,8 @@ bool DeflateBlock(z_stream& stream, TBlockJob& job)
     if (deflateReset(&stream) != Z_OK)
         return false;
     if (!job.Dictionary.empty()
-        && deflateSetDictionary(&stream, job.Dictionary.data(), uInt(job.Dictionary.size())) != Z_OK)
+        && deflateSetDictionary(&stream, job.Dictionary.data(), uInt(job.Dictionary.size()))
+               != Z_OK)
         return false;
     job.Check = adler32_z(adler32_z(0, nullptr, 0), job.Input.data(), size_t(job.InputSize));
     const size_t bound = deflateBound(&stream, uLong(job.InputSize)) + 64;
@@ -49,8 +50,8 @@ bool DeflateBlock(z_stream& stream, TBlockJob& job)
         produced = job.Output.size() - stream.avail_out;
         if (rc == Z_STREAM_ERROR)
             return false;
-        const bool finished = job.Last ? rc == Z_STREAM_END
-                                       : stream.avail_in == 0 && stream.avail_out > 0;
+        const bool finished
+            = job.Last ? rc == Z_STREAM_END : stream.avail_in == 0 && stream.avail_out > 0;
         if (finished)
             break;
         if (stream.avail_out == 0)
@@ -101,8 +102,9 @@ public:
 private:
     void Work()
     {
-        z_stream stream{};
-        const bool ready = deflateInit2(&stream, level_, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        z_stream stream {};
+        const bool ready
+            = deflateInit2(&stream, level_, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
         for (;;) {
             TBlockJob* job = nullptr;
             {
@@ -164,8 +166,8 @@ void KeepTail(std::vector<unsigned char>& tail, const TBlockJob& job)
 
 int ThreadCount(const TDeflateOptions& options)
 {
-    const int wanted = options.Threads > 0 ? options.Threads
-                                           : int(std::thread::hardware_concurrency());
+    const int wanted
+        = options.Threads > 0 ? options.Threads : int(std::thread::hardware_concurrency());
     return std::clamp(wanted, 1, MaxThreads);
 }
 
@@ -182,7 +184,8 @@ qint64 DeflateParallel(const TReadFn& read, const TWriteFn& write, const TDeflat
     const int level = std::clamp(options.Level, 1, 9);
     const qint64 blockSize = std::max(options.BlockSize, WindowSize);
     const int threads = ThreadCount(options);
-    const qint64 maxInFlight = threads * 2 + 1;  // enough to keep every thread busy while one is written
+    const qint64 maxInFlight
+        = threads * 2 + 1;  // enough to keep every thread busy while one is written
 
     const QByteArray header = ZlibHeader(level);
     if (!write(header.constData(), header.size()))

@@ -8,8 +8,8 @@
 #include <QString>
 
 struct TDeflateOptions {
-    int Threads = 0;               // 0: one per processor core
-    qint64 BlockSize = 256 * 1024; // bytes of input per block
+    int Threads = 0;                // 0: one per processor core
+    qint64 BlockSize = 256 * 1024;  // bytes of input per block
     int Level = 9;
 };
 

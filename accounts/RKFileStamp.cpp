@@ -85,7 +85,7 @@ TRKFileStamp MakeBackupStamp(const QString& code, const QString& name)
 bool IsBackupStamp(const TRKFileStamp& stamp)
 {
     return stamp.Maker == QLatin1String(StampMaker) && stamp.Product == QLatin1String(StampProduct)
-        && stamp.FileKind == QLatin1String(StampFileKind);
+           && stamp.FileKind == QLatin1String(StampFileKind);
 }
 
 TRKFileStamp ReadFileStamp(const QString& path, QString* error)

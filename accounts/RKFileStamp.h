@@ -25,12 +25,12 @@ struct TStampField {
     int Width;
     int Offset;
 };
-inline constexpr TStampField MakerField{32, 0};
-inline constexpr TStampField ProductField{32, 32};
-inline constexpr TStampField FileKindField{16, 64};
-inline constexpr TStampField SpareField{16, 80};
-inline constexpr TStampField DBNameField{32, 96};
-inline constexpr TStampField AccNameField{128, 128};
+inline constexpr TStampField MakerField {32, 0};
+inline constexpr TStampField ProductField {32, 32};
+inline constexpr TStampField FileKindField {16, 64};
+inline constexpr TStampField SpareField {16, 80};
+inline constexpr TStampField DBNameField {32, 96};
+inline constexpr TStampField AccNameField {128, 128};
 
 // Writes the GBK bytes of text at offset, cut at width bytes (even inside a double-byte
 // character, as the format has it). The header must already hold offset + width bytes.

@@ -18,9 +18,10 @@ int RunBackup(TCliContext& context, const QStringList& args)
     if (!context.CheckAdminPassword(row->DBName, AccountTexts::RefuseBackup))
         return ExitRefused;
     const QString path = args.size() > 1
-        ? QFileInfo(args[1]).absoluteFilePath()
-        : QDir(BackupFolder()).filePath(DefaultContainerName(row->DBName, QDate::currentDate())
-                                        + QStringLiteral(".cwz"));
+                             ? QFileInfo(args[1]).absoluteFilePath()
+                             : QDir(BackupFolder())
+                                   .filePath(DefaultContainerName(row->DBName, QDate::currentDate())
+                                             + QStringLiteral(".cwz"));
     if (const TTransferResult cleared = ClearBackupTarget(path); !cleared)
         return context.Refuse(cleared.Message);
     const TTransferResult result = BackupAccountSet(context.Link(), row->DBName, row->AccName, path,
@@ -34,6 +35,10 @@ int RunBackup(TCliContext& context, const QStringList& args)
 
 }  // namespace
 
-const TCliCommand BackupCommand = {
-    "backup", "CODE [FILE]", "back a listed account set up into a container (.cwz)",
-    TCommandKind::Reads, 1, 2, &RunBackup};
+const TCliCommand BackupCommand = {"backup",
+                                   "CODE [FILE]",
+                                   "back a listed account set up into a container (.cwz)",
+                                   TCommandKind::Reads,
+                                   1,
+                                   2,
+                                   &RunBackup};

@@ -64,11 +64,10 @@ int RunChart(TCliContext& context, const QStringList& args)
 
 }  // namespace
 
-const TCliCommand ChartCommand = {
-    "chart",
-    "2001|2006|2013 [--lengths 4,L2,L3]",
-    "a preset chart with the level lengths: CODE<TAB>NAME<TAB>KEYID",
-    TCommandKind::Reads,
-    1,
-    3,
-    &RunChart};
+const TCliCommand ChartCommand = {"chart",
+                                  "2001|2006|2013 [--lengths 4,L2,L3]",
+                                  "a preset chart with the level lengths: CODE<TAB>NAME<TAB>KEYID",
+                                  TCommandKind::Reads,
+                                  1,
+                                  3,
+                                  &RunChart};

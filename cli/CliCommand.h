@@ -12,7 +12,7 @@ inline constexpr int ExitRefused = 1;  // refused or failed; the reason is on st
 inline constexpr int ExitUsage = 2;
 
 enum class TCommandKind {
-    Reads,  // answers while a server runs on the program directory
+    Reads,    // answers while a server runs on the program directory
     Changes,  // refused while a server runs there
 };
 

@@ -55,11 +55,12 @@ bool MayOverwrite(TCliContext& context, const QString& code)
         context.Refuse(QStringLiteral("不能读取该账套的管理员口令：") + lookup.Result.Message);
         return false;
     }
-    const std::optional<QString> typed =
-        ReadAdminPassword(RestoreTexts::OverwritePasswordPrompt, context.Err());
+    const std::optional<QString> typed
+        = ReadAdminPassword(RestoreTexts::OverwritePasswordPrompt, context.Err());
     if (!typed) {
         context.Refuse(QStringLiteral("没有管理员口令：请设置环境变量 ")
-                       + QLatin1String(AdminPasswordVariable) + QStringLiteral("，或在终端上运行本命令。"));
+                       + QLatin1String(AdminPasswordVariable)
+                       + QStringLiteral("，或在终端上运行本命令。"));
         return false;
     }
     if (!AdminPasswordMatches(lookup.Password, *typed)) {
@@ -81,7 +82,8 @@ int RunRestore(TCliContext& context, const QStringList& args)
 
     const TTransferProgressFn progress = TerminalTransferProgress(context.Progress());
     QString backupFile;
-    if (const TTransferResult prepared = PrepareRestoreSource(chosen, backupFile, progress); !prepared)
+    if (const TTransferResult prepared = PrepareRestoreSource(chosen, backupFile, progress);
+        !prepared)
         return context.Refuse(prepared.Message);
     TBackupNames names;
     const bool named = ReadBackupNames(context.Link(), backupFile, names, progress);
@@ -99,7 +101,8 @@ int RunRestore(TCliContext& context, const QStringList& args)
         if (!MayOverwrite(context, code))
             return ExitRefused;
     }
-    const TTransferResult restored = RestoreAccountSet(context.Link(), backupFile, names, code, progress);
+    const TTransferResult restored
+        = RestoreAccountSet(context.Link(), backupFile, names, code, progress);
     context.Progress().End();
     if (!restored)
         return context.Refuse(restored.Message);
@@ -107,7 +110,8 @@ int RunRestore(TCliContext& context, const QStringList& args)
         if (ListRestoredAccountSet(context.Link(), code) == TListing::AddedUnnamed)
             context.Out() << UnnamedHint << '\n';
     } catch (const std::exception& e) {
-        return context.Refuse(QStringLiteral("账套已恢复，但未能加入账套列表：") + QString::fromStdString(e.what()));
+        return context.Refuse(QStringLiteral("账套已恢复，但未能加入账套列表：")
+                              + QString::fromStdString(e.what()));
     }
     context.Out() << RestoreTexts::Done << ' ' << code << '\n';
     return ExitDone;
@@ -115,7 +119,11 @@ int RunRestore(TCliContext& context, const QStringList& args)
 
 }  // namespace
 
-const TCliCommand RestoreCommand = {
-    "restore", "FILE [--code NEW] [--overwrite]",
-    "restore an account set from a container (.cwz) or a plain backup (.mdk)",
-    TCommandKind::Changes, 1, 4, &RunRestore};
+const TCliCommand RestoreCommand
+    = {"restore",
+       "FILE [--code NEW] [--overwrite]",
+       "restore an account set from a container (.cwz) or a plain backup (.mdk)",
+       TCommandKind::Changes,
+       1,
+       4,
+       &RunRestore};

@@ -48,7 +48,8 @@ int FindLogRow(const dataaccess::RowSet& rows, const QString& text, int after)
         const int row = ((after + step) % count + count) % count;
         for (const LogColumn& column : columns) {
             const QVariant value = rows.value(row, rows.columnIndex(column.field));
-            const QString shown = IsTimeColumn(column.field) ? LogTimeText(value) : value.toString();
+            const QString shown
+                = IsTimeColumn(column.field) ? LogTimeText(value) : value.toString();
             if (shown.contains(text, Qt::CaseInsensitive))
                 return row;
         }
@@ -59,13 +60,13 @@ int FindLogRow(const dataaccess::RowSet& rows, const QString& text, int after)
 QString DayAfterText(const QDate& endDate)
 {
     return QStringLiteral("cast('") + endDate.addDays(1).toString(QStringLiteral("yyyyMMdd"))
-        + QStringLiteral("' as datetime)");
+           + QStringLiteral("' as datetime)");
 }
 
 QString ClientLogQuery(const QDate& endDate)
 {
     return QStringLiteral(" select * from T_ClientLog  where Closed=1 and LoginTime<")
-        + DayAfterText(endDate) + QStringLiteral(" order by KeyID DESC ");
+           + DayAfterText(endDate) + QStringLiteral(" order by KeyID DESC ");
 }
 
 QString ActiveLogQuery()
@@ -76,7 +77,7 @@ QString ActiveLogQuery()
 QString ClearLogStatement(const QDate& endDate)
 {
     return QStringLiteral(" update T_ClientLog set Closed=2 where Closed=1 and LoginTime<")
-        + DayAfterText(endDate);
+           + DayAfterText(endDate);
 }
 
 dataaccess::RowSet LoadClientLog(dataaccess::Connection& connection, const QDate& endDate)

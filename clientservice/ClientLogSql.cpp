@@ -46,29 +46,31 @@ QString InsertLoginStatement(const LoginRow& row, RowState state)
                           " select @MaxID = ISNULL(max(KeyID),0)+1 from T_ClientLog "
                           " insert into T_ClientLog(KeyID, MashineIP, MashineName, ConnectPort,"
                           " DBName,AccName, LoginUser, LoginTime, ")
-        + (open ? QStringLiteral("Closed) values( @MaxID,")
-                : QStringLiteral("LogoutTime, Closed) values( @MaxID,"))
-        + SqlText(row.machineIP) + QLatin1Char(',') + SqlText(row.machineName) + QLatin1Char(',')
-        + QString::number(row.connectPort) + QLatin1Char(',') + SqlText(row.dbName)
-        + QLatin1Char(',') + SqlText(row.accName) + QLatin1Char(',') + SqlText(row.loginUser)
-        + (open ? QStringLiteral(", GetDate(), 0) ") : QStringLiteral(", GetDate(), GetDate(), 1) "));
+           + (open ? QStringLiteral("Closed) values( @MaxID,")
+                   : QStringLiteral("LogoutTime, Closed) values( @MaxID,"))
+           + SqlText(row.machineIP) + QLatin1Char(',') + SqlText(row.machineName) + QLatin1Char(',')
+           + QString::number(row.connectPort) + QLatin1Char(',') + SqlText(row.dbName)
+           + QLatin1Char(',') + SqlText(row.accName) + QLatin1Char(',') + SqlText(row.loginUser)
+           + (open ? QStringLiteral(", GetDate(), 0) ")
+                   : QStringLiteral(", GetDate(), GetDate(), 1) "));
 }
 
 QString SetMachineNameStatement(const QString& machineIP, quint16 connectPort,
                                 const QString& machineName)
 {
     return QStringLiteral(" update T_ClientLog set MashineName=")
-        + SqlText(FitToWidth(machineName, MachineNameWidth)) + QStringLiteral(" where MashineIP=")
-        + SqlText(machineIP) + QStringLiteral(" and ConnectPort=") + QString::number(connectPort)
-        + QStringLiteral(" and MashineName=''");
+           + SqlText(FitToWidth(machineName, MachineNameWidth))
+           + QStringLiteral(" where MashineIP=") + SqlText(machineIP)
+           + QStringLiteral(" and ConnectPort=") + QString::number(connectPort)
+           + QStringLiteral(" and MashineName=''");
 }
 
 QString CloseConnectionRowsStatement(const QString& machineIP, quint16 connectPort)
 {
     return QStringLiteral(" update T_ClientLog set LogoutTime=GetDate(), Closed=1 "
                           " where MashineIP=")
-        + SqlText(machineIP) + QStringLiteral(" and ConnectPort=")
-        + QString::number(connectPort) + QStringLiteral(" and Closed=0");
+           + SqlText(machineIP) + QStringLiteral(" and ConnectPort=") + QString::number(connectPort)
+           + QStringLiteral(" and Closed=0");
 }
 
 QString CloseAllOpenRowsStatement()

@@ -142,7 +142,7 @@ private:
     Recount recount_ = Recount::None;
     QTimer* flushTimer_;
 
-    QElapsedTimer clock_;          // the time connections have waited for a record
+    QElapsedTimer clock_;  // the time connections have waited for a record
     QTimer* stallTimer_;
     QTimer* acceptRetryTimer_;
     bool acceptFailing_ = false;  // logged once until a connection comes again

@@ -1,6 +1,7 @@
 #pragma once
 // What one client, or all of them together, may cost the server. A real client sends its
-// handshake at once, reads every reply and keeps one or two connections per machine (a terminal server: one or two per user).
+// handshake at once, reads every reply and keeps one or two connections per machine (a terminal
+// server: one or two per user).
 #include "clientservice/RecordFrame.h"
 
 #include <QtGlobal>

@@ -13,14 +13,14 @@ enum class DecodeResult { Decoded, TooFewFields };
 
 class TSocketInfo {
 public:
-    qint32 MsgType = 0;   // 1 handshake, 2 login notice
+    qint32 MsgType = 0;  // 1 handshake, 2 login notice
     qint32 Param1 = 0;
     qint32 Param2 = 0;
     QString DBPassword;
-    QString DBName;       // account-set code
+    QString DBName;  // account-set code
     QString AccName;
     QString LoginUser;
-    QString Reserved1;    // carried back unchanged
+    QString Reserved1;  // carried back unchanged
     QString Reserved2;
 
     QByteArray Encode() const;

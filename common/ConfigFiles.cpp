@@ -94,7 +94,7 @@ bool LoginFileExposed()
     const QFileInfo info(GetClientIniFile());
     if (!info.exists())
         return false;
-    const auto othersRights = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                              QFileDevice::ReadOther | QFileDevice::WriteOther;
+    const auto othersRights = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                              | QFileDevice::ReadOther | QFileDevice::WriteOther;
     return (info.permissions() & othersRights) != 0;
 }

@@ -8,10 +8,14 @@ namespace {
 QString answerName(Answer answer)
 {
     switch (answer) {
-    case Answer::Ok: return QStringLiteral("确定");
-    case Answer::Yes: return QStringLiteral("是");
-    case Answer::No: return QStringLiteral("否");
-    case Answer::Cancel: return QStringLiteral("取消");
+    case Answer::Ok:
+        return QStringLiteral("确定");
+    case Answer::Yes:
+        return QStringLiteral("是");
+    case Answer::No:
+        return QStringLiteral("否");
+    case Answer::Cancel:
+        return QStringLiteral("取消");
     }
     return {};
 }
@@ -31,7 +35,9 @@ const QString NoAnswer = QStringLiteral("(无输入)");
 }  // namespace
 
 ConsolePrompter::ConsolePrompter(ConsoleAnswers standing, QTextStream* stream)
-    : answers(std::move(standing)), standardError(stderr), out(stream ? stream : &standardError)
+    : answers(std::move(standing)),
+      standardError(stderr),
+      out(stream ? stream : &standardError)
 {
 }
 
@@ -92,14 +98,14 @@ Answer ConsolePrompter::askYesNo(const QString& text, const QString& caption)
 
 Answer ConsolePrompter::askYesNoCancel(const QString& text, const QString& caption)
 {
-    const Answer answer =
-        nextAnswer(answers.yesNoCancel, {Answer::Yes, Answer::No, Answer::Cancel});
+    const Answer answer
+        = nextAnswer(answers.yesNoCancel, {Answer::Yes, Answer::No, Answer::Cancel});
     writeLine(caption, text + Arrow + answerName(answer));
     return answer;
 }
 
-QString ConsolePrompter::inputText(const QString& caption, const QString& prompt,
-                                   const QString&, int maxLength, EmptyAnswer)
+QString ConsolePrompter::inputText(const QString& caption, const QString& prompt, const QString&,
+                                   int maxLength, EmptyAnswer)
 {
     QString text = nextText(answers.text).value_or(QString());
     if (maxLength > 0)
@@ -127,9 +133,7 @@ void ConsolePrompter::showWaiting(const QString& actionText, const QString& tail
     out->flush();
 }
 
-void ConsolePrompter::setWaitingProgress(int)
-{
-}
+void ConsolePrompter::setWaitingProgress(int) {}
 
 void ConsolePrompter::closeWaiting()
 {

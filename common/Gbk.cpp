@@ -63,8 +63,8 @@ QString WithoutSupplementary(const QString& text)
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size()
-                          && text[i + 1].isLowSurrogate();
+        const bool pair
+            = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
         out += pair ? QChar(u'?') : text[i];
         i += pair ? 1 : 0;
     }
@@ -76,8 +76,7 @@ QString WithoutSupplementary(const QString& text)
 QByteArray ToGbk(const QString& input)
 {
     const QString text = WithoutSupplementary(input);
-    const QByteArray ucs = QByteArray(reinterpret_cast<const char*>(text.utf16()),
-                                      text.size() * 2);
+    const QByteArray ucs = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     const std::string out = Convert("GBK", "UTF-16LE", ucs, "?", 2);
     return QByteArray(out.data(), qsizetype(out.size()));
 }

@@ -4,5 +4,5 @@
 #include <QByteArray>
 #include <QString>
 
-QByteArray ToGbk(const QString& text);      // characters GBK lacks become '?'
-QString FromGbk(const QByteArray& bytes);   // invalid bytes become U+FFFD
+QByteArray ToGbk(const QString& text);     // characters GBK lacks become '?'
+QString FromGbk(const QByteArray& bytes);  // invalid bytes become U+FFFD

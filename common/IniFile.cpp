@@ -66,8 +66,8 @@ QString valueOf(const QString& line)
 // Quotes keep what reading would otherwise trim or unwrap.
 QString storedForm(const QString& value)
 {
-    const bool needsQuotes = value != value.trimmed() || quotedWith(value, QLatin1Char('"')) ||
-                             quotedWith(value, QLatin1Char('\''));
+    const bool needsQuotes = value != value.trimmed() || quotedWith(value, QLatin1Char('"'))
+                             || quotedWith(value, QLatin1Char('\''));
     return needsQuotes ? QLatin1Char('"') + value + QLatin1Char('"') : value;
 }
 
@@ -108,9 +108,9 @@ bool saveIni(const QString& path, const IniText& ini, FileAccess access)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     // Narrowed before any byte is written, so the secret is never readable by others.
-    if (access == FileAccess::OwnerOnly &&
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                             QFileDevice::ReadUser | QFileDevice::WriteUser)) {
+    if (access == FileAccess::OwnerOnly
+        && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                | QFileDevice::ReadUser | QFileDevice::WriteUser)) {
         file.cancelWriting();
         return false;
     }
@@ -122,14 +122,13 @@ bool saveIni(const QString& path, const IniText& ini, FileAccess access)
 
 bool holdsLineBreak(const QString& text)
 {
-    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||
-           text.contains(QChar(0));
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))
+           || text.contains(QChar(0));
 }
 
 }  // namespace
 
-std::optional<QString> ReadIniValue(const QString& path, const QString& section,
-                                    const QString& key)
+std::optional<QString> ReadIniValue(const QString& path, const QString& section, const QString& key)
 {
     const IniText ini = loadIni(path);
     const KeyPlace place = findKey(ini.lines, section, key);

@@ -40,12 +40,12 @@ QString defaultHome()
     if (!QFileInfo(installedDataDir()).isDir())
         return exeDir;
     const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    const QString base = dataHome.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share")
-                                            : dataHome;
+    const QString base
+        = dataHome.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : dataHome;
     const QString home = base + QStringLiteral("/qmxcwsrv");
     QDir().mkpath(home);
-    QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                    | QFileDevice::ExeOwner);
+    QFile::setPermissions(home,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return home;
 }
 

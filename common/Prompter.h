@@ -17,11 +17,10 @@ public:
 
     // The empty text when the operator cancels.
     virtual QString inputText(const QString& caption, const QString& prompt,
-                              const QString& defaultText, int maxLength,
-                              EmptyAnswer allowEmpty) = 0;
+                              const QString& defaultText, int maxLength, EmptyAnswer allowEmpty)
+        = 0;
     // False and the empty text when the operator cancels.
-    virtual bool inputPassword(const QString& caption, const QString& prompt,
-                               QString& value) = 0;
+    virtual bool inputPassword(const QString& caption, const QString& prompt, QString& value) = 0;
 
     virtual void showWaiting(const QString& actionText, const QString& tailText) = 0;
     virtual void setWaitingProgress(int percent) = 0;  // 0..100; -1 hides the bar
@@ -31,9 +30,11 @@ public:
 
     // The chosen path, or the empty text when cancelled.
     virtual QString chooseOpenFile(const QString& caption, const QString& dir,
-                                   const QString& filter) = 0;
+                                   const QString& filter)
+        = 0;
     virtual QString chooseSaveFile(const QString& caption, const QString& dir,
-                                   const QString& filter, const QString& suggestedName) = 0;
+                                   const QString& filter, const QString& suggestedName)
+        = 0;
 };
 
 // The prompter in force; the Qt one unless a caller installed another.
@@ -49,7 +50,8 @@ Answer AskYesNoCancel(const QString& text, const QString& caption = QStringLiter
 QString InputText(const QString& caption, const QString& prompt, const QString& defaultText,
                   int maxLength, EmptyAnswer allowEmpty);
 bool InputPassword(const QString& caption, const QString& prompt, QString& value);
-void ShowWaiting(const QString& actionText, const QString& tailText = QStringLiteral("请稍候......"));
+void ShowWaiting(const QString& actionText,
+                 const QString& tailText = QStringLiteral("请稍候......"));
 // Where the work can tell how far it is: 0..100 shows a bar in the please-wait window.
 void SetWaitingProgress(int percent);
 void CloseWaiting();

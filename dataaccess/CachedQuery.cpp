@@ -15,7 +15,8 @@ constexpr int kRowChanged = 16934;
 QString equalsCondition(const QString& column, const QVariant& value)
 {
     return SqlName(column)
-         + (value.isNull() ? QStringLiteral(" is NULL") : QStringLiteral("=") + SqlLiteral(value));
+           + (value.isNull() ? QStringLiteral(" is NULL")
+                             : QStringLiteral("=") + SqlLiteral(value));
 }
 
 }  // namespace
@@ -84,8 +85,8 @@ QString CachedQuery::updateStatement(int row) const
     if (assignments.isEmpty())
         return {};
     return QStringLiteral("update ") + SqlName(tableName_) + QStringLiteral(" set ")
-         + assignments.join(QStringLiteral(", ")) + QStringLiteral(" where ")
-         + conditions.join(QStringLiteral(" and "));
+           + assignments.join(QStringLiteral(", ")) + QStringLiteral(" where ")
+           + conditions.join(QStringLiteral(" and "));
 }
 
 void CachedQuery::applyUpdates()

@@ -13,7 +13,11 @@ namespace dataaccess {
 class DbError : public std::runtime_error {
 public:
     DbError(int number, const QString& text)
-        : std::runtime_error(text.toStdString()), number_(number), text_(text) {}
+        : std::runtime_error(text.toStdString()),
+          number_(number),
+          text_(text)
+    {
+    }
     int number() const { return number_; }
     const QString& text() const { return text_; }
 
@@ -27,18 +31,21 @@ class RowSet {
 public:
     RowSet() = default;
     RowSet(QStringList columns, QList<QVariantList> rows)
-        : columns_(std::move(columns)), rows_(std::move(rows)) {}
+        : columns_(std::move(columns)),
+          rows_(std::move(rows))
+    {
+    }
 
     const QStringList& columns() const { return columns_; }
     const QList<QVariantList>& rows() const { return rows_; }
     int rowCount() const { return int(rows_.size()); }
     bool isEmpty() const { return rows_.isEmpty(); }
 
-    int columnIndex(const QString& name) const;         // ignores case; -1 when absent
-    QVariant value(int row, int column) const;           // null when out of range
+    int columnIndex(const QString& name) const;  // ignores case; -1 when absent
+    QVariant value(int row, int column) const;   // null when out of range
     QVariant firstValue() const { return value(0, 0); }
-    QString fieldText(int row, const QString& name) const;  // NULL reads as ""
-    qint64 fieldInt(int row, const QString& name) const;    // NULL or non-number reads as 0
+    QString fieldText(int row, const QString& name) const;          // NULL reads as ""
+    qint64 fieldInt(int row, const QString& name) const;            // NULL or non-number reads as 0
     int locate(const QString& column, const QString& value) const;  // ignores case; -1
 
     void setValue(int row, int column, const QVariant& v) { rows_[row][column] = v; }

@@ -89,11 +89,8 @@ bool IsOleDbConnectionString(const QString& text)
 bool IsLocalServerName(const QString& server)
 {
     const QString s = server.trimmed();
-    static const QStringList local = {QString(),
-                                      QStringLiteral("."),
-                                      QStringLiteral("(local)"),
-                                      QStringLiteral("localhost"),
-                                      QStringLiteral("127.0.0.1")};
+    static const QStringList local = {QString(), QStringLiteral("."), QStringLiteral("(local)"),
+                                      QStringLiteral("localhost"), QStringLiteral("127.0.0.1")};
     for (const QString& name : local) {
         if (s.compare(name, Qt::CaseInsensitive) == 0)
             return true;

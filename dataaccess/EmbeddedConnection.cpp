@@ -37,7 +37,7 @@ QVariant toVariant(const sqlengine::Value& v)
                                        qsizetype(b.bytes.size())));
         }
     };
-    return std::visit(Visitor{}, v);
+    return std::visit(Visitor {}, v);
 }
 
 RowSet toRowSet(const sqlengine::ResultSet& rs)
@@ -59,8 +59,7 @@ RowSet toRowSet(const sqlengine::ResultSet& rs)
 }
 
 // Runs one engine call, turning whatever it throws into a DbError.
-template <typename F>
-auto guarded(F&& call) -> decltype(call())
+template <typename F> auto guarded(F&& call) -> decltype(call())
 {
     try {
         return call();

@@ -7,8 +7,8 @@ namespace dataaccess {
 Backend BackendFromName(const QString& name)
 {
     return name.trimmed().compare(QLatin1String("odbc"), Qt::CaseInsensitive) == 0
-             ? Backend::Odbc
-             : Backend::Embedded;
+               ? Backend::Odbc
+               : Backend::Embedded;
 }
 
 QString BackendName(Backend backend)

@@ -38,8 +38,7 @@ DbError diagnostics(SQLSMALLINT type, SQLHANDLE handle, const QString& fallback)
     SQLWCHAR message[2048] = {};
     SQLSMALLINT length = 0;
     const SQLRETURN rc = SQLGetDiagRecW(type, handle, 1, state, &native, message,
-                                        SQLSMALLINT(sizeof message / sizeof message[0]),
-                                        &length);
+                                        SQLSMALLINT(sizeof message / sizeof message[0]), &length);
     if (!SQL_SUCCEEDED(rc))
         return DbError(0, fallback);
     QString text = fromWide(message, qMin<qsizetype>(length, 2047));
@@ -62,8 +61,8 @@ QString braced(const QString& value)
 
 bool isIntegerType(SQLSMALLINT type)
 {
-    return type == SQL_INTEGER || type == SQL_SMALLINT || type == SQL_TINYINT
-        || type == SQL_BIGINT || type == SQL_BIT;
+    return type == SQL_INTEGER || type == SQL_SMALLINT || type == SQL_TINYINT || type == SQL_BIGINT
+           || type == SQL_BIT;
 }
 
 bool isRealType(SQLSMALLINT type)
@@ -132,8 +131,7 @@ QList<Column> describe(SQLHSTMT stmt, SQLSMALLINT count)
         Column c;
         SQLULEN size = 0;
         SQLSMALLINT nullable = 0;
-        check(SQLDescribeColW(stmt, i, name, 256, &nameLength, &c.type, &size, &c.scale,
-                              &nullable),
+        check(SQLDescribeColW(stmt, i, name, 256, &nameLength, &c.type, &size, &c.scale, &nullable),
               stmt, "describe column");
         c.name = fromWide(name, qMin<qsizetype>(nameLength, 255));
         columns << c;
@@ -227,15 +225,15 @@ QString OdbcConnectionStringFor(const QString& oleDbText)
 {
     const ConnectionAttributes a = ParseConnectionString(oleDbText);
     const QString driver = QFileInfo::exists(QString::fromLatin1(kFreeTdsPath))
-                             ? QString::fromLatin1(kFreeTdsPath)
-                             : QStringLiteral("FreeTDS");
+                               ? QString::fromLatin1(kFreeTdsPath)
+                               : QStringLiteral("FreeTDS");
     QString server = a.server.trimmed();
     if (IsLocalServerName(server))
         server = QStringLiteral("127.0.0.1");
     return QStringLiteral("Driver=") + driver + QStringLiteral(";Server=") + server
-         + QStringLiteral(";Port=1433") + QStringLiteral(";Database=") + braced(a.database)
-         + QStringLiteral(";UID=") + braced(a.userId) + QStringLiteral(";PWD=")
-         + braced(a.password) + QStringLiteral(";TDS_Version=7.3;ClientCharset=UTF-8");
+           + QStringLiteral(";Port=1433") + QStringLiteral(";Database=") + braced(a.database)
+           + QStringLiteral(";UID=") + braced(a.userId) + QStringLiteral(";PWD=")
+           + braced(a.password) + QStringLiteral(";TDS_Version=7.3;ClientCharset=UTF-8");
 }
 
 OdbcConnection::OdbcConnection() = default;
@@ -254,8 +252,8 @@ void OdbcConnection::open(const QString& connectionString)
     SQLSetConnectAttr(h->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
 
     const QString odbcText = IsOleDbConnectionString(connectionString)
-                               ? OdbcConnectionStringFor(connectionString)
-                               : connectionString;
+                                 ? OdbcConnectionStringFor(connectionString)
+                                 : connectionString;
     std::vector<SQLWCHAR> wide = toWide(odbcText);
     const SQLRETURN rc = SQLDriverConnectW(h->dbc, nullptr, wide.data(), SQL_NTS, nullptr, 0,
                                            nullptr, SQL_DRIVER_NOPROMPT);
@@ -297,8 +295,7 @@ OdbcConnection::BatchOutcome OdbcConnection::run(const QString& batch, bool keep
             if (keepRows) {
                 outcome.lastRows = fetchRows(stmt.handle, columns);
             } else {
-                while (SQL_SUCCEEDED(rc = SQLFetch(stmt.handle))) {
-                }
+                while (SQL_SUCCEEDED(rc = SQLFetch(stmt.handle))) {}
                 if (rc != SQL_NO_DATA)
                     check(rc, stmt.handle, "fetch row");
             }
@@ -347,10 +344,10 @@ void OdbcConnection::endTransaction(short completion)
                           reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
         return;
     }
-    const DbError failure = diagnostics(SQL_HANDLE_DBC, h_->dbc,
-                                        QStringLiteral("Cannot end the transaction."));
-    SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT,
-                      reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    const DbError failure
+        = diagnostics(SQL_HANDLE_DBC, h_->dbc, QStringLiteral("Cannot end the transaction."));
+    SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                      0);
     throw failure;
 }
 

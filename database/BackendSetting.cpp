@@ -5,7 +5,7 @@
 
 dataaccess::Backend ReadBackendSetting()
 {
-    const std::optional<QString> value =
-        ReadIniValue(GetServerIniFile(), QStringLiteral("ServerInfo"), QStringLiteral("Backend"));
+    const std::optional<QString> value
+        = ReadIniValue(GetServerIniFile(), QStringLiteral("ServerInfo"), QStringLiteral("Backend"));
     return dataaccess::BackendFromName(value.value_or(QString()));
 }

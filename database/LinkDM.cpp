@@ -46,11 +46,11 @@ QString TLinkData::BuildConnectionString(const QString& serverName, const QStrin
                                          const QString& password)
 {
     return QStringLiteral("Provider=SQLOLEDB.1;Password=") + password
-         + QStringLiteral(";Persist Security Info=True;User ID=sa;Initial Catalog=") + dbName
-         + QStringLiteral(";Data Source=") + serverName
-         + QStringLiteral(";Use Procedure for Prepare=1;Auto Translate=True;")
-         + QStringLiteral("Packet Size=4096;Use Encryption for Data=False;")
-         + QStringLiteral("Tag with column collation when possible=False");
+           + QStringLiteral(";Persist Security Info=True;User ID=sa;Initial Catalog=") + dbName
+           + QStringLiteral(";Data Source=") + serverName
+           + QStringLiteral(";Use Procedure for Prepare=1;Auto Translate=True;")
+           + QStringLiteral("Packet Size=4096;Use Encryption for Data=False;")
+           + QStringLiteral("Tag with column collation when possible=False");
 }
 
 bool TLinkData::ConnectUserDB(const QString& dbName, bool showError)
@@ -93,9 +93,9 @@ QString TLinkData::GetAdminPassword(const QString& accSetCode)
         QStringLiteral("select TxtValue from T_Options where Name=") + SqlText(dbName));
     if (!option.isEmpty())
         return option.fieldText(0, QStringLiteral("TxtValue"));
-    const RowSet admin = FAccListDB->query(QStringLiteral("select [Password] from ")
-                                           + SqlName(dbName)
-                                           + QStringLiteral("..T_Operator where KeyID=1"));
+    const RowSet admin
+        = FAccListDB->query(QStringLiteral("select [Password] from ") + SqlName(dbName)
+                            + QStringLiteral("..T_Operator where KeyID=1"));
     return admin.fieldText(0, QStringLiteral("Password"));
 }
 
@@ -111,13 +111,13 @@ QString FillRestoreTemplate(const QString& templateText, const PlaceholderValues
         if (c == QLatin1Char('#') && templateText.mid(i, 2) == QLatin1String("##")) {
             const auto match = std::find_if(values.begin(), values.end(), [&](const auto& v) {
                 return !v.first.isEmpty()
-                    && templateText.mid(i, v.first.size()).compare(v.first, Qt::CaseInsensitive)
-                           == 0;
+                       && templateText.mid(i, v.first.size()).compare(v.first, Qt::CaseInsensitive)
+                              == 0;
             });
             if (match != values.end()) {
-                out += inQuote ? SqlEscape(match->second)
-                     : inBracket ? SqlEscapeName(match->second)
-                                 : match->second;
+                out += inQuote     ? SqlEscape(match->second)
+                       : inBracket ? SqlEscapeName(match->second)
+                                   : match->second;
                 i += match->first.size();
                 continue;
             }
@@ -142,14 +142,14 @@ bool TLinkData::RestoreDatabase(const QString& backupFile, const QString& dbName
     if (!ReadBackupLogicalNames(*FAccListDB, backupFile, dataLogicalName, logLogicalName))
         return false;
     const QString base = dataDir + QDir::separator() + dbName;
-    const QString batch = FillRestoreTemplate(
-        StoredScript(QStringLiteral("Restore.sql")),
-        {{QStringLiteral("##MDKFile"), backupFile},
-         {QStringLiteral("##DBName"), dbName},
-         {QStringLiteral("##MDFLogicName"), dataLogicalName},
-         {QStringLiteral("##LDFLogicName"), logLogicalName},
-         {QStringLiteral("##MDFFile"), base + QStringLiteral(".mdf")},
-         {QStringLiteral("##LDFFile"), base + QStringLiteral("_log.ldf")}});
+    const QString batch
+        = FillRestoreTemplate(StoredScript(QStringLiteral("Restore.sql")),
+                              {{QStringLiteral("##MDKFile"), backupFile},
+                               {QStringLiteral("##DBName"), dbName},
+                               {QStringLiteral("##MDFLogicName"), dataLogicalName},
+                               {QStringLiteral("##LDFLogicName"), logLogicalName},
+                               {QStringLiteral("##MDFFile"), base + QStringLiteral(".mdf")},
+                               {QStringLiteral("##LDFFile"), base + QStringLiteral("_log.ldf")}});
     try {
         // Our own open session would keep the database from being replaced.
         FUserDB->close();

@@ -34,8 +34,8 @@ public:
     // ConnectAccListDB. False (and "联接数据库错误。" when asked) on failure.
     bool ConnectUserDB(const QString& dbName, bool showError);
     // Reopens AccListDB; only success changes the remembered server and password.
-    bool ConnectAccListDB(const QString& serverName, const QString& dbName,
-                          const QString& password, bool showError);
+    bool ConnectAccListDB(const QString& serverName, const QString& dbName, const QString& password,
+                          bool showError);
 
     // The account set's administrator password: its row in the account list's T_Options
     // first (even when empty), else its operator 1. Errors reach the caller.

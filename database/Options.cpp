@@ -63,7 +63,8 @@ void TAppOptions::SetValue(const QString& name, const QString& value)
 
 void TAppOptions::insertOption(const QString& name, const QString& value)
 {
-    const int keyId = GetMaxID(FConnection, QStringLiteral("T_Options"), QStringLiteral("KeyID")) + 1;
+    const int keyId
+        = GetMaxID(FConnection, QStringLiteral("T_Options"), QStringLiteral("KeyID")) + 1;
     ExecuteSQL(FConnection, QStringLiteral(" insert into T_Options(KeyID, Name, TxtValue)  values(")
                                 + QString::number(keyId) + QStringLiteral(", ") + SqlText(name)
                                 + QStringLiteral(", ") + SqlText(value) + QStringLiteral(")"));

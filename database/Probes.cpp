@@ -113,9 +113,9 @@ QString GetSQLServerDataDir()
     if (base.isEmpty())
         base = GetProgramDir();
     base = QDir::toNativeSeparators(base);
-    const QString dir =
-        base.endsWith(QDir::separator()) ? base + QStringLiteral("Data")
-                                         : base + QDir::separator() + QStringLiteral("Data");
+    const QString dir = base.endsWith(QDir::separator())
+                            ? base + QStringLiteral("Data")
+                            : base + QDir::separator() + QStringLiteral("Data");
     QDir().mkpath(dir);
     return dir;
 }
@@ -153,7 +153,8 @@ int ParseSQLServerVersion(const QString& version, QString& versionText)
 
 int GetSQLServerVersion(dataaccess::Connection& connection, QString& versionText)
 {
-    const dataaccess::RowSet rows = connection.query(QStringLiteral("select @@Version as VersionName"));
+    const dataaccess::RowSet rows
+        = connection.query(QStringLiteral("select @@Version as VersionName"));
     if (rows.isEmpty()) {
         versionText.clear();
         return 0;

@@ -29,13 +29,13 @@ const QString Caption = QStringLiteral("提示");
 const QString NotInstalledText = QStringLiteral(
     "本机尚未安装微软SQL Server 2000或其免费版本MSDE 2000数据库系统，\r\n"
     "请从蓝鹊公司网站(http://www.lanque.example)下载MSDE 2000，安装后再运行本软件。");
-const QString NotRunningText = QStringLiteral(
-    "　　您在安装微软SQL Server 2000或其免费版本MSDE 2000数据库系\r\n"
-    "统后，可能尚未重新启动过Windows系统，SQL Server仍处于尚未运\r\n"
-    "行状态，请重新启动系统后，再试一次。\r\n\r\n"
-    "提示：在屏幕右下角的系统托盘中有一个小图标，图标象小机箱，其\r\n"
-    "右下方是个圆，圆中间为绿色三角形就代表SQL Server正在运行，没\r\n"
-    "有该图标，或图标的圆中间为红色小方块就代表尚未运行。");
+const QString NotRunningText
+    = QStringLiteral("　　您在安装微软SQL Server 2000或其免费版本MSDE 2000数据库系\r\n"
+                     "统后，可能尚未重新启动过Windows系统，SQL Server仍处于尚未运\r\n"
+                     "行状态，请重新启动系统后，再试一次。\r\n\r\n"
+                     "提示：在屏幕右下角的系统托盘中有一个小图标，图标象小机箱，其\r\n"
+                     "右下方是个圆，圆中间为绿色三角形就代表SQL Server正在运行，没\r\n"
+                     "有该图标，或图标的圆中间为红色小方块就代表尚未运行。");
 const QString PasswordCaption = QStringLiteral("请输入SQL Server数据库的sa口令");
 const QString PasswordPrompt = QStringLiteral("请输入SQL Server数据库的sa口令：");
 const QString ConnectFailedText = QStringLiteral(
@@ -46,7 +46,7 @@ constexpr int kPasswordLength = 24;  // 62 symbols: about 143 bits
 QString MissingFileText(const QString& fileName)
 {
     return QStringLiteral("您的安装目录下缺少文件：\"") + fileName
-         + QStringLiteral("\"，请重新安装后再运行本软件。");
+           + QStringLiteral("\"，请重新安装后再运行本软件。");
 }
 
 QString ShippedFile(const QString& dbName)
@@ -126,12 +126,14 @@ bool RestoreAccountList(TLinkData& link, const QString& password)
     if (!link.ConnectAccListDB(LocalServer, AccListDBName, password, false))
         return false;
     // Listed even when the sample database itself could not be made.
-    if (QueryCount(link.AccListDB(),
-                   QStringLiteral(" select count(*) from AccList  where KeyID=1 and DBName='Sample'"))
+    if (QueryCount(
+            link.AccListDB(),
+            QStringLiteral(" select count(*) from AccList  where KeyID=1 and DBName='Sample'"))
         == 0)
-        ExecuteSQL(link.AccListDB(),
-                   QStringLiteral(" insert into AccList(KeyID, DBName, AccName, DelFlag, ShareCount, "
-                                  " LockFlag) values(1, 'Sample', '财务例子账', 0, 0, 0) "));
+        ExecuteSQL(
+            link.AccListDB(),
+            QStringLiteral(" insert into AccList(KeyID, DBName, AccName, DelFlag, ShareCount, "
+                           " LockFlag) values(1, 'Sample', '财务例子账', 0, 0, 0) "));
     return true;
 }
 
@@ -150,7 +152,8 @@ bool RestorePack(TLinkData& link)
 
 bool CreateSystemDatabases(TLinkData& link, const QString& password)
 {
-    ShowWaiting(QStringLiteral("正在为第一次运行本软件创建数据库，"), QStringLiteral("请稍候......"));
+    ShowWaiting(QStringLiteral("正在为第一次运行本软件创建数据库，"),
+                QStringLiteral("请稍候......"));
     RestoreSample(link);
     bool result = RestoreAccountList(link, password);
     if (!RestorePack(link))
@@ -167,8 +170,8 @@ bool CreateSystemDatabases(TLinkData& link, const QString& password)
 
 QString GenerateSAPassword()
 {
-    static const QString symbols =
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    static const QString symbols
+        = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
     QRandomGenerator* random = QRandomGenerator::system();
     QString password;
     password.reserve(kPasswordLength);
@@ -255,6 +258,5 @@ void AddDBVersion(TLinkData& link, const QString& version)
                QStringLiteral(" declare @MaxID int  select @MaxID = ISNULL(max(KeyID),0)+1 from "
                               "DBVersion  insert into DBVersion(KeyID,Version,ReleaseDate)  "
                               "values( @MaxID,'")
-                   + SqlEscape(version)
-                   + QStringLiteral("',cast(getdate() as smalldatetime)) "));
+                   + SqlEscape(version) + QStringLiteral("',cast(getdate() as smalldatetime)) "));
 }

@@ -4,7 +4,6 @@
 #include "database/TextHelpers.h"
 #include "common/Prompter.h"
 
-
 using dataaccess::Connection;
 using dataaccess::DbError;
 using dataaccess::RowSet;
@@ -71,7 +70,8 @@ QStringList SplitScriptStatements(const QString& script)
     const QString text = StripSQLComments(script);
     QStringList statements;
     qsizetype start = 0;
-    for (qsizetype end; (end = FindUnquoted(text, QStringLiteral(";"), start)) >= 0; start = end + 1)
+    for (qsizetype end; (end = FindUnquoted(text, QStringLiteral(";"), start)) >= 0;
+         start = end + 1)
         statements << text.mid(start, end - start);
     return statements;
 }

@@ -17,7 +17,8 @@ std::optional<QString> HeadlessSAPassword()
 }
 
 THeadlessRunner::THeadlessRunner(TLinkData& link, QTextStream& out, QObject* parent)
-    : QObject(parent), out_(out)
+    : QObject(parent),
+      out_(out)
 {
     const ServerParts parts = CreateServerParts(link, this);
     service_ = parts.service;
@@ -31,9 +32,8 @@ THeadlessRunner::THeadlessRunner(TLinkData& link, QTextStream& out, QObject* par
             NotifyServiceReady(line);
         }
     });
-    connect(service_, &ClientService::badRecord, this, [this](const QString& peer) {
-        WriteEvent(QStringLiteral("bad record from ") + peer);
-    });
+    connect(service_, &ClientService::badRecord, this,
+            [this](const QString& peer) { WriteEvent(QStringLiteral("bad record from ") + peer); });
     const auto endWithFailure = [] {
         QMetaObject::invokeMethod(
             qApp, [] { QCoreApplication::exit(StartupFailedCode); }, Qt::QueuedConnection);

@@ -12,7 +12,8 @@ bool TakeOthersRights(const QString& path)
 {
     struct stat info = {};
     const QByteArray native = QFile::encodeName(path);
-    if (::lstat(native.constData(), &info) != 0 || S_ISLNK(info.st_mode) || (info.st_mode & 077) == 0)
+    if (::lstat(native.constData(), &info) != 0 || S_ISLNK(info.st_mode)
+        || (info.st_mode & 077) == 0)
         return false;
     return ::chmod(native.constData(), info.st_mode & 07700) == 0;
 }

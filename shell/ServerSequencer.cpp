@@ -32,7 +32,10 @@ void ShowUncaught(const std::exception& e)
 }  // namespace
 
 TServerSequencer::TServerSequencer(TLinkData& link, ClientService& service, QObject* parent)
-    : QObject(parent), link_(link), service_(service), timer_(new QTimer(this)),
+    : QObject(parent),
+      link_(link),
+      service_(service),
+      timer_(new QTimer(this)),
       port_(ReadServerPort())
 {
     steps_.provision = [this] { return ProvisionSystemDatabases(link_); };
@@ -207,7 +210,8 @@ QString SQLVersionMessage(int code, const QString& versionText, dataaccess::Back
     case 8: {
         QString message = QStringLiteral("当前安装的SQL Server 2000(或MSDE)版本为：") + versionText;
         // Byte-wise, as the version texts are plain ASCII.
-        if (versionText.size() != kSP4VersionLength || versionText.toLatin1() < SP4Version.toLatin1())
+        if (versionText.size() != kSP4VersionLength
+            || versionText.toLatin1() < SP4Version.toLatin1())
             message += QStringLiteral("\r\n\r\n{提示：您的SQL Server 2000(或MSDE)未安装SP4补丁}");
         return message;
     }
@@ -220,6 +224,6 @@ QString SQLVersionMessage(int code, const QString& versionText, dataaccess::Back
     }
     if (backend == dataaccess::Backend::Embedded && !versionText.isEmpty())
         return QStringLiteral("当前使用的是本程序内置的数据库引擎，不是微软SQL Server。版本信息：")
-             + versionText;
+               + versionText;
     return {};
 }

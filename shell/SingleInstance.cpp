@@ -45,7 +45,8 @@ QString PrivateRuntimeFolder()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && IsPrivateFolder(runtime))
         return runtime;
-    const QString own = QDir::tempPath() + QStringLiteral("/qmxcwsrv-") + QString::number(::getuid());
+    const QString own
+        = QDir::tempPath() + QStringLiteral("/qmxcwsrv-") + QString::number(::getuid());
     ::mkdir(QFile::encodeName(own).constData(), 0700);  // fails harmlessly when it exists
     return IsPrivateFolder(own) ? own : QString();
 }

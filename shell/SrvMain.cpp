@@ -46,8 +46,7 @@ FormOpener& accManageOpener()
     return opener;
 }
 
-template <typename T>
-T* Named(T* object, const char* name)
+template <typename T> T* Named(T* object, const char* name)
 {
     object->setObjectName(QLatin1String(name));
     return object;
@@ -125,7 +124,8 @@ QString TrayHint(bool listening, int activeCount)
     // The same wording, with 商贸, in both editions.
     QString hint = QStringLiteral("蓝鹊商贸管理软件-服务器");
     if (listening && activeCount > 0)
-        hint += QStringLiteral("　共有") + QString::number(activeCount) + QStringLiteral("个活动连接");
+        hint += QStringLiteral("　共有") + QString::number(activeCount)
+                + QStringLiteral("个活动连接");
     return hint;
 }
 
@@ -187,7 +187,8 @@ void TSrvMainForm::CreateComponents()
 
     PanelTop = Named(new QWidget(this), "PanelTop");
     PanelTop->setGeometry(0, 0, kClientWidth, 85);
-    LabelVersionKind = Named(new QLabel(QStringLiteral("蓝鹊商贸服务器"), PanelTop), "LabelVersionKind");
+    LabelVersionKind
+        = Named(new QLabel(QStringLiteral("蓝鹊商贸服务器"), PanelTop), "LabelVersionKind");
     QFont heading = SongFontPixels(29);
     heading.setBold(true);
     LabelVersionKind->setFont(heading);
@@ -203,8 +204,8 @@ void TSrvMainForm::CreateComponents()
     Label3 = NewLabel("Label3", QStringLiteral("已连接的用户数："), 16, 24, GroupBox2);
     lbActiveCount = Named(new QLabel(QStringLiteral("0"), GroupBox2), "lbActiveCount");
     lbActiveCount->setGeometry(112, 24, 80, 14);
-    btnClients =
-        NewButton("btnClients", QStringLiteral("用户列表(&C)"), 260, 18, kButtonWidth, GroupBox2);
+    btnClients
+        = NewButton("btnClients", QStringLiteral("用户列表(&C)"), 260, 18, kButtonWidth, GroupBox2);
     btnDisconnAllUser = NewButton("btnDisconnAllUser", QStringLiteral("断开所有用户"), 260, 56,
                                   kButtonWidth, GroupBox2);
 
@@ -212,14 +213,14 @@ void TSrvMainForm::CreateComponents()
     Label9 = NewLabel("Label9", QStringLiteral("服务器端口号："), 16, 22, GroupBox3);
     LabelPort = Named(new QLabel(QStringLiteral("70813"), GroupBox3), "LabelPort");
     LabelPort->setGeometry(100, 22, 80, 14);
-    btnChangePort =
-        NewButton("btnChangePort", QStringLiteral("更改端口号"), 259, 14, kButtonWidth, GroupBox3);
+    btnChangePort = NewButton("btnChangePort", QStringLiteral("更改端口号"), 259, 14, kButtonWidth,
+                              GroupBox3);
 
     GroupBox4 = NewBox("GroupBox4", QStringLiteral("系统维护"), 312, 73, this);
     Label2 = NewLabel("Label2", QStringLiteral("备份，恢复，新建账套请点击“账套管理”。"), 12, 18,
                       GroupBox4);
-    btnAccManage =
-        NewButton("btnAccManage", QStringLiteral("账套管理(&M)"), 260, 12, kButtonWidth, GroupBox4);
+    btnAccManage = NewButton("btnAccManage", QStringLiteral("账套管理(&M)"), 260, 12, kButtonWidth,
+                             GroupBox4);
     btnLog = NewButton("btnLog", QStringLiteral("登录日志(&L)"), 260, 40, kButtonWidth, GroupBox4);
     btnSQLVersion = NewButton("btnSQLVersion", QStringLiteral("查看Microsoft SQL Server版本号"), 12,
                               40, 221, GroupBox4);
@@ -272,10 +273,12 @@ void TSrvMainForm::ConnectHandlers()
 
     connect(service_, &ClientService::activeCountChanged, this, &TSrvMainForm::UpdateActiveDisplay);
     connect(service_, &ClientService::badRecord, this, &TSrvMainForm::ShowBadRecord);
-    connect(sequencer_, &TServerSequencer::serviceStateChanged, this, &TSrvMainForm::ShowServiceState);
+    connect(sequencer_, &TServerSequencer::serviceStateChanged, this,
+            &TSrvMainForm::ShowServiceState);
     connect(sequencer_, &TServerSequencer::portChanged, this, &TSrvMainForm::ShowPort);
     connect(sequencer_, &TServerSequencer::startupFailed, this, [] {
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     });
 }
 
@@ -333,8 +336,7 @@ void TSrvMainForm::ShowBadRecord(const QString& peer)
 {
     // A line in the status bar, never a box: a client must not be able to stack dialogs on
     // the server or hold up the service.
-    StatusBar->showMessage(ShortRecordText() + QStringLiteral("（") + peer
-                           + QStringLiteral("）"));
+    StatusBar->showMessage(ShortRecordText() + QStringLiteral("（") + peer + QStringLiteral("）"));
 }
 
 void TSrvMainForm::ShowPort(int port)
@@ -389,9 +391,10 @@ void TSrvMainForm::btnChangePortClick()
     TSrvNewPortForm dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (AskYesNo(QStringLiteral("服务器端口号更改后，客户端程序在登录时，相应的端口号都必须随着更改，"
-                                "并且要与新的服务器端口号保持一致，是否继续更改服务器端口号？"),
-                 QStringLiteral("询问"))
+    if (AskYesNo(
+            QStringLiteral("服务器端口号更改后，客户端程序在登录时，相应的端口号都必须随着更改，"
+                           "并且要与新的服务器端口号保持一致，是否继续更改服务器端口号？"),
+            QStringLiteral("询问"))
         == Answer::Yes)
         sequencer_->ChangePort(dialog.NewPort);
 }
@@ -443,7 +446,8 @@ bool TSrvMainForm::FormClose()
     const int count = service_->ActiveCount();
     if (count > 0) {
         ShowInfo(QStringLiteral("当前服务器共有") + QString::number(count)
-                     + QStringLiteral("个活动连接，") + QStringLiteral("请先断开所有用户连接后再退出。"),
+                     + QStringLiteral("个活动连接，")
+                     + QStringLiteral("请先断开所有用户连接后再退出。"),
                  QStringLiteral("提示"));
         return false;
     }

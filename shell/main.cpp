@@ -46,14 +46,14 @@ bool HasArgument(int argc, char* argv[], const char* argument)
 bool WantsNoDisplay(int argc, char* argv[])
 {
     return HasArgument(argc, argv, "--headless") || HasArgument(argc, argv, "--help")
-        || HasArgument(argc, argv, "-h");
+           || HasArgument(argc, argv, "-h");
 }
 
 // Without one the window system would end the program inside Qt with a less useful text.
 bool DisplayExists()
 {
     return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY")
-        || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+           || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
 }
 
 enum class StartShown { Window, InTray };
@@ -66,13 +66,13 @@ bool ReadCommandLine(QCoreApplication& app, bool& headless, StartShown* shown = 
         QStringLiteral("QMXCWSrv\n\nAlso: QMXCWSrv container ... and QMXCWSrv accounts ...\n\n")
         + AccountsUsage());
     parser.addHelpOption();
-    const QCommandLineOption homeOption(QStringLiteral("home"),
-                                        QStringLiteral("Program directory (INI files, .mdk files, Data)."),
-                                        QStringLiteral("DIR"));
+    const QCommandLineOption homeOption(
+        QStringLiteral("home"), QStringLiteral("Program directory (INI files, .mdk files, Data)."),
+        QStringLiteral("DIR"));
     const QCommandLineOption headlessOption(QStringLiteral("headless"),
                                             QStringLiteral("Run without a window."));
-    const QCommandLineOption trayOption(QStringLiteral("tray"),
-                                        QStringLiteral("Start with the window hidden in the tray."));
+    const QCommandLineOption trayOption(
+        QStringLiteral("tray"), QStringLiteral("Start with the window hidden in the tray."));
     parser.addOption(homeOption);
     parser.addOption(headlessOption);
     parser.addOption(trayOption);
@@ -137,7 +137,8 @@ int RunHeadless(QCoreApplication& app)
         return 1;
     }
     TBackupScheduler scheduler(
-        link, [&out](const QString& line) { out << line << '\n' << Qt::flush; },
+        link, [&out](const QString& line) { out << line << '\n'
+                                                << Qt::flush; },
         [&runner] { return runner.Service().IsListening(); });
     scheduler.Start();
     const int code = app.exec();
@@ -182,8 +183,9 @@ int RunWindow(QApplication& app, StartShown shown)
     prompter.setOwner(&form);
     QObject::connect(&instance, &TSingleInstance::restoreRequested, &form,
                      &TSrvMainForm::WMRestoreServer);
-    QObject::connect(&form, &TSrvMainForm::exitAgreed, &app, [] { QCoreApplication::exit(0); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        &form, &TSrvMainForm::exitAgreed, &app, [] { QCoreApplication::exit(0); },
+        Qt::QueuedConnection);
     TStopSignals stopSignals;
     if (!stopSignals.Catch()) {
         QTextStream(stderr) << "cannot catch SIGINT, SIGTERM and SIGHUP\n";

@@ -21,22 +21,22 @@ struct TypeName {
 };
 
 enum class ExprKind {
-    Literal,    // value
-    Column,     // parts (last is the column)
-    Variable,   // name "@x"
+    Literal,   // value
+    Column,    // parts (last is the column)
+    Variable,  // name "@x"
     SysVariable,
-    Unary,      // op, args[0]
-    Binary,     // op, args[0], args[1]
-    Function,   // name, args, star (count(*)), distinct
-    Case,       // args: [operand?] when/then pairs, [else]; hasOperand, hasElse
-    Cast,       // args[0], type
-    Subquery,   // select
-    Exists,     // select
-    InList,     // args[0] in (args[1..]); negated
-    InSelect,   // args[0] in (select); negated
-    Like,       // args[0] like args[1]; negated
-    Between,    // args[0] between args[1] and args[2]; negated
-    IsNull,     // args[0] is [not] null; negated
+    Unary,     // op, args[0]
+    Binary,    // op, args[0], args[1]
+    Function,  // name, args, star (count(*)), distinct
+    Case,      // args: [operand?] when/then pairs, [else]; hasOperand, hasElse
+    Cast,      // args[0], type
+    Subquery,  // select
+    Exists,    // select
+    InList,    // args[0] in (args[1..]); negated
+    InSelect,  // args[0] in (select); negated
+    Like,      // args[0] like args[1]; negated
+    Between,   // args[0] between args[1] and args[2]; negated
+    IsNull,    // args[0] is [not] null; negated
 };
 
 struct Expr {
@@ -73,10 +73,10 @@ struct TableRef {
 };
 
 struct SelectItem {
-    ExprPtr expr;                 // null for "*" / "A.*"
-    std::string starQualifier;    // "A" for A.*
+    ExprPtr expr;               // null for "*" / "A.*"
+    std::string starQualifier;  // "A" for A.*
     std::string alias;
-    std::string assignTo;         // "@v" for select @v = expr
+    std::string assignTo;  // "@v" for select @v = expr
 };
 
 struct OrderItem {
@@ -113,10 +113,32 @@ struct Statement;
 using StatementPtr = std::unique_ptr<Statement>;
 
 enum class StatementKind {
-    Select, Insert, Update, Delete, Declare, SetVariable, SetOption, If, Block, Use,
-    CreateDatabase, CreateTable, CreateIndex, CreateType, DropTable, DropIndex, DropDatabase,
-    Backup, RestoreFileList, RestoreDatabase, AlterDatabaseFile, AlterLogin,
-    BeginTransaction, Commit, Rollback, Print,
+    Select,
+    Insert,
+    Update,
+    Delete,
+    Declare,
+    SetVariable,
+    SetOption,
+    If,
+    Block,
+    Use,
+    CreateDatabase,
+    CreateTable,
+    CreateIndex,
+    CreateType,
+    DropTable,
+    DropIndex,
+    DropDatabase,
+    Backup,
+    RestoreFileList,
+    RestoreDatabase,
+    AlterDatabaseFile,
+    AlterLogin,
+    BeginTransaction,
+    Commit,
+    Rollback,
+    Print,
 };
 
 struct Declaration {
@@ -134,33 +156,33 @@ struct Statement {
     StatementKind kind;
     explicit Statement(StatementKind k) : kind(k) {}
 
-    std::unique_ptr<Select> select;   // Select; Insert ... select
-    ObjectName target;                // Insert/Update/Delete/CreateTable/CreateIndex table/DropTable
-    std::string targetAlias;          // update A set ... (A is an alias in FROM)
-    std::vector<std::string> columns; // Insert column list; index columns; PK columns
-    std::vector<bool> descending;     // index column order
+    std::unique_ptr<Select> select;  // Select; Insert ... select
+    ObjectName target;               // Insert/Update/Delete/CreateTable/CreateIndex table/DropTable
+    std::string targetAlias;         // update A set ... (A is an alias in FROM)
+    std::vector<std::string> columns;        // Insert column list; index columns; PK columns
+    std::vector<bool> descending;            // index column order
     std::vector<std::vector<ExprPtr>> rows;  // Insert values rows
     bool defaultValues = false;
-    std::vector<Assignment> sets;     // Update
-    std::vector<TableRef> from;       // Update/Delete FROM
-    ExprPtr where;                    // Update/Delete; If condition; SetVariable value; Print
+    std::vector<Assignment> sets;  // Update
+    std::vector<TableRef> from;    // Update/Delete FROM
+    ExprPtr where;                 // Update/Delete; If condition; SetVariable value; Print
     std::vector<Declaration> declarations;
-    std::string name;                 // variable, database, index, type, login
-    std::vector<std::string> names;   // DropDatabase / DropTable
-    TypeName type;                    // CreateType base
-    std::optional<bool> nullable;     // CreateType
-    bool unique = false;              // CreateIndex
+    std::string name;                // variable, database, index, type, login
+    std::vector<std::string> names;  // DropDatabase / DropTable
+    TypeName type;                   // CreateType base
+    std::optional<bool> nullable;    // CreateType
+    bool unique = false;             // CreateIndex
     std::vector<ColumnDef> columnDefs;
     std::string primaryKeyName;
     std::vector<std::string> primaryKey;
     std::vector<std::pair<std::string, std::vector<std::string>>> uniqueKeys;  // name, columns
-    std::string file;                 // Backup/Restore
+    std::string file;                                                          // Backup/Restore
     std::vector<std::pair<std::string, std::string>> moves;
     bool replace = false;
-    std::string oldName, newName;     // AlterDatabaseFile; AlterLogin password; SetOption value
-    std::vector<StatementPtr> body;   // Block; If then (body[0]) / else (body[1])
+    std::string oldName, newName;    // AlterDatabaseFile; AlterLogin password; SetOption value
+    std::vector<StatementPtr> body;  // Block; If then (body[0]) / else (body[1])
     bool hasElse = false;
-    std::size_t offset = 0;           // where the statement starts in the batch
+    std::size_t offset = 0;  // where the statement starts in the batch
 };
 
 }  // namespace sqlengine

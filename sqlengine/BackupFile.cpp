@@ -131,7 +131,7 @@ public:
     void update(const void* data, std::size_t size) { sum_.update(data, size); }
     Digest final() const
     {
-        Digest d{};
+        Digest d {};
         const std::uint64_t v = sum_.value();
         for (std::size_t i = 0; i < d.size(); ++i)
             d[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -217,7 +217,7 @@ struct OpenedBackup {
     BackupHeader header;
     std::string preamble;
     std::uint64_t imageLength = 0;
-    Digest expected{};
+    Digest expected {};
 };
 
 OpenedBackup openBackup(const std::string& path)
@@ -245,7 +245,8 @@ OpenedBackup openBackup(const std::string& path)
     if (!readFully(fd, header.data(), header.size()) || !readFully(fd, tail, sizeof tail))
         throw malformed(path);
     b.imageLength = readLE(tail, 8);
-    if (b.imageLength != fileSize - (16 + headerLength + 8 + kDigestSize) || !decodeHeader(header, b.header))
+    if (b.imageLength != fileSize - (16 + headerLength + 8 + kDigestSize)
+        || !decodeHeader(header, b.header))
         throw malformed(path);
     b.preamble = preamble(header, b.imageLength);
     std::memcpy(b.expected.data(), tail + 8, kDigestSize);
@@ -265,7 +266,8 @@ bool prepareImageHeader(unsigned char* page, std::size_t available, std::uint64_
     std::uint64_t pageSize = readBE(page + 16, 2);
     if (pageSize == 1)
         pageSize = 65536;
-    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0 || imageLength % pageSize != 0)
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0
+        || imageLength % pageSize != 0)
         return false;
     if (be32(24) == be32(92) && be32(28) != 0 && be32(28) != imageLength / pageSize)
         return false;
@@ -286,7 +288,8 @@ void copyImage(OpenedBackup& in, const std::string& path, int out, const std::st
     std::vector<unsigned char> buffer(kChunk);
     std::uint64_t done = 0, handedToDisk = 0;
     while (done < in.imageLength) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(in.imageLength - done, kChunk));
+        const std::size_t want
+            = static_cast<std::size_t>(std::min<std::uint64_t>(in.imageLength - done, kChunk));
         if (!readFully(in.fd->get(), buffer.data(), want))
             throw malformed(path);
         hasher.update(buffer.data(), want);
@@ -299,8 +302,8 @@ void copyImage(OpenedBackup& in, const std::string& path, int out, const std::st
             continue;
         writeFully(out, buffer.data(), want, outPath);
         if (done - handedToDisk >= kWritebackStep) {
-            ::sync_file_range(out, static_cast<off_t>(handedToDisk), static_cast<off_t>(done - handedToDisk),
-                              SYNC_FILE_RANGE_WRITE);
+            ::sync_file_range(out, static_cast<off_t>(handedToDisk),
+                              static_cast<off_t>(done - handedToDisk), SYNC_FILE_RANGE_WRITE);
             handedToDisk = done;
         }
     }
@@ -351,7 +354,7 @@ void writeBackupFile(const std::string& backupPath, const BackupHeader& header,
         const std::string pre = preamble(encoded, static_cast<std::uint64_t>(st.st_size));
         Hasher hasher;
         hasher.update(pre.data(), pre.size());
-        const Digest placeholder{};
+        const Digest placeholder {};
         writeAll(out.get(), kMagic, sizeof kMagic, backupPath);
         writeAll(out.get(), pre.data(), pre.size(), backupPath);
         writeAll(out.get(), placeholder.data(), placeholder.size(), backupPath);

@@ -32,7 +32,8 @@ BackupHeader readBackupLayout(const std::string& backupPath);
 // SQLite file. imagePath is removed again when the content turns out damaged.
 BackupHeader extractBackupImage(const std::string& backupPath, const std::string& imagePath);
 
-// An operating-system error as the server words it: "2(The system cannot find the file specified.)".
+// An operating-system error as the server words it: "2(The system cannot find the file
+// specified.)".
 std::string osErrorText(int error);
 // SqlError 5120 for a database or side file that cannot be opened.
 class SqlError;

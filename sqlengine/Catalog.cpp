@@ -50,9 +50,9 @@ CREATE TABLE syslogins (
 PRAGMA user_version=1;
 )sql";
 
-constexpr const char* kSelectDatabases =
-    "SELECT name, dbid, FileName, LogFileName, DataLogicalName, LogLogicalName, crdate "
-    "FROM sysdatabases";
+constexpr const char* kSelectDatabases
+    = "SELECT name, dbid, FileName, LogFileName, DataLogicalName, LogLogicalName, crdate "
+      "FROM sysdatabases";
 
 // ---------------------------------------------------------------- errors
 
@@ -226,8 +226,10 @@ std::string nowText()
 {
     const auto now = std::chrono::system_clock::now();
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local{};
+    const auto ms
+        = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count()
+          % 1000;
+    std::tm local {};
     localtime_r(&t, &local);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900,
@@ -254,13 +256,17 @@ void createDataFile(const std::string& mdfPath)
 
 DatabaseInfo readRow(const SqliteStatement& s)
 {
-    return DatabaseInfo{s.text(0), static_cast<int>(s.integer(1)), s.text(2), s.text(3), s.text(4), s.text(5), s.text(6)};
+    return DatabaseInfo {
+        s.text(0), static_cast<int>(s.integer(1)), s.text(2), s.text(3), s.text(4), s.text(5),
+        s.text(6)};
 }
 
 void insertRow(Connection& master, const DatabaseInfo& info)
 {
-    SqliteStatement s(master.get(), "INSERT INTO sysdatabases (name, dbid, FileName, LogFileName, DataLogicalName, "
-                        "LogLogicalName, crdate) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    SqliteStatement s(
+        master.get(),
+        "INSERT INTO sysdatabases (name, dbid, FileName, LogFileName, DataLogicalName, "
+        "LogLogicalName, crdate) VALUES (?, ?, ?, ?, ?, ?, ?)");
     s.bind(1, info.name).bind(2, info.dbid).bind(3, info.fileName).bind(4, info.logFileName);
     s.bind(5, info.dataLogicalName).bind(6, info.logLogicalName).bind(7, info.crdate);
     s.step();
@@ -273,7 +279,6 @@ int nextDbid(Connection& master)
     s.step();
     return static_cast<int>(s.integer(0));
 }
-
 
 // ---------------------------------------------------------------- backup and restore
 
@@ -296,7 +301,8 @@ void snapshotInto(const std::string& sourcePath, const std::string& imagePath)
     sqlite3_backup* backup = sqlite3_backup_init(image.get(), "main", source.get(), "main");
     if (!backup)
         throw sqlError(Err::BackupFailed, {"BACKUP DATABASE"});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
     int rc;
     while ((rc = sqlite3_backup_step(backup, kSnapshotStepPages)) == SQLITE_OK || rc == SQLITE_BUSY
            || rc == SQLITE_LOCKED) {
@@ -331,7 +337,8 @@ std::string defaultTarget(const std::string& dataDir, const std::string& origina
     return childOf(dataDir, base);
 }
 
-RestoreTargets chooseTargets(const std::string& dataDir, const std::string& name, const BackupHeader& header,
+RestoreTargets chooseTargets(const std::string& dataDir, const std::string& name,
+                             const BackupHeader& header,
                              const std::vector<std::pair<std::string, std::string>>& moves)
 {
     std::optional<std::string> data, log;
@@ -346,8 +353,10 @@ RestoreTargets chooseTargets(const std::string& dataDir, const std::string& name
     for (const std::optional<std::string>* moved : {&data, &log})
         if (*moved && (*moved)->empty())
             throw directoryLookupFailed(**moved, ENOENT);
-    RestoreTargets t{normalized(data.value_or(defaultTarget(dataDir, header.dataPhysicalName, name + ".mdf"))),
-                     normalized(log.value_or(defaultTarget(dataDir, header.logPhysicalName, name + "_log.ldf")))};
+    RestoreTargets t {
+        normalized(data.value_or(defaultTarget(dataDir, header.dataPhysicalName, name + ".mdf"))),
+        normalized(
+            log.value_or(defaultTarget(dataDir, header.logPhysicalName, name + "_log.ldf")))};
     if (t.data.empty())
         throw directoryLookupFailed(data.value_or(""), ENOENT);
     if (t.log.empty())
@@ -391,8 +400,9 @@ void renameInto(const std::string& from, const std::string& to)
 
 void updateRow(Connection& master, const DatabaseInfo& info)
 {
-    SqliteStatement s(master.get(), "UPDATE sysdatabases SET FileName = ?, LogFileName = ?, DataLogicalName = ?, "
-                        "LogLogicalName = ?, crdate = ? WHERE dbid = ?");
+    SqliteStatement s(master.get(),
+                      "UPDATE sysdatabases SET FileName = ?, LogFileName = ?, DataLogicalName = ?, "
+                      "LogLogicalName = ?, crdate = ? WHERE dbid = ?");
     s.bind(1, info.fileName).bind(2, info.logFileName).bind(3, info.dataLogicalName);
     s.bind(4, info.logLogicalName).bind(5, info.crdate).bind(6, info.dbid);
     s.step();
@@ -408,7 +418,8 @@ struct Catalog::Impl {
     std::mutex mutex;  // one connection, so one caller at a time
 
     Impl(std::string dir, const std::string& masterPath)
-        : dataDir(std::move(dir)), master(masterPath, SQLITE_OPEN_READWRITE)
+        : dataDir(std::move(dir)),
+          master(masterPath, SQLITE_OPEN_READWRITE)
     {
     }
 
@@ -423,28 +434,32 @@ struct Catalog::Impl {
 
     std::optional<DatabaseInfo> ownerOfFile(const std::string& path)
     {
-        SqliteStatement s(master.get(), (std::string(kSelectDatabases) + " WHERE FileName = ?1 OR LogFileName = ?1"));
+        SqliteStatement s(master.get(), (std::string(kSelectDatabases)
+                                         + " WHERE FileName = ?1 OR LogFileName = ?1"));
         s.bind(1, path);
         if (!s.step())
             return std::nullopt;
         return readRow(s);
     }
 
-    void checkRestoreAllowed(const std::string& name, const BackupHeader& header, const RestoreTargets& targets,
+    void checkRestoreAllowed(const std::string& name, const BackupHeader& header,
+                             const RestoreTargets& targets,
                              const std::optional<DatabaseInfo>& existing, RestoreMode mode);
-    DatabaseInfo swapIntoPlace(const std::string& name, const BackupHeader& header, const RestoreTargets& targets,
+    DatabaseInfo swapIntoPlace(const std::string& name, const BackupHeader& header,
+                               const RestoreTargets& targets,
                                const std::optional<DatabaseInfo>& existing, RestoreMode mode,
                                const std::string& tempData, const std::string& tempLog);
 };
 
 void Catalog::Impl::checkRestoreAllowed(const std::string& name, const BackupHeader& header,
                                         const RestoreTargets& targets,
-                                        const std::optional<DatabaseInfo>& existing, RestoreMode mode)
+                                        const std::optional<DatabaseInfo>& existing,
+                                        RestoreMode mode)
 {
     if (existing && mode == RestoreMode::NoReplace)
         throw sqlError(Err::RestoreOtherDatabase, {name});
-    const std::pair<const std::string*, const std::string*> files[] = {
-        {&targets.data, &header.dataLogicalName}, {&targets.log, &header.logLogicalName}};
+    const std::pair<const std::string*, const std::string*> files[]
+        = {{&targets.data, &header.dataLogicalName}, {&targets.log, &header.logLogicalName}};
     for (const auto& [path, logical] : files) {
         const auto owner = ownerOfFile(*path);
         if (owner && (!existing || owner->dbid != existing->dbid))
@@ -458,8 +473,9 @@ void Catalog::Impl::checkRestoreAllowed(const std::string& name, const BackupHea
 // the old files come back under their names.
 DatabaseInfo Catalog::Impl::swapIntoPlace(const std::string& name, const BackupHeader& header,
                                           const RestoreTargets& targets,
-                                          const std::optional<DatabaseInfo>& existing, RestoreMode mode,
-                                          const std::string& tempData, const std::string& tempLog)
+                                          const std::optional<DatabaseInfo>& existing,
+                                          RestoreMode mode, const std::string& tempData,
+                                          const std::string& tempLog)
 {
     WriteTransaction tx(master);
     const auto current = find(name);
@@ -481,9 +497,13 @@ DatabaseInfo Catalog::Impl::swapIntoPlace(const std::string& name, const BackupH
         renameInto(tempLog, targets.log);
         placed.push_back(targets.log);
 
-        DatabaseInfo info{existing ? existing->name : name, existing ? existing->dbid : nextDbid(master),
-                          targets.data, targets.log,
-                          header.dataLogicalName, header.logLogicalName, nowText()};
+        DatabaseInfo info {existing ? existing->name : name,
+                           existing ? existing->dbid : nextDbid(master),
+                           targets.data,
+                           targets.log,
+                           header.dataLogicalName,
+                           header.logLogicalName,
+                           nowText()};
         if (existing)
             updateRow(master, info);
         else
@@ -523,8 +543,10 @@ void Catalog::createInstance(const std::string& dataDir, const std::string& saPa
         {
             Connection c(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
             c.exec(kSchema);
-            insertRow(c, DatabaseInfo{"master", kMasterDbid, masterPath, logPath, "master", "mastlog", nowText()});
-            SqliteStatement s(c.get(), "INSERT INTO syslogins (name, passwordhash) VALUES ('sa', ?)");
+            insertRow(c, DatabaseInfo {"master", kMasterDbid, masterPath, logPath, "master",
+                                       "mastlog", nowText()});
+            SqliteStatement s(c.get(),
+                              "INSERT INTO syslogins (name, passwordhash) VALUES ('sa', ?)");
             s.bind(1, hash);
             s.step();
         }
@@ -552,7 +574,9 @@ Catalog::Catalog(std::string dataDir)
     if (dir.empty() || !fs::is_regular_file(masterPath, ec))
         throw sqlError(Err::ServerNotFound);
     impl_ = std::make_unique<Impl>(dir, masterPath);
-    SqliteStatement s(impl_->master.get(), "SELECT count(*) FROM sqlite_master WHERE name IN ('sysdatabases', 'syslogins')");
+    SqliteStatement s(
+        impl_->master.get(),
+        "SELECT count(*) FROM sqlite_master WHERE name IN ('sysdatabases', 'syslogins')");
     if (!s.step() || s.integer(0) != 2)
         throw sqlError(Err::ServerNotFound);
 }
@@ -592,7 +616,8 @@ bool Catalog::verifyLogin(const std::string& login, const std::string& password)
     std::string hash;
     {
         std::lock_guard lock(impl_->mutex);
-        SqliteStatement s(impl_->master.get(), "SELECT passwordhash FROM syslogins WHERE name = 'sa'");
+        SqliteStatement s(impl_->master.get(),
+                          "SELECT passwordhash FROM syslogins WHERE name = 'sa'");
         if (!s.step())
             return false;
         hash = s.text(0);
@@ -606,7 +631,8 @@ void Catalog::setSaPassword(const std::string& password)
         throw sqlError(Err::PasswordPolicy);
     const std::string hash = hashPassword(password);
     std::lock_guard lock(impl_->mutex);
-    SqliteStatement s(impl_->master.get(), "UPDATE syslogins SET passwordhash = ? WHERE name = 'sa'");
+    SqliteStatement s(impl_->master.get(),
+                      "UPDATE syslogins SET passwordhash = ? WHERE name = 'sa'");
     s.bind(1, hash);
     s.step();
 }
@@ -619,8 +645,13 @@ DatabaseInfo Catalog::createDatabase(const std::string& name)
     if (impl_->find(name))
         throw sqlError(Err::DatabaseExists, {name});
 
-    DatabaseInfo info{name, nextDbid(impl_->master), childOf(impl_->dataDir, name + ".mdf"),
-                      childOf(impl_->dataDir, name + "_log.ldf"), name, name + "_log", nowText()};
+    DatabaseInfo info {name,
+                       nextDbid(impl_->master),
+                       childOf(impl_->dataDir, name + ".mdf"),
+                       childOf(impl_->dataDir, name + "_log.ldf"),
+                       name,
+                       name + "_log",
+                       nowText()};
     if (pathExists(info.fileName))
         throw fileExists(info.fileName);
     if (pathExists(info.logFileName))
@@ -675,7 +706,9 @@ void Catalog::backupDatabase(const std::string& name, const std::string& backupP
             throw sqlError(Err::NoSuchDatabase, {name});
         // Writing over a live database file would destroy it.
         if (impl_->ownerOfFile(normalized(backupPath)))
-            throw sqlError(Err::BackupDeviceOpen, {backupPath, "32(The process cannot access the file because it is being used by another process.)"});
+            throw sqlError(Err::BackupDeviceOpen,
+                           {backupPath, "32(The process cannot access the file because it is being "
+                                        "used by another process.)"});
     }
     std::error_code ec;
     const std::string target = normalized(backupPath);
@@ -690,8 +723,8 @@ void Catalog::backupDatabase(const std::string& name, const std::string& backupP
         }
         ProgressStage stage(1, 2);
         writeBackupFile(backupPath,
-                        BackupHeader{info->name, info->dataLogicalName, info->logLogicalName, info->fileName,
-                                     info->logFileName, nowText()},
+                        BackupHeader {info->name, info->dataLogicalName, info->logLogicalName,
+                                      info->fileName, info->logFileName, nowText()},
                         image);
     } catch (...) {
         removeSqliteFile(image);
@@ -703,8 +736,8 @@ void Catalog::backupDatabase(const std::string& name, const std::string& backupP
 std::vector<BackupFileEntry> Catalog::readFileList(const std::string& backupPath) const
 {
     const BackupHeader header = readBackupHeader(backupPath);
-    return {BackupFileEntry{header.dataLogicalName, header.dataPhysicalName, 'D'},
-            BackupFileEntry{header.logLogicalName, header.logPhysicalName, 'L'}};
+    return {BackupFileEntry {header.dataLogicalName, header.dataPhysicalName, 'D'},
+            BackupFileEntry {header.logLogicalName, header.logPhysicalName, 'L'}};
 }
 
 DatabaseInfo Catalog::restoreDatabase(const std::string& name, const std::string& backupPath,
@@ -741,7 +774,8 @@ DatabaseInfo Catalog::restoreDatabase(const std::string& name, const std::string
     try {
         extractBackupImage(backupPath, tempData);
         createEmptyFile(tempLog);
-        DatabaseInfo info = impl_->swapIntoPlace(name, header, targets, existing, mode, tempData, tempLog);
+        DatabaseInfo info
+            = impl_->swapIntoPlace(name, header, targets, existing, mode, tempData, tempLog);
         if (existing && existing->fileName != info.fileName)
             exclusive->removeSideFile();
         return info;
@@ -769,8 +803,9 @@ void Catalog::renameLogicalFile(const std::string& database, const std::string& 
     if (iequals(newLogical, other))
         throw sqlError(Err::LogicalNameInUse, {newLogical});
 
-    SqliteStatement s(impl_->master.get(), isData ? "UPDATE sysdatabases SET DataLogicalName = ? WHERE dbid = ?"
-                                      : "UPDATE sysdatabases SET LogLogicalName = ? WHERE dbid = ?");
+    SqliteStatement s(impl_->master.get(),
+                      isData ? "UPDATE sysdatabases SET DataLogicalName = ? WHERE dbid = ?"
+                             : "UPDATE sysdatabases SET LogLogicalName = ? WHERE dbid = ?");
     s.bind(1, newLogical).bind(2, info->dbid);
     s.step();
     tx.commit();

@@ -12,11 +12,11 @@ namespace sqlengine {
 struct DatabaseInfo {
     std::string name;
     int dbid = 0;
-    std::string fileName;         // full .mdf path
-    std::string logFileName;      // full .ldf path
+    std::string fileName;     // full .mdf path
+    std::string logFileName;  // full .ldf path
     std::string dataLogicalName;
     std::string logLogicalName;
-    std::string crdate;           // "YYYY-MM-DD HH:MM:SS.mmm", local time
+    std::string crdate;  // "YYYY-MM-DD HH:MM:SS.mmm", local time
 };
 
 struct BackupFileEntry {

@@ -32,7 +32,8 @@ int openSideFile(const std::string& path)
 // A drop may unlink the side file while we wait on it; a lock on the old inode guards nothing.
 bool stillNamedBy(int fd, const std::string& path)
 {
-    struct stat held {}, named {};
+    struct stat held {
+    }, named {};
     if (::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0)
         return false;
     return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
@@ -95,7 +96,8 @@ DatabaseUseLock::DatabaseUseLock(const std::string& mdfPath)
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             closeFd(fd_);
-            throw sqlError(Err::DatabaseInTransition, {std::filesystem::path(mdfPath).stem().string()});
+            throw sqlError(Err::DatabaseInTransition,
+                           {std::filesystem::path(mdfPath).stem().string()});
         }
         std::this_thread::sleep_for(kUseLockPoll);
     }
@@ -121,7 +123,8 @@ DatabaseUseLock& DatabaseUseLock::operator=(DatabaseUseLock&& other) noexcept
     return *this;
 }
 
-DatabaseExclusiveLock::DatabaseExclusiveLock(const std::string& mdfPath) : path_(lockPathFor(mdfPath))
+DatabaseExclusiveLock::DatabaseExclusiveLock(const std::string& mdfPath)
+    : path_(lockPathFor(mdfPath))
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         if ((fd_ = openSideFile(path_)) < 0) {
@@ -147,7 +150,9 @@ DatabaseExclusiveLock::~DatabaseExclusiveLock()
 }
 
 DatabaseExclusiveLock::DatabaseExclusiveLock(DatabaseExclusiveLock&& other) noexcept
-    : fd_(other.fd_), folderGone_(other.folderGone_), path_(std::move(other.path_))
+    : fd_(other.fd_),
+      folderGone_(other.folderGone_),
+      path_(std::move(other.path_))
 {
     other.fd_ = -1;
     other.folderGone_ = false;

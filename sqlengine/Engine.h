@@ -15,7 +15,11 @@ namespace sqlengine {
 class SqlError : public std::runtime_error {
 public:
     SqlError(int number, const std::string& message, int severity = 16)
-        : std::runtime_error(message), number_(number), severity_(severity) {}
+        : std::runtime_error(message),
+          number_(number),
+          severity_(severity)
+    {
+    }
     int number() const { return number_; }
     int severity() const { return severity_; }
 
@@ -32,7 +36,10 @@ struct Blob {
 // One cell: NULL, integer, float, text or bytes.
 using Value = std::variant<std::monostate, std::int64_t, double, std::string, Blob>;
 
-inline bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+inline bool isNull(const Value& v)
+{
+    return std::holds_alternative<std::monostate>(v);
+}
 
 struct ResultSet {
     std::vector<std::string> columns;

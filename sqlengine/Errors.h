@@ -99,13 +99,13 @@ enum class Err : int {
     LoginNotFound = 15151,
     LoginFailed = 18456,
     Unsupported = 40000,  // the engine's own: a construct it does not run
-    Raw = 50000,  // a failure of the storage layer with no SQL Server counterpart
+    Raw = 50000,          // a failure of the storage layer with no SQL Server counterpart
 };
 
 // What an error ends, as SQL Server decides it per number.
 enum class Abort {
-    Statement,  // the statement is undone; the batch goes on (with XACT_ABORT ON: as Transaction)
-    Batch,  // the batch ends; an open transaction stays open (compile and name errors)
+    Statement,    // the statement is undone; the batch goes on (with XACT_ABORT ON: as Transaction)
+    Batch,        // the batch ends; an open transaction stays open (compile and name errors)
     Transaction,  // the batch ends and an open transaction is rolled back
 };
 

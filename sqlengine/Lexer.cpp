@@ -7,49 +7,64 @@
 
 namespace sqlengine {
 
-bool equalsIgnoreCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
+bool equalsIgnoreCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i]))
+            != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
 
-std::string toLower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+std::string toLower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
 namespace {
 
-bool isWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '#' || c >= 0x80; }
-bool isWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '#' || c == '$' || c == '@' || c >= 0x80; }
+bool isWordStart(unsigned char c)
+{
+    return std::isalpha(c) || c == '_' || c == '#' || c >= 0x80;
+}
+bool isWordChar(unsigned char c)
+{
+    return std::isalnum(c) || c == '_' || c == '#' || c == '$' || c == '@' || c >= 0x80;
+}
 
 class Lexer {
 public:
     explicit Lexer(const std::string& sql) : s_(sql) {}
 
-    std::vector<Token> run() {
+    std::vector<Token> run()
+    {
         std::vector<Token> out;
         while (true) {
             skipBlanksAndComments();
-            if (i_ >= s_.size()) break;
+            if (i_ >= s_.size())
+                break;
             out.push_back(next());
         }
-        out.push_back(Token{TokenKind::End, "", s_.size()});
+        out.push_back(Token {TokenKind::End, "", s_.size()});
         return out;
     }
 
 private:
     char at(std::size_t k) const { return k < s_.size() ? s_[k] : '\0'; }
 
-    void skipBlanksAndComments() {
+    void skipBlanksAndComments()
+    {
         while (i_ < s_.size()) {
             unsigned char c = static_cast<unsigned char>(s_[i_]);
             if (std::isspace(c)) {
                 ++i_;
             } else if (c == '-' && at(i_ + 1) == '-') {
-                while (i_ < s_.size() && s_[i_] != '\n') ++i_;
+                while (i_ < s_.size() && s_[i_] != '\n')
+                    ++i_;
             } else if (c == '/' && at(i_ + 1) == '*') {
                 skipBlockComment();
             } else {
@@ -58,7 +73,8 @@ private:
         }
     }
 
-    void skipBlockComment() {
+    void skipBlockComment()
+    {
         int depth = 0;
         while (i_ < s_.size()) {
             if (s_[i_] == '/' && at(i_ + 1) == '*') {
@@ -67,7 +83,8 @@ private:
             } else if (s_[i_] == '*' && at(i_ + 1) == '/') {
                 --depth;
                 i_ += 2;
-                if (depth == 0) return;
+                if (depth == 0)
+                    return;
             } else {
                 ++i_;
             }
@@ -75,28 +92,36 @@ private:
         throw sqlError(Err::MissingEndComment);
     }
 
-    Token next() {
+    Token next()
+    {
         std::size_t start = i_;
         unsigned char c = static_cast<unsigned char>(s_[i_]);
         if ((c == 'N' || c == 'n') && at(i_ + 1) == '\'') {
             ++i_;
-            return Token{TokenKind::NString, quoted('\''), start};
+            return Token {TokenKind::NString, quoted('\''), start};
         }
-        if (c == '\'') return Token{TokenKind::String, quoted('\''), start};
-        if (c == '[') return Token{TokenKind::QuotedName, bracketed(), start};
-        if (c == '"') return Token{TokenKind::QuotedName, quoted('"'), start};
-        if (c == '@') return variable();
-        if (c == '0' && (at(i_ + 1) == 'x' || at(i_ + 1) == 'X')) return binary();
+        if (c == '\'')
+            return Token {TokenKind::String, quoted('\''), start};
+        if (c == '[')
+            return Token {TokenKind::QuotedName, bracketed(), start};
+        if (c == '"')
+            return Token {TokenKind::QuotedName, quoted('"'), start};
+        if (c == '@')
+            return variable();
+        if (c == '0' && (at(i_ + 1) == 'x' || at(i_ + 1) == 'X'))
+            return binary();
         if (std::isdigit(c) || (c == '.' && std::isdigit(static_cast<unsigned char>(at(i_ + 1)))))
             return number();
         if (isWordStart(c)) {
-            while (i_ < s_.size() && isWordChar(static_cast<unsigned char>(s_[i_]))) ++i_;
-            return Token{TokenKind::Word, s_.substr(start, i_ - start), start};
+            while (i_ < s_.size() && isWordChar(static_cast<unsigned char>(s_[i_])))
+                ++i_;
+            return Token {TokenKind::Word, s_.substr(start, i_ - start), start};
         }
         return symbol();
     }
 
-    std::string quoted(char q) {
+    std::string quoted(char q)
+    {
         std::size_t start = i_;
         ++i_;
         std::string text;
@@ -118,7 +143,8 @@ private:
         }
     }
 
-    std::string bracketed() {
+    std::string bracketed()
+    {
         std::size_t start = i_;
         ++i_;
         std::string text;
@@ -138,60 +164,78 @@ private:
         }
     }
 
-    Token variable() {
+    Token variable()
+    {
         std::size_t start = i_;
         bool system = at(i_ + 1) == '@';
         i_ += system ? 2 : 1;
-        while (i_ < s_.size() && isWordChar(static_cast<unsigned char>(s_[i_]))) ++i_;
+        while (i_ < s_.size() && isWordChar(static_cast<unsigned char>(s_[i_])))
+            ++i_;
         std::string text = s_.substr(start, i_ - start);
-        if (text.size() <= (system ? 2u : 1u)) throw sqlError(Err::Syntax, {text});
-        return Token{system ? TokenKind::SysVariable : TokenKind::Variable, text, start};
+        if (text.size() <= (system ? 2u : 1u))
+            throw sqlError(Err::Syntax, {text});
+        return Token {system ? TokenKind::SysVariable : TokenKind::Variable, text, start};
     }
 
-    Token binary() {
+    Token binary()
+    {
         std::size_t start = i_;
         i_ += 2;
-        while (i_ < s_.size() && std::isxdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
-        return Token{TokenKind::Binary, s_.substr(start + 2, i_ - start - 2), start};
+        while (i_ < s_.size() && std::isxdigit(static_cast<unsigned char>(s_[i_])))
+            ++i_;
+        return Token {TokenKind::Binary, s_.substr(start + 2, i_ - start - 2), start};
     }
 
-    Token number() {
+    Token number()
+    {
         std::size_t start = i_;
-        while (std::isdigit(static_cast<unsigned char>(at(i_)))) ++i_;
+        while (std::isdigit(static_cast<unsigned char>(at(i_))))
+            ++i_;
         if (at(i_) == '.') {
             ++i_;
-            while (std::isdigit(static_cast<unsigned char>(at(i_)))) ++i_;
+            while (std::isdigit(static_cast<unsigned char>(at(i_))))
+                ++i_;
         }
-        if ((at(i_) == 'e' || at(i_) == 'E') &&
-            (std::isdigit(static_cast<unsigned char>(at(i_ + 1))) ||
-             ((at(i_ + 1) == '+' || at(i_ + 1) == '-') && std::isdigit(static_cast<unsigned char>(at(i_ + 2)))))) {
+        if ((at(i_) == 'e' || at(i_) == 'E')
+            && (std::isdigit(static_cast<unsigned char>(at(i_ + 1)))
+                || ((at(i_ + 1) == '+' || at(i_ + 1) == '-')
+                    && std::isdigit(static_cast<unsigned char>(at(i_ + 2)))))) {
             i_ += 2;
-            while (std::isdigit(static_cast<unsigned char>(at(i_)))) ++i_;
+            while (std::isdigit(static_cast<unsigned char>(at(i_))))
+                ++i_;
         }
-        return Token{TokenKind::Number, s_.substr(start, i_ - start), start};
+        return Token {TokenKind::Number, s_.substr(start, i_ - start), start};
     }
 
-    Token symbol() {
+    Token symbol()
+    {
         std::size_t start = i_;
         char c = s_[i_];
         char d = at(i_ + 1);
         auto two = [&](const char* t) {
             i_ += 2;
-            return Token{TokenKind::Symbol, t, start};
+            return Token {TokenKind::Symbol, t, start};
         };
-        if (c == '<' && d == '=') return two("<=");
-        if (c == '>' && d == '=') return two(">=");
-        if (c == '<' && d == '>') return two("<>");
-        if (c == '!' && d == '=') return two("<>");
-        if (c == '!' && d == '<') return two(">=");
-        if (c == '!' && d == '>') return two("<=");
+        if (c == '<' && d == '=')
+            return two("<=");
+        if (c == '>' && d == '=')
+            return two(">=");
+        if (c == '<' && d == '>')
+            return two("<>");
+        if (c == '!' && d == '=')
+            return two("<>");
+        if (c == '!' && d == '<')
+            return two(">=");
+        if (c == '!' && d == '>')
+            return two("<=");
         static const std::string singles = "(),.;=<>+-*/%&|^~";
         if (singles.find(c) != std::string::npos) {
             ++i_;
-            return Token{TokenKind::Symbol, std::string(1, c), start};
+            return Token {TokenKind::Symbol, std::string(1, c), start};
         }
         std::string shown(1, c);
-        if (static_cast<unsigned char>(c) < 0x20) shown = "?";
+        if (static_cast<unsigned char>(c) < 0x20)
+            shown = "?";
         throw sqlError(Err::Syntax, {shown});
     }
 
@@ -201,6 +245,9 @@ private:
 
 }  // namespace
 
-std::vector<Token> tokenize(const std::string& sql) { return Lexer(sql).run(); }
+std::vector<Token> tokenize(const std::string& sql)
+{
+    return Lexer(sql).run();
+}
 
 }  // namespace sqlengine

@@ -8,15 +8,15 @@ namespace sqlengine {
 
 enum class TokenKind {
     End,
-    Word,        // identifier or keyword, as written
-    QuotedName,  // [name] or "name", brackets removed
-    String,      // 'text', quotes removed, '' undoubled
-    NString,     // N'text'
-    Number,      // 12, 1.5, 1e3
-    Binary,      // 0x0AFF, digits after 0x
-    Variable,    // @name (text includes the @)
-    SysVariable, // @@name
-    Symbol,      // ( ) , . ; = < > <= >= <> != !< !> + - * / % & | ^ ~
+    Word,         // identifier or keyword, as written
+    QuotedName,   // [name] or "name", brackets removed
+    String,       // 'text', quotes removed, '' undoubled
+    NString,      // N'text'
+    Number,       // 12, 1.5, 1e3
+    Binary,       // 0x0AFF, digits after 0x
+    Variable,     // @name (text includes the @)
+    SysVariable,  // @@name
+    Symbol,       // ( ) , . ; = < > <= >= <> != !< !> + - * / % & | ^ ~
 };
 
 struct Token {

@@ -13,19 +13,23 @@ namespace sqlengine {
 namespace {
 
 // Words that end an expression, a select item or a table reference.
-const std::set<std::string>& reservedWords() {
+const std::set<std::string>& reservedWords()
+{
     static const std::set<std::string> words = {
-        "add", "all", "alter", "and", "any", "as", "asc", "backup", "begin", "between", "by",
-        "case", "check", "commit", "constraint", "create", "cross", "declare", "default", "delete",
-        "desc", "distinct", "drop", "else", "end", "exec", "execute", "exists", "foreign", "from",
-        "full", "go", "group", "having", "if", "in", "index", "inner", "insert", "into", "is",
-        "join", "key", "left", "like", "not", "null", "on", "or", "order", "outer", "primary",
-        "print", "restore", "right", "rollback", "select", "set", "table", "then", "top", "union",
-        "unique", "update", "use", "values", "when", "where", "while", "with"};
+        "add",    "all",     "alter",   "and",     "any",     "as",       "asc",        "backup",
+        "begin",  "between", "by",      "case",    "check",   "commit",   "constraint", "create",
+        "cross",  "declare", "default", "delete",  "desc",    "distinct", "drop",       "else",
+        "end",    "exec",    "execute", "exists",  "foreign", "from",     "full",       "go",
+        "group",  "having",  "if",      "in",      "index",   "inner",    "insert",     "into",
+        "is",     "join",    "key",     "left",    "like",    "not",      "null",       "on",
+        "or",     "order",   "outer",   "primary", "print",   "restore",  "right",      "rollback",
+        "select", "set",     "table",   "then",    "top",     "union",    "unique",     "update",
+        "use",    "values",  "when",    "where",   "while",   "with"};
     return words;
 }
 
-bool isReserved(const Token& t) {
+bool isReserved(const Token& t)
+{
     return t.kind == TokenKind::Word && reservedWords().count(toLower(t.text)) > 0;
 }
 
@@ -35,11 +39,14 @@ class Parser {
 public:
     explicit Parser(const std::string& text) : tokens_(tokenize(text)) {}
 
-    std::vector<StatementPtr> parseAll() {
+    std::vector<StatementPtr> parseAll()
+    {
         std::vector<StatementPtr> out;
         while (true) {
-            while (isSymbol(";")) ++pos_;
-            if (peek().kind == TokenKind::End) break;
+            while (isSymbol(";"))
+                ++pos_;
+            if (peek().kind == TokenKind::End)
+                break;
             out.push_back(statement());
         }
         return out;
@@ -47,67 +54,90 @@ public:
 
 private:
     // ---- token helpers ----
-    const Token& peek(std::size_t ahead = 0) const {
+    const Token& peek(std::size_t ahead = 0) const
+    {
         std::size_t k = pos_ + ahead;
         return k < tokens_.size() ? tokens_[k] : tokens_.back();
     }
-    bool isWord(const char* w, std::size_t ahead = 0) const {
+    bool isWord(const char* w, std::size_t ahead = 0) const
+    {
         const Token& t = peek(ahead);
         return t.kind == TokenKind::Word && equalsIgnoreCase(t.text, w);
     }
-    bool isSymbol(const char* s, std::size_t ahead = 0) const {
+    bool isSymbol(const char* s, std::size_t ahead = 0) const
+    {
         const Token& t = peek(ahead);
         return t.kind == TokenKind::Symbol && t.text == s;
     }
-    bool acceptWord(const char* w) {
-        if (!isWord(w)) return false;
+    bool acceptWord(const char* w)
+    {
+        if (!isWord(w))
+            return false;
         ++pos_;
         return true;
     }
-    bool acceptSymbol(const char* s) {
-        if (!isSymbol(s)) return false;
+    bool acceptSymbol(const char* s)
+    {
+        if (!isSymbol(s))
+            return false;
         ++pos_;
         return true;
     }
-    [[noreturn]] void fail() const {
+    [[noreturn]] void fail() const
+    {
         const Token& t = peek();
-        if (t.kind == TokenKind::End) throw sqlError(Err::Syntax, {pos_ > 0 ? tokens_[pos_ - 1].text : std::string()});
+        if (t.kind == TokenKind::End)
+            throw sqlError(Err::Syntax, {pos_ > 0 ? tokens_[pos_ - 1].text : std::string()});
         std::string shown = t.text;
-        if (t.kind == TokenKind::String || t.kind == TokenKind::NString) shown = "'" + t.text + "'";
-        if (shown.size() > 60) shown = shown.substr(0, 60);
+        if (t.kind == TokenKind::String || t.kind == TokenKind::NString)
+            shown = "'" + t.text + "'";
+        if (shown.size() > 60)
+            shown = shown.substr(0, 60);
         throw sqlError(Err::Syntax, {shown});
     }
-    [[noreturn]] void unsupported(const std::string& what) const {
+    [[noreturn]] void unsupported(const std::string& what) const
+    {
         throw sqlError(Err::Unsupported, {what});
     }
-    void expectWord(const char* w) {
-        if (!acceptWord(w)) fail();
+    void expectWord(const char* w)
+    {
+        if (!acceptWord(w))
+            fail();
     }
-    void expectSymbol(const char* s) {
-        if (!acceptSymbol(s)) fail();
+    void expectSymbol(const char* s)
+    {
+        if (!acceptSymbol(s))
+            fail();
     }
-    bool isName(std::size_t ahead = 0) const {
+    bool isName(std::size_t ahead = 0) const
+    {
         const Token& t = peek(ahead);
         return t.kind == TokenKind::QuotedName || (t.kind == TokenKind::Word && !isReserved(t));
     }
-    std::string name() {
-        if (!isName()) fail();
+    std::string name()
+    {
+        if (!isName())
+            fail();
         return nonEmpty(tokens_[pos_++].text);
     }
-    static const std::string& nonEmpty(const std::string& n) {
+    static const std::string& nonEmpty(const std::string& n)
+    {
         if (n.empty())
             throw sqlError(Err::EmptyName);
         return n;
     }
     // Word or quoted name, reserved words allowed (after a dot, in option lists).
-    std::string anyName() {
+    std::string anyName()
+    {
         const Token& t = peek();
-        if (t.kind != TokenKind::Word && t.kind != TokenKind::QuotedName) fail();
+        if (t.kind != TokenKind::Word && t.kind != TokenKind::QuotedName)
+            fail();
         ++pos_;
         return nonEmpty(t.text);
     }
     struct DepthGuard {
-        explicit DepthGuard(int& d) : depth(d) {
+        explicit DepthGuard(int& d) : depth(d)
+        {
             if (++depth > kMaxDepth) {
                 --depth;
                 throw sqlError(Err::NestedTooDeeply);
@@ -119,7 +149,8 @@ private:
 
     // ---- names ----
     // multiPartName := name ('.' [name])*, at most four parts; an empty part as in db..table
-    std::vector<std::string> multiPartName() {
+    std::vector<std::string> multiPartName()
+    {
         std::vector<std::string> parts;
         parts.push_back(name());
         while (isSymbol(".")) {
@@ -130,24 +161,30 @@ private:
             }
             parts.push_back(anyName());
         }
-        if (parts.size() > 4) fail();
+        if (parts.size() > 4)
+            fail();
         return parts;
     }
 
     // objectName := [[server.]database.][schema.]table
-    ObjectName objectName() {
+    ObjectName objectName()
+    {
         std::vector<std::string> parts = multiPartName();
         ObjectName n;
         n.name = parts.back();
-        if (n.name.empty()) fail();
-        if (parts.size() == 3) n.database = parts[0];
-        if (parts.size() == 4) n.database = parts[1];
+        if (n.name.empty())
+            fail();
+        if (parts.size() == 3)
+            n.database = parts[0];
+        if (parts.size() == 4)
+            n.database = parts[1];
         return n;
     }
 
     // ---- statements ----
     // statement := statementBody, within the nesting limit
-    StatementPtr statement() {
+    StatementPtr statement()
+    {
         DepthGuard guard(depth_);
         std::size_t offset = peek().offset;
         StatementPtr s = statementBody();
@@ -155,36 +192,57 @@ private:
         return s;
     }
 
-    // statementBody := select | insert | update | delete | declare | set | if | begin | use name | create | drop | backup | restore | alter | exec | commit [tran] | rollback [tran] | print expr
-    StatementPtr statementBody() {
+    // statementBody := select | insert | update | delete | declare | set | if | begin | use name |
+    // create | drop | backup | restore | alter | exec | commit [tran] | rollback [tran] | print
+    // expr
+    StatementPtr statementBody()
+    {
         const Token& t = peek();
-        if (t.kind == TokenKind::Symbol && t.text == "(") return selectStatement();
-        if (t.kind != TokenKind::Word) fail();
+        if (t.kind == TokenKind::Symbol && t.text == "(")
+            return selectStatement();
+        if (t.kind != TokenKind::Word)
+            fail();
         std::string w = toLower(t.text);
-        if (w == "select") return selectStatement();
-        if (w == "insert") return insertStatement();
-        if (w == "update") return updateStatement();
-        if (w == "delete") return deleteStatement();
-        if (w == "declare") return declareStatement();
-        if (w == "set") return setStatement();
-        if (w == "if") return ifStatement();
-        if (w == "begin") return beginStatement();
+        if (w == "select")
+            return selectStatement();
+        if (w == "insert")
+            return insertStatement();
+        if (w == "update")
+            return updateStatement();
+        if (w == "delete")
+            return deleteStatement();
+        if (w == "declare")
+            return declareStatement();
+        if (w == "set")
+            return setStatement();
+        if (w == "if")
+            return ifStatement();
+        if (w == "begin")
+            return beginStatement();
         if (w == "use") {
             ++pos_;
             auto s = std::make_unique<Statement>(StatementKind::Use);
             s->name = name();
             return s;
         }
-        if (w == "create") return createStatement();
-        if (w == "drop") return dropStatement();
-        if (w == "backup") return backupStatement();
-        if (w == "restore") return restoreStatement();
-        if (w == "alter") return alterStatement();
-        if (w == "exec" || w == "execute" || equalsIgnoreCase(t.text, "sp_addtype")) return execStatement();
+        if (w == "create")
+            return createStatement();
+        if (w == "drop")
+            return dropStatement();
+        if (w == "backup")
+            return backupStatement();
+        if (w == "restore")
+            return restoreStatement();
+        if (w == "alter")
+            return alterStatement();
+        if (w == "exec" || w == "execute" || equalsIgnoreCase(t.text, "sp_addtype"))
+            return execStatement();
         if (w == "commit" || w == "rollback") {
             ++pos_;
-            if (!acceptWord("transaction")) acceptWord("tran");
-            return std::make_unique<Statement>(w == "commit" ? StatementKind::Commit : StatementKind::Rollback);
+            if (!acceptWord("transaction"))
+                acceptWord("tran");
+            return std::make_unique<Statement>(w == "commit" ? StatementKind::Commit
+                                                             : StatementKind::Rollback);
         }
         if (w == "print") {
             ++pos_;
@@ -192,26 +250,31 @@ private:
             s->where = expression();
             return s;
         }
-        if (w == "go") throw sqlError(Err::Syntax, {"GO"});
+        if (w == "go")
+            throw sqlError(Err::Syntax, {"GO"});
         fail();
     }
 
     // selectStatement := select
-    StatementPtr selectStatement() {
+    StatementPtr selectStatement()
+    {
         auto s = std::make_unique<Statement>(StatementKind::Select);
         s->select = select();
         return s;
     }
 
-    // insert := INSERT [INTO] objectName ['(' name, ... ')'] (VALUES '(' expr|DEFAULT, ... ')', ... | DEFAULT VALUES | select)
-    StatementPtr insertStatement() {
+    // insert := INSERT [INTO] objectName ['(' name, ... ')'] (VALUES '(' expr|DEFAULT, ... ')', ...
+    // | DEFAULT VALUES | select)
+    StatementPtr insertStatement()
+    {
         expectWord("insert");
         auto s = std::make_unique<Statement>(StatementKind::Insert);
         acceptWord("into");
         s->target = objectName();
         if (isSymbol("(") && !isWord("select", 1)) {
             ++pos_;
-            do s->columns.push_back(name());
+            do
+                s->columns.push_back(name());
             while (acceptSymbol(","));
             expectSymbol(")");
         }
@@ -219,7 +282,8 @@ private:
             do {
                 expectSymbol("(");
                 std::vector<ExprPtr> row;
-                do row.push_back(isWord("default") ? (++pos_, nullptr) : expression());
+                do
+                    row.push_back(isWord("default") ? (++pos_, nullptr) : expression());
                 while (acceptSymbol(","));
                 expectSymbol(")");
                 s->rows.push_back(std::move(row));
@@ -238,11 +302,14 @@ private:
         return s;
     }
 
-    // update := UPDATE objectName SET (column|@var) = expr|DEFAULT, ... [FROM fromList] [WHERE expr]
-    StatementPtr updateStatement() {
+    // update := UPDATE objectName SET (column|@var) = expr|DEFAULT, ... [FROM fromList] [WHERE
+    // expr]
+    StatementPtr updateStatement()
+    {
         expectWord("update");
         auto s = std::make_unique<Statement>(StatementKind::Update);
-        if (isWord("top")) unsupported("UPDATE TOP");
+        if (isWord("top"))
+            unsupported("UPDATE TOP");
         s->target = objectName();
         expectWord("set");
         do {
@@ -262,74 +329,99 @@ private:
             }
             s->sets.push_back(std::move(a));
         } while (acceptSymbol(","));
-        if (acceptWord("from")) s->from = fromList();
+        if (acceptWord("from"))
+            s->from = fromList();
         if (acceptWord("where")) {
-            if (isWord("current")) unsupported("WHERE CURRENT OF");
+            if (isWord("current"))
+                unsupported("WHERE CURRENT OF");
             s->where = expression();
         }
         return s;
     }
 
     // delete := DELETE [FROM] objectName [FROM fromList] [WHERE expr]
-    StatementPtr deleteStatement() {
+    StatementPtr deleteStatement()
+    {
         expectWord("delete");
         auto s = std::make_unique<Statement>(StatementKind::Delete);
-        if (isWord("top")) unsupported("DELETE TOP");
+        if (isWord("top"))
+            unsupported("DELETE TOP");
         acceptWord("from");
         s->target = objectName();
-        if (acceptWord("from")) s->from = fromList();
-        if (acceptWord("where")) s->where = expression();
+        if (acceptWord("from"))
+            s->from = fromList();
+        if (acceptWord("where"))
+            s->where = expression();
         return s;
     }
 
     // declare := DECLARE @var [AS] typeName ['=' expr], ...
-    StatementPtr declareStatement() {
+    StatementPtr declareStatement()
+    {
         expectWord("declare");
         auto s = std::make_unique<Statement>(StatementKind::Declare);
         do {
-            if (peek().kind != TokenKind::Variable) fail();
+            if (peek().kind != TokenKind::Variable)
+                fail();
             Declaration d;
             d.name = tokens_[pos_++].text;
             acceptWord("as");
-            if (isWord("table") || isWord("cursor")) unsupported("table and cursor variables");
+            if (isWord("table") || isWord("cursor"))
+                unsupported("table and cursor variables");
             d.type = typeName();
-            if (acceptSymbol("=")) d.initial = expression();
+            if (acceptSymbol("="))
+                d.initial = expression();
             s->declarations.push_back(std::move(d));
         } while (acceptSymbol(","));
         return s;
     }
 
     // set := SET @var '=' expr | SET option ON|OFF | SET DATEFORMAT word|string
-    StatementPtr setStatement() {
+    StatementPtr setStatement()
+    {
         expectWord("set");
         if (peek().kind == TokenKind::Variable) {
             auto s = std::make_unique<Statement>(StatementKind::SetVariable);
             s->name = tokens_[pos_++].text;
             if (!acceptSymbol("=")) {
-                if (isSymbol("+") || isSymbol("-") || isSymbol("*") || isSymbol("/")) unsupported("compound assignment");
+                if (isSymbol("+") || isSymbol("-") || isSymbol("*") || isSymbol("/"))
+                    unsupported("compound assignment");
                 fail();
             }
             s->where = expression();
             return s;
         }
-        static const std::set<std::string> onOff = {
-            "nocount", "ansi_nulls", "quoted_identifier", "ansi_padding", "ansi_warnings",
-            "arithabort", "concat_null_yields_null", "xact_abort", "implicit_transactions",
-            "ansi_null_dflt_on", "numeric_roundabort"};
+        static const std::set<std::string> onOff = {"nocount",
+                                                    "ansi_nulls",
+                                                    "quoted_identifier",
+                                                    "ansi_padding",
+                                                    "ansi_warnings",
+                                                    "arithabort",
+                                                    "concat_null_yields_null",
+                                                    "xact_abort",
+                                                    "implicit_transactions",
+                                                    "ansi_null_dflt_on",
+                                                    "numeric_roundabort"};
         if (peek().kind == TokenKind::Word && onOff.count(toLower(peek().text))) {
             auto s = std::make_unique<Statement>(StatementKind::SetOption);
             s->name = toLower(tokens_[pos_++].text);
-            if (acceptWord("on")) s->newName = "on";
-            else if (acceptWord("off")) s->newName = "off";
-            else fail();
+            if (acceptWord("on"))
+                s->newName = "on";
+            else if (acceptWord("off"))
+                s->newName = "off";
+            else
+                fail();
             return s;
         }
         if (acceptWord("dateformat")) {
             auto s = std::make_unique<Statement>(StatementKind::SetOption);
             s->name = "dateformat";
-            if (peek().kind == TokenKind::String || peek().kind == TokenKind::NString) s->newName = stringValue();
-            else if (peek().kind == TokenKind::Word) s->newName = tokens_[pos_++].text;
-            else fail();
+            if (peek().kind == TokenKind::String || peek().kind == TokenKind::NString)
+                s->newName = stringValue();
+            else if (peek().kind == TokenKind::Word)
+                s->newName = tokens_[pos_++].text;
+            else
+                fail();
             return s;
         }
         if (isWord("language") || isWord("transaction") || isWord("identity_insert"))
@@ -338,12 +430,14 @@ private:
     }
 
     // if := IF expr statement [;] [ELSE statement]
-    StatementPtr ifStatement() {
+    StatementPtr ifStatement()
+    {
         expectWord("if");
         auto s = std::make_unique<Statement>(StatementKind::If);
         s->where = expression();
         s->body.push_back(statement());
-        while (isSymbol(";")) ++pos_;
+        while (isSymbol(";"))
+            ++pos_;
         if (acceptWord("else")) {
             s->hasElse = true;
             s->body.push_back(statement());
@@ -352,41 +446,53 @@ private:
     }
 
     // begin := BEGIN TRAN[SACTION] [name] | BEGIN statement* END
-    StatementPtr beginStatement() {
+    StatementPtr beginStatement()
+    {
         expectWord("begin");
         if (acceptWord("tran") || acceptWord("transaction")) {
-            if (isName() && !isStatementStart()) ++pos_;  // optional transaction name
+            if (isName() && !isStatementStart())
+                ++pos_;  // optional transaction name
             return std::make_unique<Statement>(StatementKind::BeginTransaction);
         }
-        if (isWord("try") || isWord("catch") || isWord("distributed")) unsupported("BEGIN " + peek().text);
+        if (isWord("try") || isWord("catch") || isWord("distributed"))
+            unsupported("BEGIN " + peek().text);
         auto s = std::make_unique<Statement>(StatementKind::Block);
         while (true) {
-            while (isSymbol(";")) ++pos_;
-            if (acceptWord("end")) break;
-            if (peek().kind == TokenKind::End) fail();
+            while (isSymbol(";"))
+                ++pos_;
+            if (acceptWord("end"))
+                break;
+            if (peek().kind == TokenKind::End)
+                fail();
             s->body.push_back(statement());
         }
         return s;
     }
 
-    bool isStatementStart() const {
-        static const std::set<std::string> starts = {
-            "select", "insert", "update", "delete", "declare", "set", "if", "begin", "use", "create", "drop",
-            "backup", "restore", "alter", "exec", "execute", "commit", "rollback", "print"};
+    bool isStatementStart() const
+    {
+        static const std::set<std::string> starts
+            = {"select", "insert",  "update", "delete",   "declare", "set",     "if",
+               "begin",  "use",     "create", "drop",     "backup",  "restore", "alter",
+               "exec",   "execute", "commit", "rollback", "print"};
         return peek().kind == TokenKind::Word && starts.count(toLower(peek().text)) > 0;
     }
 
     // ---- DDL ----
-    // create := CREATE DATABASE name | CREATE TABLE createTable | CREATE TYPE name FROM typeName [[NOT] NULL] | CREATE [UNIQUE] [[NON]CLUSTERED] INDEX createIndex
-    StatementPtr createStatement() {
+    // create := CREATE DATABASE name | CREATE TABLE createTable | CREATE TYPE name FROM typeName
+    // [[NOT] NULL] | CREATE [UNIQUE] [[NON]CLUSTERED] INDEX createIndex
+    StatementPtr createStatement()
+    {
         expectWord("create");
         if (acceptWord("database")) {
             auto s = std::make_unique<Statement>(StatementKind::CreateDatabase);
             s->name = name();
-            if (isWord("on") || isWord("collate") || isWord("with") || isWord("log")) unsupported("CREATE DATABASE options");
+            if (isWord("on") || isWord("collate") || isWord("with") || isWord("log"))
+                unsupported("CREATE DATABASE options");
             return s;
         }
-        if (acceptWord("table")) return createTable();
+        if (acceptWord("table"))
+            return createTable();
         if (acceptWord("type")) {
             auto s = std::make_unique<Statement>(StatementKind::CreateType);
             s->name = objectName().name;
@@ -401,16 +507,20 @@ private:
             return s;
         }
         bool unique = acceptWord("unique");
-        if (!acceptWord("clustered")) acceptWord("nonclustered");
-        if (acceptWord("index")) return createIndex(unique);
-        if (isWord("view") || isWord("procedure") || isWord("proc") || isWord("trigger") || isWord("function") ||
-            isWord("login") || isWord("user") || isWord("rule") || isWord("default"))
+        if (!acceptWord("clustered"))
+            acceptWord("nonclustered");
+        if (acceptWord("index"))
+            return createIndex(unique);
+        if (isWord("view") || isWord("procedure") || isWord("proc") || isWord("trigger")
+            || isWord("function") || isWord("login") || isWord("user") || isWord("rule")
+            || isWord("default"))
             unsupported("CREATE " + toLower(peek().text));
         fail();
     }
 
     // createIndex := name ON objectName '(' name [ASC|DESC], ... ')' [WITH options] [ON filegroup]
-    StatementPtr createIndex(bool unique) {
+    StatementPtr createIndex(bool unique)
+    {
         auto s = std::make_unique<Statement>(StatementKind::CreateIndex);
         s->unique = unique;
         s->name = name();
@@ -420,75 +530,95 @@ private:
         do {
             s->columns.push_back(name());
             bool desc = false;
-            if (acceptWord("desc")) desc = true;
-            else acceptWord("asc");
+            if (acceptWord("desc"))
+                desc = true;
+            else
+                acceptWord("asc");
             s->descending.push_back(desc);
         } while (acceptSymbol(","));
         expectSymbol(")");
         skipWithOptions();
-        if (acceptWord("on")) name();  // filegroup
+        if (acceptWord("on"))
+            name();  // filegroup
         return s;
     }
 
     // withOptions := WITH '(' ... ')' | WITH name ['=' primary], ...
-    void skipWithOptions() {
-        if (!isWord("with")) return;
+    void skipWithOptions()
+    {
+        if (!isWord("with"))
+            return;
         ++pos_;
         if (acceptSymbol("(")) {
             int depth = 1;
             while (depth > 0) {
-                if (peek().kind == TokenKind::End) fail();
-                if (isSymbol("(")) ++depth;
-                if (isSymbol(")")) --depth;
+                if (peek().kind == TokenKind::End)
+                    fail();
+                if (isSymbol("("))
+                    ++depth;
+                if (isSymbol(")"))
+                    --depth;
                 ++pos_;
             }
         } else {
             do {
                 anyName();
-                if (acceptSymbol("=")) primary();
+                if (acceptSymbol("="))
+                    primary();
             } while (acceptSymbol(","));
         }
     }
 
-    // createTable := objectName '(' (columnDef | tableConstraint), ... ')' [ON name] [TEXTIMAGE_ON name]
-    StatementPtr createTable() {
+    // createTable := objectName '(' (columnDef | tableConstraint), ... ')' [ON name] [TEXTIMAGE_ON
+    // name]
+    StatementPtr createTable()
+    {
         auto s = std::make_unique<Statement>(StatementKind::CreateTable);
         s->target = objectName();
         expectSymbol("(");
         do {
-            if (isWord("constraint") || isWord("primary") || isWord("unique") || isWord("foreign") || isWord("check"))
+            if (isWord("constraint") || isWord("primary") || isWord("unique") || isWord("foreign")
+                || isWord("check"))
                 tableConstraint(*s);
             else
                 s->columnDefs.push_back(columnDef(*s));
         } while (acceptSymbol(","));
         expectSymbol(")");
-        if (acceptWord("on")) name();
-        if (acceptWord("textimage_on")) name();
+        if (acceptWord("on"))
+            name();
+        if (acceptWord("textimage_on"))
+            name();
         return s;
     }
 
     // keyColumns := [[NON]CLUSTERED] '(' name [ASC|DESC], ... ')' [withOptions] [ON name]
-    std::vector<std::string> keyColumns() {
+    std::vector<std::string> keyColumns()
+    {
         acceptWord("clustered") || acceptWord("nonclustered");
         expectSymbol("(");
         std::vector<std::string> cols;
         do {
             cols.push_back(name());
-            if (!acceptWord("asc")) acceptWord("desc");
+            if (!acceptWord("asc"))
+                acceptWord("desc");
         } while (acceptSymbol(","));
         expectSymbol(")");
         skipWithOptions();
-        if (acceptWord("on")) name();
+        if (acceptWord("on"))
+            name();
         return cols;
     }
 
     // tableConstraint := [CONSTRAINT name] (PRIMARY KEY keyColumns | UNIQUE keyColumns)
-    void tableConstraint(Statement& s) {
+    void tableConstraint(Statement& s)
+    {
         std::string cname;
-        if (acceptWord("constraint")) cname = name();
+        if (acceptWord("constraint"))
+            cname = name();
         if (acceptWord("primary")) {
             expectWord("key");
-            if (!s.primaryKey.empty()) fail();
+            if (!s.primaryKey.empty())
+                fail();
             s.primaryKeyName = cname;
             s.primaryKey = keyColumns();
         } else if (acceptWord("unique")) {
@@ -500,15 +630,19 @@ private:
         }
     }
 
-    // columnDef := name typeName ([CONSTRAINT name] (NOT NULL | NULL | DEFAULT expr | PRIMARY KEY [[NON]CLUSTERED] | UNIQUE [[NON]CLUSTERED]))*
-    ColumnDef columnDef(Statement& s) {
+    // columnDef := name typeName ([CONSTRAINT name] (NOT NULL | NULL | DEFAULT expr | PRIMARY KEY
+    // [[NON]CLUSTERED] | UNIQUE [[NON]CLUSTERED]))*
+    ColumnDef columnDef(Statement& s)
+    {
         ColumnDef c;
         c.name = name();
-        if (isWord("as")) unsupported("computed columns");
+        if (isWord("as"))
+            unsupported("computed columns");
         c.type = typeName();
         while (true) {
             std::string cname;
-            if (acceptWord("constraint")) cname = name();
+            if (acceptWord("constraint"))
+                cname = name();
             if (acceptWord("not")) {
                 expectWord("null");
                 c.nullable = false;
@@ -518,18 +652,22 @@ private:
                 c.defaultValue = expression();
             } else if (acceptWord("primary")) {
                 expectWord("key");
-                if (!acceptWord("clustered")) acceptWord("nonclustered");
-                if (!s.primaryKey.empty()) fail();
+                if (!acceptWord("clustered"))
+                    acceptWord("nonclustered");
+                if (!s.primaryKey.empty())
+                    fail();
                 s.primaryKeyName = cname;
                 s.primaryKey = {c.name};
             } else if (acceptWord("unique")) {
-                if (!acceptWord("clustered")) acceptWord("nonclustered");
-                s.uniqueKeys.emplace_back(cname, std::vector<std::string>{c.name});
-            } else if (isWord("identity") || isWord("references") || isWord("check") || isWord("collate") ||
-                       isWord("rowguidcol")) {
+                if (!acceptWord("clustered"))
+                    acceptWord("nonclustered");
+                s.uniqueKeys.emplace_back(cname, std::vector<std::string> {c.name});
+            } else if (isWord("identity") || isWord("references") || isWord("check")
+                       || isWord("collate") || isWord("rowguidcol")) {
                 unsupported(toLower(peek().text) + " in a column definition");
             } else {
-                if (!cname.empty()) fail();
+                if (!cname.empty())
+                    fail();
                 break;
             }
         }
@@ -537,17 +675,20 @@ private:
     }
 
     // typeName := multiPartName ['(' MAX | int [',' int] ')'] | DOUBLE PRECISION
-    TypeName typeName() {
+    TypeName typeName()
+    {
         TypeName t;
         std::vector<std::string> parts = multiPartName();
         t.name = parts.back();
-        if (equalsIgnoreCase(t.name, "double") && acceptWord("precision")) t.name = "float";
+        if (equalsIgnoreCase(t.name, "double") && acceptWord("precision"))
+            t.name = "float";
         if (acceptSymbol("(")) {
             if (acceptWord("max")) {
                 t.length = -2;
             } else {
                 t.length = smallInteger();
-                if (acceptSymbol(",")) t.scale = smallInteger();
+                if (acceptSymbol(","))
+                    t.scale = smallInteger();
             }
             expectSymbol(")");
         }
@@ -555,20 +696,25 @@ private:
     }
 
     // smallInteger := digits (at most nine)
-    int smallInteger() {
+    int smallInteger()
+    {
         const Token& t = peek();
-        if (t.kind != TokenKind::Number || t.text.size() > 9 || t.text.find_first_not_of("0123456789") != std::string::npos)
+        if (t.kind != TokenKind::Number || t.text.size() > 9
+            || t.text.find_first_not_of("0123456789") != std::string::npos)
             fail();
         ++pos_;
         return std::stoi(t.text);
     }
 
-    // drop := DROP DATABASE name, ... | DROP TABLE objectName, ... | DROP INDEX table.index | DROP INDEX index ON objectName
-    StatementPtr dropStatement() {
+    // drop := DROP DATABASE name, ... | DROP TABLE objectName, ... | DROP INDEX table.index | DROP
+    // INDEX index ON objectName
+    StatementPtr dropStatement()
+    {
         expectWord("drop");
         if (acceptWord("database")) {
             auto s = std::make_unique<Statement>(StatementKind::DropDatabase);
-            do s->names.push_back(name());
+            do
+                s->names.push_back(name());
             while (acceptSymbol(","));
             return s;
         }
@@ -577,9 +723,11 @@ private:
             do {
                 ObjectName n = objectName();
                 s->names.push_back(n.name);
-                if (!n.database.empty()) s->target = n;
+                if (!n.database.empty())
+                    s->target = n;
             } while (acceptSymbol(","));
-            if (s->names.size() > 1 && !s->target.database.empty()) unsupported("DROP TABLE of several qualified tables");
+            if (s->names.size() > 1 && !s->target.database.empty())
+                unsupported("DROP TABLE of several qualified tables");
             return s;
         }
         if (acceptWord("index")) {
@@ -589,38 +737,44 @@ private:
                 s->name = parts.back();
                 s->target = objectName();
             } else {
-                if (parts.size() < 2) fail();
+                if (parts.size() < 2)
+                    fail();
                 s->name = parts.back();
                 s->target.name = parts[parts.size() - 2];
             }
             return s;
         }
-        if (isWord("view") || isWord("procedure") || isWord("proc") || isWord("trigger") || isWord("type") ||
-            isWord("function") || isWord("login") || isWord("user"))
+        if (isWord("view") || isWord("procedure") || isWord("proc") || isWord("trigger")
+            || isWord("type") || isWord("function") || isWord("login") || isWord("user"))
             unsupported("DROP " + toLower(peek().text));
         fail();
     }
 
     // stringValue := 'text' | N'text'
-    std::string stringValue() {
+    std::string stringValue()
+    {
         const Token& t = peek();
-        if (t.kind != TokenKind::String && t.kind != TokenKind::NString) fail();
+        if (t.kind != TokenKind::String && t.kind != TokenKind::NString)
+            fail();
         ++pos_;
         return t.text;
     }
 
     // diskFile := DISK '=' stringValue
-    std::string diskFile() {
+    std::string diskFile()
+    {
         expectWord("disk");
         expectSymbol("=");
         return stringValue();
     }
 
     // backup := BACKUP DATABASE name TO diskFile [withOptions]
-    StatementPtr backupStatement() {
+    StatementPtr backupStatement()
+    {
         expectWord("backup");
         if (!acceptWord("database")) {
-            if (isWord("log")) unsupported("BACKUP LOG");
+            if (isWord("log"))
+                unsupported("BACKUP LOG");
             fail();
         }
         auto s = std::make_unique<Statement>(StatementKind::Backup);
@@ -631,8 +785,10 @@ private:
         return s;
     }
 
-    // restore := RESTORE FILELISTONLY FROM diskFile [withOptions] | RESTORE DATABASE name FROM diskFile [WITH (MOVE stringValue TO stringValue | REPLACE | RECOVERY | STATS ['=' n]), ...]
-    StatementPtr restoreStatement() {
+    // restore := RESTORE FILELISTONLY FROM diskFile [withOptions] | RESTORE DATABASE name FROM
+    // diskFile [WITH (MOVE stringValue TO stringValue | REPLACE | RECOVERY | STATS ['=' n]), ...]
+    StatementPtr restoreStatement()
+    {
         expectWord("restore");
         if (acceptWord("filelistonly")) {
             auto s = std::make_unique<Statement>(StatementKind::RestoreFileList);
@@ -642,7 +798,8 @@ private:
             return s;
         }
         if (!acceptWord("database")) {
-            if (isWord("headeronly") || isWord("verifyonly") || isWord("log") || isWord("labelonly"))
+            if (isWord("headeronly") || isWord("verifyonly") || isWord("log")
+                || isWord("labelonly"))
                 unsupported("RESTORE " + toUpperWord(peek().text));
             fail();
         }
@@ -659,7 +816,8 @@ private:
                 } else if (acceptWord("replace")) {
                     s->replace = true;
                 } else if (acceptWord("recovery") || acceptWord("stats")) {
-                    if (acceptSymbol("=")) primary();
+                    if (acceptSymbol("="))
+                        primary();
                 } else if (isWord("norecovery") || isWord("standby") || isWord("file")) {
                     unsupported("RESTORE option " + toUpperWord(peek().text));
                 } else {
@@ -670,32 +828,43 @@ private:
         return s;
     }
 
-    static std::string toUpperWord(std::string s) {
-        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    static std::string toUpperWord(std::string s)
+    {
+        for (char& c : s)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         return s;
     }
 
-    // alter := ALTER DATABASE name MODIFY FILE '(' NAME '=' x ',' NEWNAME '=' y ')' | ALTER LOGIN name WITH PASSWORD '=' stringValue
-    StatementPtr alterStatement() {
+    // alter := ALTER DATABASE name MODIFY FILE '(' NAME '=' x ',' NEWNAME '=' y ')' | ALTER LOGIN
+    // name WITH PASSWORD '=' stringValue
+    StatementPtr alterStatement()
+    {
         expectWord("alter");
         if (acceptWord("database")) {
             auto s = std::make_unique<Statement>(StatementKind::AlterDatabaseFile);
             s->name = name();
-            if (!acceptWord("modify")) unsupported("ALTER DATABASE other than MODIFY FILE");
+            if (!acceptWord("modify"))
+                unsupported("ALTER DATABASE other than MODIFY FILE");
             expectWord("file");
             expectSymbol("(");
             do {
                 std::string key = toLower(anyName());
                 expectSymbol("=");
                 std::string value;
-                if (peek().kind == TokenKind::String || peek().kind == TokenKind::NString) value = stringValue();
-                else value = name();
-                if (key == "name") s->oldName = value;
-                else if (key == "newname") s->newName = value;
-                else unsupported("MODIFY FILE option " + key);
+                if (peek().kind == TokenKind::String || peek().kind == TokenKind::NString)
+                    value = stringValue();
+                else
+                    value = name();
+                if (key == "name")
+                    s->oldName = value;
+                else if (key == "newname")
+                    s->newName = value;
+                else
+                    unsupported("MODIFY FILE option " + key);
             } while (acceptSymbol(","));
             expectSymbol(")");
-            if (s->oldName.empty() || s->newName.empty()) fail();
+            if (s->oldName.empty() || s->newName.empty())
+                fail();
             return s;
         }
         if (acceptWord("login")) {
@@ -705,21 +874,27 @@ private:
             expectWord("password");
             expectSymbol("=");
             s->newName = stringValue();
-            if (isWord("old_password")) unsupported("OLD_PASSWORD");
+            if (isWord("old_password"))
+                unsupported("OLD_PASSWORD");
             return s;
         }
-        if (isWord("table")) unsupported("ALTER TABLE");
+        if (isWord("table"))
+            unsupported("ALTER TABLE");
         fail();
     }
 
     // exec := [EXEC[UTE]] sp_addtype name ',' 'baseType' [',' 'NULL'|'NOT NULL'|'NONULL']
-    StatementPtr execStatement() {
-        if (!acceptWord("exec")) acceptWord("execute");
+    StatementPtr execStatement()
+    {
+        if (!acceptWord("exec"))
+            acceptWord("execute");
         std::vector<std::string> proc = multiPartName();
-        if (!equalsIgnoreCase(proc.back(), "sp_addtype")) unsupported("EXEC " + proc.back());
+        if (!equalsIgnoreCase(proc.back(), "sp_addtype"))
+            unsupported("EXEC " + proc.back());
         auto s = std::make_unique<Statement>(StatementKind::CreateType);
         auto arg = [&]() -> std::string {
-            if (peek().kind == TokenKind::String || peek().kind == TokenKind::NString) return stringValue();
+            if (peek().kind == TokenKind::String || peek().kind == TokenKind::NString)
+                return stringValue();
             return name();
         };
         s->name = arg();
@@ -727,20 +902,26 @@ private:
         std::string base = arg();
         Parser sub(base);
         s->type = sub.typeName();
-        if (sub.peek().kind != TokenKind::End) sub.fail();
+        if (sub.peek().kind != TokenKind::End)
+            sub.fail();
         if (acceptSymbol(",")) {
             std::string n = toLower(arg());
-            if (n == "not null") s->nullable = false;
-            else if (n == "null") s->nullable = true;
-            else if (n != "nonull") fail();
-            else s->nullable = false;
+            if (n == "not null")
+                s->nullable = false;
+            else if (n == "null")
+                s->nullable = true;
+            else if (n != "nonull")
+                fail();
+            else
+                s->nullable = false;
         }
         return s;
     }
 
     // ---- SELECT ----
     // select := ('(' select ')' | selectCore) [UNION [ALL] select]
-    std::unique_ptr<Select> select() {
+    std::unique_ptr<Select> select()
+    {
         DepthGuard guard(depth_);
         std::unique_ptr<Select> sel;
         if (acceptSymbol("(")) {
@@ -756,12 +937,16 @@ private:
         return sel;
     }
 
-    // selectCore := SELECT [DISTINCT|ALL] [TOP (expr)|primary [PERCENT]] selectItem, ... [FROM fromList] [WHERE expr] [GROUP BY expr, ...] [HAVING expr] [ORDER BY expr [ASC|DESC], ...]
-    std::unique_ptr<Select> selectCore() {
+    // selectCore := SELECT [DISTINCT|ALL] [TOP (expr)|primary [PERCENT]] selectItem, ... [FROM
+    // fromList] [WHERE expr] [GROUP BY expr, ...] [HAVING expr] [ORDER BY expr [ASC|DESC], ...]
+    std::unique_ptr<Select> selectCore()
+    {
         expectWord("select");
         auto sel = std::make_unique<Select>();
-        if (acceptWord("distinct")) sel->distinct = true;
-        else acceptWord("all");
+        if (acceptWord("distinct"))
+            sel->distinct = true;
+        else
+            acceptWord("all");
         if (acceptWord("top")) {
             if (acceptSymbol("(")) {
                 sel->top = expression();
@@ -769,38 +954,51 @@ private:
             } else {
                 sel->top = primary();
             }
-            if (acceptWord("percent")) sel->topPercent = true;
-            if (isWord("with")) unsupported("TOP WITH TIES");
+            if (acceptWord("percent"))
+                sel->topPercent = true;
+            if (isWord("with"))
+                unsupported("TOP WITH TIES");
         }
-        do sel->items.push_back(selectItem());
+        do
+            sel->items.push_back(selectItem());
         while (acceptSymbol(","));
-        if (isWord("into")) unsupported("SELECT INTO");
-        if (acceptWord("from")) sel->from = fromList();
-        if (acceptWord("where")) sel->where = expression();
+        if (isWord("into"))
+            unsupported("SELECT INTO");
+        if (acceptWord("from"))
+            sel->from = fromList();
+        if (acceptWord("where"))
+            sel->where = expression();
         if (acceptWord("group")) {
             expectWord("by");
-            do sel->groupBy.push_back(expression());
+            do
+                sel->groupBy.push_back(expression());
             while (acceptSymbol(","));
         }
-        if (acceptWord("having")) sel->having = expression();
+        if (acceptWord("having"))
+            sel->having = expression();
         if (acceptWord("order")) {
             expectWord("by");
             do {
                 OrderItem o;
                 o.expr = expression();
-                if (acceptWord("desc")) o.descending = true;
-                else acceptWord("asc");
+                if (acceptWord("desc"))
+                    o.descending = true;
+                else
+                    acceptWord("asc");
                 sel->orderBy.push_back(std::move(o));
             } while (acceptSymbol(","));
         }
-        if (isWord("for") || isWord("option") || isWord("compute")) unsupported(toUpperWord(peek().text) + " clause");
+        if (isWord("for") || isWord("option") || isWord("compute"))
+            unsupported(toUpperWord(peek().text) + " clause");
         return sel;
     }
 
     // selectItem := * | name.* | @var '=' expr | alias '=' expr | expr [[AS] alias]
-    SelectItem selectItem() {
+    SelectItem selectItem()
+    {
         SelectItem item;
-        if (acceptSymbol("*")) return item;
+        if (acceptSymbol("*"))
+            return item;
         if (isName() && isSymbol(".", 1) && isSymbol("*", 2)) {
             item.starQualifier = name();
             pos_ += 2;
@@ -813,8 +1011,9 @@ private:
             return item;
         }
         // alias = expression
-        if ((peek().kind == TokenKind::Word || peek().kind == TokenKind::QuotedName || peek().kind == TokenKind::String) &&
-            isSymbol("=", 1) && !isReserved(peek())) {
+        if ((peek().kind == TokenKind::Word || peek().kind == TokenKind::QuotedName
+             || peek().kind == TokenKind::String)
+            && isSymbol("=", 1) && !isReserved(peek())) {
             item.alias = peek().text;
             pos_ += 2;
             item.expr = expression();
@@ -822,8 +1021,10 @@ private:
         }
         item.expr = expression();
         if (acceptWord("as")) {
-            if (peek().kind == TokenKind::String || peek().kind == TokenKind::NString) item.alias = stringValue();
-            else item.alias = anyName();
+            if (peek().kind == TokenKind::String || peek().kind == TokenKind::NString)
+                item.alias = stringValue();
+            else
+                item.alias = anyName();
         } else if (isName()) {
             item.alias = name();
         } else if (peek().kind == TokenKind::String) {
@@ -832,8 +1033,10 @@ private:
         return item;
     }
 
-    // fromList := tableRef ((',' | CROSS JOIN) tableRef | [INNER|LEFT|RIGHT|FULL [OUTER]] JOIN tableRef ON expr)*
-    std::vector<TableRef> fromList() {
+    // fromList := tableRef ((',' | CROSS JOIN) tableRef | [INNER|LEFT|RIGHT|FULL [OUTER]] JOIN
+    // tableRef ON expr)*
+    std::vector<TableRef> fromList()
+    {
         std::vector<TableRef> refs;
         refs.push_back(tableRef(TableRef::Join::First));
         while (true) {
@@ -851,9 +1054,12 @@ private:
                 std::string w = toLower(tokens_[pos_++].text);
                 acceptWord("outer");
                 expectWord("join");
-                join = w == "left" ? TableRef::Join::Left : w == "right" ? TableRef::Join::Right : TableRef::Join::Full;
+                join = w == "left"    ? TableRef::Join::Left
+                       : w == "right" ? TableRef::Join::Right
+                                      : TableRef::Join::Full;
             } else if (acceptWord("cross")) {
-                if (isWord("apply")) unsupported("CROSS APPLY");
+                if (isWord("apply"))
+                    unsupported("CROSS APPLY");
                 expectWord("join");
                 refs.push_back(tableRef(TableRef::Join::Cross));
                 continue;
@@ -869,19 +1075,23 @@ private:
     }
 
     // tableRef := (objectName | '(' select ')') [[AS] alias] [WITH '(' hints ')']
-    TableRef tableRef(TableRef::Join join) {
+    TableRef tableRef(TableRef::Join join)
+    {
         TableRef ref;
         ref.join = join;
         if (isSymbol("(")) {
-            if (!isWord("select", 1) && !isSymbol("(", 1)) unsupported("parenthesized joins");
+            if (!isWord("select", 1) && !isSymbol("(", 1))
+                unsupported("parenthesized joins");
             ++pos_;
             ref.derived = select();
             expectSymbol(")");
         } else {
             ref.table = objectName();
         }
-        if (acceptWord("as")) ref.alias = name();
-        else if (isName()) ref.alias = name();
+        if (acceptWord("as"))
+            ref.alias = name();
+        else if (isName())
+            ref.alias = name();
         if (isWord("with") && isSymbol("(", 1)) {
             ++pos_;
             skipParenthesized();  // table hints such as (nolock)
@@ -892,25 +1102,31 @@ private:
     }
 
     // parenthesized := '(' anything balanced ')'
-    void skipParenthesized() {
+    void skipParenthesized()
+    {
         expectSymbol("(");
         int depth = 1;
         while (depth > 0) {
-            if (peek().kind == TokenKind::End) fail();
-            if (isSymbol("(")) ++depth;
-            if (isSymbol(")")) --depth;
+            if (peek().kind == TokenKind::End)
+                fail();
+            if (isSymbol("("))
+                ++depth;
+            if (isSymbol(")"))
+                --depth;
             ++pos_;
         }
     }
 
     // ---- expressions ----
     // expression := orExpr
-    ExprPtr expression() {
+    ExprPtr expression()
+    {
         DepthGuard guard(depth_);
         return orExpr();
     }
 
-    static ExprPtr binary(const std::string& op, ExprPtr a, ExprPtr b) {
+    static ExprPtr binary(const std::string& op, ExprPtr a, ExprPtr b)
+    {
         auto e = std::make_unique<Expr>(ExprKind::Binary);
         e->height = 1 + std::max(a->height, b->height);
         if (e->height > kMaxDepth * 4)
@@ -922,21 +1138,26 @@ private:
     }
 
     // orExpr := andExpr (OR andExpr)*
-    ExprPtr orExpr() {
+    ExprPtr orExpr()
+    {
         ExprPtr left = andExpr();
-        while (acceptWord("or")) left = binary("or", std::move(left), andExpr());
+        while (acceptWord("or"))
+            left = binary("or", std::move(left), andExpr());
         return left;
     }
 
     // andExpr := notExpr (AND notExpr)*
-    ExprPtr andExpr() {
+    ExprPtr andExpr()
+    {
         ExprPtr left = notExpr();
-        while (acceptWord("and")) left = binary("and", std::move(left), notExpr());
+        while (acceptWord("and"))
+            left = binary("and", std::move(left), notExpr());
         return left;
     }
 
     // notExpr := NOT notExpr | predicate
-    ExprPtr notExpr() {
+    ExprPtr notExpr()
+    {
         if (acceptWord("not")) {
             DepthGuard guard(depth_);
             auto e = std::make_unique<Expr>(ExprKind::Unary);
@@ -947,8 +1168,10 @@ private:
         return predicate();
     }
 
-    // predicate := EXISTS '(' select ')' | additive [compareOp additive | [NOT] IN '(' select | expr, ... ')' | [NOT] LIKE additive | [NOT] BETWEEN additive AND additive | IS [NOT] NULL]
-    ExprPtr predicate() {
+    // predicate := EXISTS '(' select ')' | additive [compareOp additive | [NOT] IN '(' select |
+    // expr, ... ')' | [NOT] LIKE additive | [NOT] BETWEEN additive AND additive | IS [NOT] NULL]
+    ExprPtr predicate()
+    {
         if (isWord("exists")) {
             ++pos_;
             expectSymbol("(");
@@ -961,7 +1184,8 @@ private:
         static const std::set<std::string> comparisons = {"=", "<>", "<", ">", "<=", ">="};
         if (peek().kind == TokenKind::Symbol && comparisons.count(peek().text)) {
             std::string op = tokens_[pos_++].text;
-            if (isWord("all") || isWord("any") || isWord("some")) unsupported("ALL/ANY/SOME comparisons");
+            if (isWord("all") || isWord("any") || isWord("some"))
+                unsupported("ALL/ANY/SOME comparisons");
             return binary(op, std::move(left), additive());
         }
         bool negated = false;
@@ -979,7 +1203,8 @@ private:
             } else {
                 e = std::make_unique<Expr>(ExprKind::InList);
                 e->args.push_back(std::move(left));
-                do e->args.push_back(expression());
+                do
+                    e->args.push_back(expression());
                 while (acceptSymbol(","));
             }
             expectSymbol(")");
@@ -990,7 +1215,8 @@ private:
             auto e = std::make_unique<Expr>(ExprKind::Like);
             e->args.push_back(std::move(left));
             e->args.push_back(additive());
-            if (isWord("escape")) unsupported("LIKE ... ESCAPE");
+            if (isWord("escape"))
+                unsupported("LIKE ... ESCAPE");
             e->negated = negated;
             return e;
         }
@@ -1003,7 +1229,8 @@ private:
             e->negated = negated;
             return e;
         }
-        if (negated) fail();
+        if (negated)
+            fail();
         if (acceptWord("is")) {
             auto e = std::make_unique<Expr>(ExprKind::IsNull);
             e->negated = acceptWord("not");
@@ -1015,7 +1242,8 @@ private:
     }
 
     // additive := multiplicative ((+ | - | & | '|' | ^) multiplicative)*
-    ExprPtr additive() {
+    ExprPtr additive()
+    {
         ExprPtr left = multiplicative();
         while (isSymbol("+") || isSymbol("-") || isSymbol("&") || isSymbol("|") || isSymbol("^")) {
             std::string op = tokens_[pos_++].text;
@@ -1025,7 +1253,8 @@ private:
     }
 
     // multiplicative := unary ((* | / | %) unary)*
-    ExprPtr multiplicative() {
+    ExprPtr multiplicative()
+    {
         ExprPtr left = unary();
         while (isSymbol("*") || isSymbol("/") || isSymbol("%")) {
             std::string op = tokens_[pos_++].text;
@@ -1035,7 +1264,8 @@ private:
     }
 
     // unary := (- | + | ~) unary | primary
-    ExprPtr unary() {
+    ExprPtr unary()
+    {
         if (isSymbol("-") || isSymbol("+") || isSymbol("~")) {
             DepthGuard guard(depth_);
             std::string op = tokens_[pos_++].text;
@@ -1051,7 +1281,8 @@ private:
                     return operand;
                 }
             }
-            if (op == "+") return operand;
+            if (op == "+")
+                return operand;
             auto e = std::make_unique<Expr>(ExprKind::Unary);
             e->name = op;
             e->args.push_back(std::move(operand));
@@ -1060,18 +1291,21 @@ private:
         return primary();
     }
 
-    ExprPtr literal(Value v) {
+    ExprPtr literal(Value v)
+    {
         auto e = std::make_unique<Expr>(ExprKind::Literal);
         e->value = std::move(v);
         return e;
     }
 
-    ExprPtr numberLiteral(const std::string& text) {
+    ExprPtr numberLiteral(const std::string& text)
+    {
         bool integral = text.find_first_of(".eE") == std::string::npos;
         if (integral) {
             std::int64_t v = 0;
             auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-            if (r.ec == std::errc() && r.ptr == text.data() + text.size()) return literal(v);
+            if (r.ec == std::errc() && r.ptr == text.data() + text.size())
+                return literal(v);
         }
         try {
             return literal(std::stod(text));
@@ -1080,23 +1314,33 @@ private:
         }
     }
 
-    ExprPtr binaryLiteral(const std::string& hex) {
+    ExprPtr binaryLiteral(const std::string& hex)
+    {
         Blob b;
         std::string digits = hex.size() % 2 ? "0" + hex : hex;
         for (std::size_t i = 0; i < digits.size(); i += 2)
-            b.bytes.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+            b.bytes.push_back(
+                static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
         return literal(std::move(b));
     }
 
-    // primary := number | string | 0xhex | @var | @@name | '(' select ')' | '(' expr ')' | NULL | caseExpr | castExpr | convertExpr | nameOrCall
-    ExprPtr primary() {
+    // primary := number | string | 0xhex | @var | @@name | '(' select ')' | '(' expr ')' | NULL |
+    // caseExpr | castExpr | convertExpr | nameOrCall
+    ExprPtr primary()
+    {
         DepthGuard guard(depth_);
         const Token t = peek();
         switch (t.kind) {
-        case TokenKind::Number: ++pos_; return numberLiteral(t.text);
+        case TokenKind::Number:
+            ++pos_;
+            return numberLiteral(t.text);
         case TokenKind::String:
-        case TokenKind::NString: ++pos_; return literal(t.text);
-        case TokenKind::Binary: ++pos_; return binaryLiteral(t.text);
+        case TokenKind::NString:
+            ++pos_;
+            return literal(t.text);
+        case TokenKind::Binary:
+            ++pos_;
+            return binaryLiteral(t.text);
         case TokenKind::Variable: {
             ++pos_;
             auto e = std::make_unique<Expr>(ExprKind::Variable);
@@ -1126,21 +1370,29 @@ private:
         case TokenKind::Word:
             if (equalsIgnoreCase(t.text, "null")) {
                 ++pos_;
-                return literal(std::monostate{});
+                return literal(std::monostate {});
             }
-            if (equalsIgnoreCase(t.text, "case")) return caseExpr();
-            if (equalsIgnoreCase(t.text, "cast") && isSymbol("(", 1)) return castExpr();
-            if (equalsIgnoreCase(t.text, "convert") && isSymbol("(", 1)) return convertExpr();
-            if (isReserved(t) && !(isSymbol("(", 1) && (equalsIgnoreCase(t.text, "left") || equalsIgnoreCase(t.text, "right"))))
+            if (equalsIgnoreCase(t.text, "case"))
+                return caseExpr();
+            if (equalsIgnoreCase(t.text, "cast") && isSymbol("(", 1))
+                return castExpr();
+            if (equalsIgnoreCase(t.text, "convert") && isSymbol("(", 1))
+                return convertExpr();
+            if (isReserved(t)
+                && !(isSymbol("(", 1)
+                     && (equalsIgnoreCase(t.text, "left") || equalsIgnoreCase(t.text, "right"))))
                 fail();
             [[fallthrough]];
-        case TokenKind::QuotedName: return nameOrCall();
-        default: fail();
+        case TokenKind::QuotedName:
+            return nameOrCall();
+        default:
+            fail();
         }
     }
 
     // nameOrCall := word '(' [* | [DISTINCT|ALL] expr, ...] ')' | multiPartName
-    ExprPtr nameOrCall() {
+    ExprPtr nameOrCall()
+    {
         if (peek().kind == TokenKind::Word && isSymbol("(", 1)) {
             auto e = std::make_unique<Expr>(ExprKind::Function);
             e->name = toLower(tokens_[pos_].text);
@@ -1148,30 +1400,37 @@ private:
             if (acceptSymbol("*")) {
                 e->star = true;
             } else if (!isSymbol(")")) {
-                if (acceptWord("distinct")) e->distinct = true;
-                else acceptWord("all");
-                do e->args.push_back(expression());
+                if (acceptWord("distinct"))
+                    e->distinct = true;
+                else
+                    acceptWord("all");
+                do
+                    e->args.push_back(expression());
                 while (acceptSymbol(","));
             }
             expectSymbol(")");
-            if (isWord("over")) unsupported("window functions");
+            if (isWord("over"))
+                unsupported("window functions");
             return e;
         }
         auto e = std::make_unique<Expr>(ExprKind::Column);
         e->parts = multiPartName();
-        if (isSymbol("(")) unsupported("user-defined functions");
+        if (isSymbol("("))
+            unsupported("user-defined functions");
         return e;
     }
 
     // caseExpr := CASE [expr] (WHEN expr THEN expr)+ [ELSE expr] END
-    ExprPtr caseExpr() {
+    ExprPtr caseExpr()
+    {
         expectWord("case");
         auto e = std::make_unique<Expr>(ExprKind::Case);
         if (!isWord("when")) {
             e->hasOperand = true;
             e->args.push_back(expression());
         }
-        if (!isWord("when")) fail();
+        if (!isWord("when"))
+            fail();
         while (acceptWord("when")) {
             e->args.push_back(expression());
             expectWord("then");
@@ -1186,7 +1445,8 @@ private:
     }
 
     // castExpr := CAST '(' expr AS typeName ')'
-    ExprPtr castExpr() {
+    ExprPtr castExpr()
+    {
         pos_ += 2;
         auto e = std::make_unique<Expr>(ExprKind::Cast);
         e->args.push_back(expression());
@@ -1197,7 +1457,8 @@ private:
     }
 
     // convertExpr := CONVERT '(' typeName ',' expr [',' literal] ')'
-    ExprPtr convertExpr() {
+    ExprPtr convertExpr()
+    {
         pos_ += 2;
         auto e = std::make_unique<Expr>(ExprKind::Cast);
         e->type = typeName();
@@ -1205,7 +1466,8 @@ private:
         e->args.push_back(expression());
         if (acceptSymbol(",")) {
             ExprPtr style = expression();
-            if (style->kind != ExprKind::Literal) fail();
+            if (style->kind != ExprKind::Literal)
+                fail();
             e->args.push_back(std::move(style));
         }
         expectSymbol(")");
@@ -1217,38 +1479,49 @@ private:
     int depth_ = 0;
 };
 
-bool isGoLine(const std::string& line) {
+bool isGoLine(const std::string& line)
+{
     std::size_t a = line.find_first_not_of(" \t\r");
-    if (a == std::string::npos) return false;
+    if (a == std::string::npos)
+        return false;
     std::size_t b = line.find_last_not_of(" \t\r");
     return b - a + 1 == 2 && equalsIgnoreCase(line.substr(a, 2), "go");
 }
 
 }  // namespace
 
-std::vector<StatementPtr> parseBatch(const std::string& batch) { return Parser(batch).parseAll(); }
+std::vector<StatementPtr> parseBatch(const std::string& batch)
+{
+    return Parser(batch).parseAll();
+}
 
-std::vector<std::string> splitScriptAtGo(const std::string& script) {
+std::vector<std::string> splitScriptAtGo(const std::string& script)
+{
     std::vector<std::string> batches;
     std::string current;
     std::size_t start = 0;
     while (start <= script.size()) {
         std::size_t end = script.find('\n', start);
-        std::string line = script.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string line
+            = script.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (isGoLine(line)) {
             batches.push_back(current);
             current.clear();
         } else {
             current += line;
-            if (end != std::string::npos) current += '\n';
+            if (end != std::string::npos)
+                current += '\n';
         }
-        if (end == std::string::npos) break;
+        if (end == std::string::npos)
+            break;
         start = end + 1;
     }
-    if (current.find_first_not_of(" \t\r\n") != std::string::npos) batches.push_back(current);
+    if (current.find_first_not_of(" \t\r\n") != std::string::npos)
+        batches.push_back(current);
     std::vector<std::string> nonEmpty;
     for (auto& b : batches)
-        if (b.find_first_not_of(" \t\r\n") != std::string::npos) nonEmpty.push_back(std::move(b));
+        if (b.find_first_not_of(" \t\r\n") != std::string::npos)
+            nonEmpty.push_back(std::move(b));
     return nonEmpty;
 }
 

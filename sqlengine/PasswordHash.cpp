@@ -36,7 +36,8 @@ public:
         const Tag tag = digest(password);
         std::lock_guard lock(mutex_);
         auto it = entries_.find(hash);
-        return it != entries_.end() && sodium_memcmp(it->second.data(), tag.data(), tag.size()) == 0;
+        return it != entries_.end()
+               && sodium_memcmp(it->second.data(), tag.data(), tag.size()) == 0;
     }
 
     void remember(const std::string& hash, const std::string& password)
@@ -51,14 +52,14 @@ public:
 private:
     Tag digest(const std::string& password) const
     {
-        Tag tag{};
+        Tag tag {};
         crypto_generichash(tag.data(), tag.size(),
                            reinterpret_cast<const unsigned char*>(password.data()), password.size(),
                            key_.data(), key_.size());
         return tag;
     }
 
-    std::array<unsigned char, crypto_generichash_KEYBYTES> key_{};
+    std::array<unsigned char, crypto_generichash_KEYBYTES> key_ {};
     std::mutex mutex_;
     std::map<std::string, Tag> entries_;
 };

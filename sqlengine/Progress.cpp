@@ -32,7 +32,8 @@ void reportProgress(std::uint64_t done, std::uint64_t total)
 }
 
 ProgressStage::ProgressStage(int index, int count)
-    : previousIndex_(stageIndex), previousCount_(stageCount)
+    : previousIndex_(stageIndex),
+      previousCount_(stageCount)
 {
     stageIndex = index;
     stageCount = count > 0 ? count : 1;

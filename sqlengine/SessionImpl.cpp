@@ -15,19 +15,23 @@ namespace {
 constexpr std::size_t kMaxAttached = 10;  // SQLite's limit per connection
 const char* const kMasterSchema = "master";
 
-[[noreturn]] void unsupported(const std::string& what) {
+[[noreturn]] void unsupported(const std::string& what)
+{
     throw sqlError(Err::Unsupported, {what});
 }
 
-bool fileIdentity(const std::string& path, dev_t& device, ino_t& inode) {
+bool fileIdentity(const std::string& path, dev_t& device, ino_t& inode)
+{
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
     device = st.st_dev;
     inode = st.st_ino;
     return true;
 }
 
-SqlError noSuchDatabase(const std::string& name) {
+SqlError noSuchDatabase(const std::string& name)
+{
     return sqlError(Err::NoSuchDatabase, {name});
 }
 
@@ -35,11 +39,14 @@ SqlError noSuchDatabase(const std::string& name) {
 
 // ---- opening ----
 
-std::unique_ptr<Session> Session::open(const std::string& dataDir, const std::string& login, const std::string& password,
-                                       const std::string& initialDatabase) {
+std::unique_ptr<Session> Session::open(const std::string& dataDir, const std::string& login,
+                                       const std::string& password,
+                                       const std::string& initialDatabase)
+{
     {
         Catalog catalog(dataDir);
-        if (!catalog.verifyLogin(login, password)) throw sqlError(Err::LoginFailed, {login});
+        if (!catalog.verifyLogin(login, password))
+            throw sqlError(Err::LoginFailed, {login});
     }
     std::string database = initialDatabase.empty() ? std::string("master") : initialDatabase;
     try {
@@ -51,14 +58,17 @@ std::unique_ptr<Session> Session::open(const std::string& dataDir, const std::st
     }
 }
 
-SessionImpl::SessionImpl(const std::string& dataDir, const std::string& initialDatabase) : catalog_(dataDir) {
+SessionImpl::SessionImpl(const std::string& dataDir, const std::string& initialDatabase)
+    : catalog_(dataDir)
+{
     attach("master", catalog_.masterPath());
     current_ = "master";
     currentSchema_ = kMasterSchema;
     useDatabase(initialDatabase);
 }
 
-SessionImpl::~SessionImpl() {
+SessionImpl::~SessionImpl()
+{
     if (transactionDepth_ > 0) {
         try {
             link_.exec("ROLLBACK");
@@ -69,30 +79,40 @@ SessionImpl::~SessionImpl() {
 
 // ---- databases and attachments ----
 
-std::string SessionImpl::schemaNameFor(const std::string& database) const {
+std::string SessionImpl::schemaNameFor(const std::string& database) const
+{
     std::string lower = toLower(database);
-    if (lower == "master") return kMasterSchema;
-    if (lower == "main" || lower == "temp") return "db_" + database;
+    if (lower == "master")
+        return kMasterSchema;
+    if (lower == "main" || lower == "temp")
+        return "db_" + database;
     return database;
 }
 
-void SessionImpl::makeRoomForAttachment() {
-    if (attached_.size() < kMaxAttached) return;
+void SessionImpl::makeRoomForAttachment()
+{
+    if (attached_.size() < kMaxAttached)
+        return;
     const Attachment* oldest = nullptr;
     std::string oldestKey;
     for (const auto& [key, a] : attached_) {
-        if (key == toLower(kMasterSchema) || key == toLower(currentSchema_) || pinned_.count(key)) continue;
+        if (key == toLower(kMasterSchema) || key == toLower(currentSchema_) || pinned_.count(key))
+            continue;
         if (!oldest || a.lastUse < oldest->lastUse) {
             oldest = &a;
             oldestKey = key;
         }
     }
-    if (!oldest) unsupported("more than " + std::to_string(kMaxAttached - 1) + " databases in one statement");
+    if (!oldest)
+        unsupported("more than " + std::to_string(kMaxAttached - 1)
+                    + " databases in one statement");
     detach(oldestKey);
 }
 
-std::string SessionImpl::attach(const std::string& database, const std::string& path) {
-    if (transactionDepth_ > 0) unsupported("reaching another database inside an explicit transaction");
+std::string SessionImpl::attach(const std::string& database, const std::string& path)
+{
+    if (transactionDepth_ > 0)
+        unsupported("reaching another database inside an explicit transaction");
     Attachment a;
     a.database = database;
     a.path = path;
@@ -101,7 +121,7 @@ std::string SessionImpl::attach(const std::string& database, const std::string& 
     makeRoomForAttachment();
     std::string schema = schemaNameFor(database);
     SqliteStatement attachment = link_.prepare("ATTACH DATABASE ?1 AS " + quoteIdentifier(schema));
-    attachment.bind(1, path).step([&](int rc) { return link_.error(rc, ErrorContext{}); });
+    attachment.bind(1, path).step([&](int rc) { return link_.error(rc, ErrorContext {}); });
     link_.exec("PRAGMA " + quoteIdentifier(schema) + ".synchronous = FULL");
     link_.exec("PRAGMA " + quoteIdentifier(schema) + ".journal_mode = WAL");
     a.lastUse = ++useClock_;
@@ -113,9 +133,11 @@ std::string SessionImpl::attach(const std::string& database, const std::string& 
     return schema;
 }
 
-void SessionImpl::detach(const std::string& schemaKey) {
+void SessionImpl::detach(const std::string& schemaKey)
+{
     auto it = attached_.find(schemaKey);
-    if (it == attached_.end()) return;
+    if (it == attached_.end())
+        return;
     link_.clearCache();
     forgetColumns(schemaKey);
     std::string schema = schemaNameFor(it->second.database);
@@ -123,9 +145,13 @@ void SessionImpl::detach(const std::string& schemaKey) {
     attached_.erase(it);
 }
 
-void SessionImpl::detachDatabase(const std::string& database) { detach(toLower(schemaNameFor(database))); }
+void SessionImpl::detachDatabase(const std::string& database)
+{
+    detach(toLower(schemaNameFor(database)));
+}
 
-std::string SessionImpl::schemaFor(const std::string& database) {
+std::string SessionImpl::schemaFor(const std::string& database)
+{
     if (database.empty() || equalsIgnoreCase(database, current_)) {
         pinned_.insert(toLower(currentSchema_));
         return currentSchema_;
@@ -137,8 +163,8 @@ std::string SessionImpl::schemaFor(const std::string& database) {
         dev_t device = 0;
         ino_t inode = 0;
         auto info = catalog_.find(database);
-        if (!info || !fileIdentity(info->fileName, device, inode) || device != it->second.device || inode != it->second.inode ||
-            info->fileName != it->second.path) {
+        if (!info || !fileIdentity(info->fileName, device, inode) || device != it->second.device
+            || inode != it->second.inode || info->fileName != it->second.path) {
             detach(key);
             it = attached_.end();
         } else {
@@ -150,13 +176,16 @@ std::string SessionImpl::schemaFor(const std::string& database) {
         pinned_.insert(key);
         return schemaNameFor(it->second.database);
     }
-    if (equalsIgnoreCase(database, "master")) return attach("master", catalog_.masterPath());
+    if (equalsIgnoreCase(database, "master"))
+        return attach("master", catalog_.masterPath());
     auto info = catalog_.find(database);
-    if (!info) throw noSuchDatabase(database);
+    if (!info)
+        throw noSuchDatabase(database);
     return attach(info->name, info->fileName);
 }
 
-void SessionImpl::useDatabase(const std::string& name) {
+void SessionImpl::useDatabase(const std::string& name)
+{
     std::string canonical;
     std::string path;
     if (equalsIgnoreCase(name, "master")) {
@@ -164,11 +193,13 @@ void SessionImpl::useDatabase(const std::string& name) {
         path = catalog_.masterPath();
     } else {
         auto info = catalog_.find(name);
-        if (!info) throw noSuchDatabase(name);
+        if (!info)
+            throw noSuchDatabase(name);
         canonical = info->name;
         path = info->fileName;
     }
-    if (equalsIgnoreCase(canonical, current_) && useLock_) return;
+    if (equalsIgnoreCase(canonical, current_) && useLock_)
+        return;
     DatabaseUseLock lock(path);
     std::string schema = schemaFor(canonical);
     useLock_.reset();
@@ -177,7 +208,8 @@ void SessionImpl::useDatabase(const std::string& name) {
     currentSchema_ = schema;
 }
 
-ErrorContext SessionImpl::contextFor(const ObjectName& name) {
+ErrorContext SessionImpl::contextFor(const ObjectName& name)
+{
     ErrorContext c;
     c.schema = isTempTable(name.name) ? std::string(kTempSchema) : schemaFor(name.database);
     c.table = name.name;
@@ -185,13 +217,16 @@ ErrorContext SessionImpl::contextFor(const ObjectName& name) {
     return c;
 }
 
-void SessionImpl::requireNoTransaction(const char* statement) const {
+void SessionImpl::requireNoTransaction(const char* statement) const
+{
     if (transactionDepth_ > 0)
         throw sqlError(Err::NotInTransaction, {statement});
 }
 
-std::optional<SqlType> SessionImpl::userType(const std::string& schema, const std::string& name) {
-    std::string sql = "SELECT base, nullable FROM " + quoteIdentifier(schema) + "._qmx_types WHERE name = ?1";
+std::optional<SqlType> SessionImpl::userType(const std::string& schema, const std::string& name)
+{
+    std::string sql
+        = "SELECT base, nullable FROM " + quoteIdentifier(schema) + "._qmx_types WHERE name = ?1";
     std::optional<SqliteStatement> prepared;
     try {
         prepared.emplace(link_.prepare(sql));
@@ -201,30 +236,36 @@ std::optional<SqlType> SessionImpl::userType(const std::string& schema, const st
     SqliteStatement& s = *prepared;
     s.bind(1, name);
     std::optional<SqlType> type;
-    if (s.step([&](int rc) { return link_.error(rc, ErrorContext{}); })) {
+    if (s.step([&](int rc) { return link_.error(rc, ErrorContext {}); })) {
         type = SqlType::decode(s.text(0));
         std::int64_t nullable = s.integer(1);
-        if (nullable >= 0) type->nullable = nullable == 1;
+        if (nullable >= 0)
+            type->nullable = nullable == 1;
     }
     return type;
 }
 
-void SessionImpl::forgetColumns(const std::string& schemaKey) {
+void SessionImpl::forgetColumns(const std::string& schemaKey)
+{
     const std::string prefix = schemaKey + ".";
-    for (auto it = columnCache_.lower_bound(prefix); it != columnCache_.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
+    for (auto it = columnCache_.lower_bound(prefix);
+         it != columnCache_.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
         it = columnCache_.erase(it);
     schemaCookies_.erase(schemaKey);
     cookieChecked_.erase(schemaKey);
 }
 
-void SessionImpl::forgetAllColumns() {
+void SessionImpl::forgetAllColumns()
+{
     columnCache_.clear();
     schemaCookies_.clear();
     cookieChecked_.clear();
 }
 
-void SessionImpl::checkSchemaCookie(const std::string& schemaKey, const std::string& schema) {
-    if (cookieChecked_.count(schemaKey)) return;
+void SessionImpl::checkSchemaCookie(const std::string& schemaKey, const std::string& schema)
+{
+    if (cookieChecked_.count(schemaKey))
+        return;
     SqliteStatement& s = link_.cached("PRAGMA " + quoteIdentifier(schema) + ".schema_version");
     StatementUse use(s);
     bool read = false;
@@ -245,35 +286,41 @@ void SessionImpl::checkSchemaCookie(const std::string& schemaKey, const std::str
     cookieChecked_.insert(schemaKey);
 }
 
-std::vector<std::pair<std::string, std::optional<SqlType>>> SessionImpl::columnsOf(const std::string& schema,
-                                                                                   const std::string& table) {
+std::vector<std::pair<std::string, std::optional<SqlType>>>
+SessionImpl::columnsOf(const std::string& schema, const std::string& table)
+{
     std::string schemaKey = toLower(schema);
     checkSchemaCookie(schemaKey, schema);
     std::string key = schemaKey + "." + toLower(table);
     auto it = columnCache_.find(key);
-    if (it != columnCache_.end()) return it->second;
+    if (it != columnCache_.end())
+        return it->second;
     std::vector<std::pair<std::string, std::optional<SqlType>>> columns;
     std::string sql = "SELECT name, type FROM pragma_table_info(?1, ?2) ORDER BY cid";
     SqliteStatement& s = link_.cached(sql);
     StatementUse use(s);
     s.bind(1, table).bind(2, schema);
-    while (s.step([&](int rc) { return link_.error(rc, ErrorContext{}); })) {
+    while (s.step([&](int rc) { return link_.error(rc, ErrorContext {}); })) {
         bool typed = sqlite3_column_type(s.get(), 1) != SQLITE_NULL;
         columns.emplace_back(s.text(0), typed ? typeFromDeclaration(s.text(1)) : std::nullopt);
     }
-    if (cookieChecked_.count(schemaKey)) columnCache_[key] = columns;
+    if (cookieChecked_.count(schemaKey))
+        columnCache_[key] = columns;
     return columns;
 }
 
-std::optional<SqlType> SessionImpl::variableType(const std::string& name) {
+std::optional<SqlType> SessionImpl::variableType(const std::string& name)
+{
     auto it = variables_.find(toLower(name));
-    if (it == variables_.end()) return std::nullopt;
+    if (it == variables_.end())
+        return std::nullopt;
     return it->second.type;
 }
 
 // ---- batches ----
 
-BatchResult SessionImpl::execute(const std::string& batch) {
+BatchResult SessionImpl::execute(const std::string& batch)
+{
     std::vector<StatementPtr> statements = parseBatch(batch);
     BatchResult result;
     result_ = &result;
@@ -282,22 +329,27 @@ BatchResult SessionImpl::execute(const std::string& batch) {
     cookieChecked_.clear();
     struct Done {
         SessionImpl& s;
-        ~Done() {
+        ~Done()
+        {
             s.result_ = nullptr;
             s.variables_.clear();
         }
-    } done{*this};
+    } done {*this};
     firstError_.reset();
-    for (const StatementPtr& s : statements) runStatement(*s);
-    if (firstError_) throw *firstError_;
+    for (const StatementPtr& s : statements)
+        runStatement(*s);
+    if (firstError_)
+        throw *firstError_;
     return result;
 }
 
 // Runs one statement of a batch; an error that ends only the statement is kept for the caller
 // and the batch goes on, any other ends the batch.
-void SessionImpl::runStatement(const Statement& s) {
+void SessionImpl::runStatement(const Statement& s)
+{
     if (s.kind == StatementKind::Block) {
-        for (const StatementPtr& inner : s.body) runStatement(*inner);
+        for (const StatementPtr& inner : s.body)
+            runStatement(*inner);
         return;
     }
     if (s.kind == StatementKind::If) {
@@ -309,8 +361,10 @@ void SessionImpl::runStatement(const Statement& s) {
             return failStatement(e);
         }
         lastError_ = 0;
-        if (taken) runStatement(*s.body[0]);
-        else if (s.hasElse) runStatement(*s.body[1]);
+        if (taken)
+            runStatement(*s.body[0]);
+        else if (s.hasElse)
+            runStatement(*s.body[1]);
         return;
     }
     try {
@@ -321,11 +375,13 @@ void SessionImpl::runStatement(const Statement& s) {
     }
 }
 
-void SessionImpl::failStatement(const SqlError& e) {
+void SessionImpl::failStatement(const SqlError& e)
+{
     lastError_ = e.number();
     rowCount_ = 0;
     Abort abort = abortOf(e.number());
-    if (abort == Abort::Statement && xactAbort_) abort = Abort::Transaction;
+    if (abort == Abort::Statement && xactAbort_)
+        abort = Abort::Transaction;
     // Some storage failures (disk full, I/O) end SQLite's transaction by themselves.
     bool lost = transactionDepth_ > 0 && sqlite3_get_autocommit(link_.handle());
     if (transactionDepth_ > 0 && (abort == Abort::Transaction || lost)) {
@@ -338,41 +394,63 @@ void SessionImpl::failStatement(const SqlError& e) {
             }
         }
     }
-    if (abort != Abort::Statement) throw e;
-    if (!firstError_) firstError_ = e;
+    if (abort != Abort::Statement)
+        throw e;
+    if (!firstError_)
+        firstError_ = e;
 }
 
-void SessionImpl::run(const Statement& s) {
+void SessionImpl::run(const Statement& s)
+{
     pinned_.clear();
-    if (s.kind != StatementKind::Select && s.kind != StatementKind::Insert && s.kind != StatementKind::Update &&
-        s.kind != StatementKind::Delete && s.kind != StatementKind::Declare && s.kind != StatementKind::SetVariable)
+    if (s.kind != StatementKind::Select && s.kind != StatementKind::Insert
+        && s.kind != StatementKind::Update && s.kind != StatementKind::Delete
+        && s.kind != StatementKind::Declare && s.kind != StatementKind::SetVariable)
         forgetAllColumns();
     switch (s.kind) {
-    case StatementKind::Select: return runSelect(s);
+    case StatementKind::Select:
+        return runSelect(s);
     case StatementKind::Insert:
     case StatementKind::Update:
-    case StatementKind::Delete: return runDml(s);
-    case StatementKind::Declare: return runDeclare(s);
-    case StatementKind::SetVariable: return runSetVariable(s);
-    case StatementKind::SetOption: return runSetOption(s);
+    case StatementKind::Delete:
+        return runDml(s);
+    case StatementKind::Declare:
+        return runDeclare(s);
+    case StatementKind::SetVariable:
+        return runSetVariable(s);
+    case StatementKind::SetOption:
+        return runSetOption(s);
     case StatementKind::If:
-    case StatementKind::Block: return runStatement(s);
-    case StatementKind::Use: return useDatabase(s.name);
-    case StatementKind::CreateTable: return runCreateTable(s);
-    case StatementKind::CreateIndex: return runCreateIndex(s);
-    case StatementKind::CreateType: return runCreateType(s);
-    case StatementKind::DropTable: return runDropTable(s);
-    case StatementKind::DropIndex: return runDropIndex(s);
+    case StatementKind::Block:
+        return runStatement(s);
+    case StatementKind::Use:
+        return useDatabase(s.name);
+    case StatementKind::CreateTable:
+        return runCreateTable(s);
+    case StatementKind::CreateIndex:
+        return runCreateIndex(s);
+    case StatementKind::CreateType:
+        return runCreateType(s);
+    case StatementKind::DropTable:
+        return runDropTable(s);
+    case StatementKind::DropIndex:
+        return runDropIndex(s);
     case StatementKind::CreateDatabase:
     case StatementKind::DropDatabase:
     case StatementKind::Backup:
     case StatementKind::RestoreFileList:
-    case StatementKind::AlterDatabaseFile: return runDatabaseStatement(s);
-    case StatementKind::RestoreDatabase: return runRestore(s);
-    case StatementKind::AlterLogin: return runAlterLogin(s);
-    case StatementKind::BeginTransaction: return beginTransaction();
-    case StatementKind::Commit: return commit();
-    case StatementKind::Rollback: return rollback();
+    case StatementKind::AlterDatabaseFile:
+        return runDatabaseStatement(s);
+    case StatementKind::RestoreDatabase:
+        return runRestore(s);
+    case StatementKind::AlterLogin:
+        return runAlterLogin(s);
+    case StatementKind::BeginTransaction:
+        return beginTransaction();
+    case StatementKind::Commit:
+        return commit();
+    case StatementKind::Rollback:
+        return rollback();
     case StatementKind::Print: {
         Translator t(*this);
         evaluate(t.scalar(*s.where));  // no message channel: evaluated for its errors only
@@ -381,78 +459,101 @@ void SessionImpl::run(const Statement& s) {
     }
 }
 
-std::int64_t SessionImpl::runSql(const SqlText& text, ResultSet* out, const ErrorContext& context) {
+std::int64_t SessionImpl::runSql(const SqlText& text, ResultSet* out, const ErrorContext& context)
+{
     SqliteStatement& stmt = link_.cached(text.sql, context);
     StatementUse use(stmt);
     std::vector<Value> bound;
     bound.reserve(text.params.size());
-    for (const ParamSlot& p : text.params) bound.push_back(p.isVariable ? variableValue(p.name) : p.value);
-    for (std::size_t i = 0; i < bound.size(); ++i) stmt.bindValue(static_cast<int>(i + 1), bound[i]);
+    for (const ParamSlot& p : text.params)
+        bound.push_back(p.isVariable ? variableValue(p.name) : p.value);
+    for (std::size_t i = 0; i < bound.size(); ++i)
+        stmt.bindValue(static_cast<int>(i + 1), bound[i]);
     int columns = stmt.columnCount();
     if (out) {
         out->columns.clear();
-        for (int c = 0; c < columns; ++c) out->columns.push_back(stmt.columnName(c));
+        for (int c = 0; c < columns; ++c)
+            out->columns.push_back(stmt.columnName(c));
     }
     auto failure = [&](int rc) { return link_.error(rc, context); };
     while (stmt.step(failure)) {
-        if (!out) continue;
+        if (!out)
+            continue;
         std::vector<Value> row;
         row.reserve(static_cast<std::size_t>(columns));
-        for (int c = 0; c < columns; ++c) row.push_back(stmt.value(c));
+        for (int c = 0; c < columns; ++c)
+            row.push_back(stmt.value(c));
         out->rows.push_back(std::move(row));
     }
     return sqlite3_changes64(link_.handle());
 }
 
-Value SessionImpl::evaluate(const SqlText& text) {
+Value SessionImpl::evaluate(const SqlText& text)
+{
     ResultSet rs;
-    runSql(text, &rs, ErrorContext{});
-    if (rs.rows.empty() || rs.rows[0].empty()) return std::monostate{};
+    runSql(text, &rs, ErrorContext {});
+    if (rs.rows.empty() || rs.rows[0].empty())
+        return std::monostate {};
     return rs.rows[0][0];
 }
 
-Value SessionImpl::variableValue(const std::string& name) const {
+Value SessionImpl::variableValue(const std::string& name) const
+{
     std::string key = toLower(name);
     auto it = variables_.find(key);
-    if (it != variables_.end()) return it->second.value;
-    if (key == "@@rowcount") return rowCount_;
-    if (key == "@@error") return std::int64_t{lastError_};
-    if (key == "@@trancount") return std::int64_t{transactionDepth_};
-    if (key == "@@servername") return std::string("(local)");
-    if (key == "@@spid") return std::int64_t{51};
+    if (it != variables_.end())
+        return it->second.value;
+    if (key == "@@rowcount")
+        return rowCount_;
+    if (key == "@@error")
+        return std::int64_t {lastError_};
+    if (key == "@@trancount")
+        return std::int64_t {transactionDepth_};
+    if (key == "@@servername")
+        return std::string("(local)");
+    if (key == "@@spid")
+        return std::int64_t {51};
     throw sqlError(Err::UndeclaredVariable, {name});
 }
 
-void SessionImpl::assign(const std::string& name, const Value& v) {
+void SessionImpl::assign(const std::string& name, const Value& v)
+{
     auto it = variables_.find(toLower(name));
-    if (it == variables_.end()) throw sqlError(Err::UndeclaredVariable, {name});
+    if (it == variables_.end())
+        throw sqlError(Err::UndeclaredVariable, {name});
     it->second.value = convertValue(v, it->second.type, Conversion::Cast, link_.dateOrder());
 }
 
 // ---- statements ----
 
-void SessionImpl::runSelect(const Statement& s) {
+void SessionImpl::runSelect(const Statement& s)
+{
     const Select& sel = *s.select;
     bool assigns = false, retrieves = false;
-    for (const SelectItem& item : sel.items) (item.assignTo.empty() ? retrieves : assigns) = true;
+    for (const SelectItem& item : sel.items)
+        (item.assignTo.empty() ? retrieves : assigns) = true;
     if (assigns && (retrieves || sel.unionNext))
         throw sqlError(Err::AssignmentWithRetrieval);
     Translator t(*this);
     SqlText text = t.select(sel);
     ResultSet rs;
-    runSql(text, &rs, ErrorContext{});
+    runSql(text, &rs, ErrorContext {});
     rowCount_ = static_cast<std::int64_t>(rs.rows.size());
     if (!assigns) {
         result_->resultSets.push_back(std::move(rs));
         return;
     }
     for (const auto& row : rs.rows)
-        for (std::size_t i = 0; i < sel.items.size() && i < row.size(); ++i) assign(sel.items[i].assignTo, row[i]);
+        for (std::size_t i = 0; i < sel.items.size() && i < row.size(); ++i)
+            assign(sel.items[i].assignTo, row[i]);
 }
 
-void SessionImpl::runDml(const Statement& s) {
+void SessionImpl::runDml(const Statement& s)
+{
     Translator t(*this);
-    SqlText text = s.kind == StatementKind::Insert ? t.insert(s) : s.kind == StatementKind::Update ? t.update(s) : t.remove(s);
+    SqlText text = s.kind == StatementKind::Insert   ? t.insert(s)
+                   : s.kind == StatementKind::Update ? t.update(s)
+                                                     : t.remove(s);
     ErrorContext context = contextFor(s.target);
     context.isUpdate = s.kind == StatementKind::Update;
     std::int64_t changed = runSql(text, nullptr, context);
@@ -460,52 +561,63 @@ void SessionImpl::runDml(const Statement& s) {
     result_->rowsAffected += changed;
 }
 
-void SessionImpl::runDeclare(const Statement& s) {
+void SessionImpl::runDeclare(const Statement& s)
+{
     for (const Declaration& d : s.declarations) {
         std::string key = toLower(d.name);
         if (variables_.count(key))
             throw sqlError(Err::VariableRedeclared, {d.name});
         Translator t(*this);
-        Variable v{t.resolveType(d.type, LengthContext::Declaration, currentSchema_), std::monostate{}};
+        Variable v {t.resolveType(d.type, LengthContext::Declaration, currentSchema_),
+                    std::monostate {}};
         if (d.initial)
-            v.value = convertValue(evaluate(t.scalar(*d.initial)), v.type, Conversion::Cast, link_.dateOrder());
+            v.value = convertValue(evaluate(t.scalar(*d.initial)), v.type, Conversion::Cast,
+                                   link_.dateOrder());
         variables_[key] = std::move(v);
     }
 }
 
-void SessionImpl::runSetVariable(const Statement& s) {
+void SessionImpl::runSetVariable(const Statement& s)
+{
     Translator t(*this);
     Value v = evaluate(t.scalar(*s.where));
     assign(s.name, v);
     rowCount_ = 1;
 }
 
-bool SessionImpl::conditionHolds(const Statement& s) {
+bool SessionImpl::conditionHolds(const Statement& s)
+{
     Translator t(*this);
     Value v = evaluate(t.condition(*s.where));
     return std::holds_alternative<std::int64_t>(v) && std::get<std::int64_t>(v) == 1;
 }
 
 // Other options are accepted for scripts; the engine behaves as with their defaults.
-void SessionImpl::runSetOption(const Statement& s) {
-    if (s.name == "xact_abort") xactAbort_ = s.newName == "on";
+void SessionImpl::runSetOption(const Statement& s)
+{
+    if (s.name == "xact_abort")
+        xactAbort_ = s.newName == "on";
     if (s.name == "dateformat") {
         std::optional<DateOrder> order = dateOrderNamed(s.newName);
-        if (!order) throw sqlError(Err::DateFormatUnsupported, {s.newName});
+        if (!order)
+            throw sqlError(Err::DateFormatUnsupported, {s.newName});
         link_.setDateOrder(*order);
     }
 }
 
-void SessionImpl::runCreateTable(const Statement& s) {
+void SessionImpl::runCreateTable(const Statement& s)
+{
     std::string lower = toLower(s.target.name);
-    if (lower.rfind("_qmx", 0) == 0 || lower.rfind("sqlite_", 0) == 0 || lower == "sysobjects" || lower == "syscolumns")
+    if (lower.rfind("_qmx", 0) == 0 || lower.rfind("sqlite_", 0) == 0 || lower == "sysobjects"
+        || lower == "syscolumns")
         throw sqlError(Err::ObjectExists, {s.target.name});
     Translator t(*this);
     std::string sql = t.createTable(s);
     link_.exec(sql, contextFor(s.target));
 }
 
-void SessionImpl::runCreateIndex(const Statement& s) {
+void SessionImpl::runCreateIndex(const Statement& s)
+{
     Translator t(*this);
     std::string sql = t.createIndex(s);
     try {
@@ -513,24 +625,30 @@ void SessionImpl::runCreateIndex(const Statement& s) {
     } catch (const SqlError& e) {
         if (e.number() == 2714)
             throw sqlError(Err::IndexExists, {s.name, s.target.name});
-        if (e.number() == 208) throw sqlError(Err::ObjectNotFound, {s.target.name});
+        if (e.number() == 208)
+            throw sqlError(Err::ObjectNotFound, {s.target.name});
         throw;
     }
 }
 
-void SessionImpl::runCreateType(const Statement& s) {
+void SessionImpl::runCreateType(const Statement& s)
+{
     auto base = systemType(s.type, LengthContext::Declaration);
-    if (!base) throw sqlError(Err::UnknownSystemType, {s.type.name});
-    if (systemType(TypeName{s.name}, LengthContext::Declaration) || userType(currentSchema_, s.name))
+    if (!base)
+        throw sqlError(Err::UnknownSystemType, {s.type.name});
+    if (systemType(TypeName {s.name}, LengthContext::Declaration)
+        || userType(currentSchema_, s.name))
         throw sqlError(Err::TypeExists, {s.name});
     std::string schema = quoteIdentifier(currentSchema_);
     int nullable = s.nullable ? (*s.nullable ? 1 : 0) : -1;
     link_.exec("SAVEPOINT add_type");
     try {
-        link_.exec("CREATE TABLE IF NOT EXISTS " + schema +
-                   "._qmx_types (name TEXT COLLATE NOCASE PRIMARY KEY, base TEXT NOT NULL, nullable INT NOT NULL)");
-        link_.exec("INSERT INTO " + schema + "._qmx_types (name, base, nullable) VALUES (" + quoteLiteral(s.name) + ", " +
-                   quoteLiteral(base->encode()) + ", " + std::to_string(nullable) + ")");
+        link_.exec("CREATE TABLE IF NOT EXISTS " + schema
+                   + "._qmx_types (name TEXT COLLATE NOCASE PRIMARY KEY, base TEXT NOT NULL, "
+                     "nullable INT NOT NULL)");
+        link_.exec("INSERT INTO " + schema + "._qmx_types (name, base, nullable) VALUES ("
+                   + quoteLiteral(s.name) + ", " + quoteLiteral(base->encode()) + ", "
+                   + std::to_string(nullable) + ")");
         link_.exec("RELEASE add_type");
     } catch (...) {
         link_.exec("ROLLBACK TO add_type");
@@ -539,12 +657,15 @@ void SessionImpl::runCreateType(const Statement& s) {
     }
 }
 
-void SessionImpl::runDropTable(const Statement& s) {
+void SessionImpl::runDropTable(const Statement& s)
+{
     for (const std::string& name : s.names) {
-        ObjectName object{s.target.database, name};
-        std::string schema = isTempTable(name) ? std::string(kTempSchema) : schemaFor(object.database);
+        ObjectName object {s.target.database, name};
+        std::string schema
+            = isTempTable(name) ? std::string(kTempSchema) : schemaFor(object.database);
         try {
-            link_.exec("DROP TABLE " + quoteIdentifier(schema) + "." + quoteIdentifier(name), contextFor(object));
+            link_.exec("DROP TABLE " + quoteIdentifier(schema) + "." + quoteIdentifier(name),
+                       contextFor(object));
         } catch (const SqlError& e) {
             if (e.number() == 208)
                 throw sqlError(Err::DropMissing, {"table", name});
@@ -553,8 +674,10 @@ void SessionImpl::runDropTable(const Statement& s) {
     }
 }
 
-void SessionImpl::runDropIndex(const Statement& s) {
-    std::string schema = isTempTable(s.target.name) ? std::string(kTempSchema) : schemaFor(s.target.database);
+void SessionImpl::runDropIndex(const Statement& s)
+{
+    std::string schema
+        = isTempTable(s.target.name) ? std::string(kTempSchema) : schemaFor(s.target.database);
     std::string stored = storedIndexName(s.target.name, s.name);
     try {
         link_.exec("DROP INDEX " + quoteIdentifier(schema) + "." + quoteIdentifier(stored));
@@ -563,7 +686,8 @@ void SessionImpl::runDropIndex(const Statement& s) {
     }
 }
 
-void SessionImpl::runDatabaseStatement(const Statement& s) {
+void SessionImpl::runDatabaseStatement(const Statement& s)
+{
     switch (s.kind) {
     case StatementKind::CreateDatabase:
         requireNoTransaction("CREATE DATABASE");
@@ -586,7 +710,8 @@ void SessionImpl::runDatabaseStatement(const Statement& s) {
         ResultSet rs;
         rs.columns = {"LogicalName", "PhysicalName", "Type", "FileGroupName"};
         for (const BackupFileEntry& e : catalog_.readFileList(s.file)) {
-            Value group = e.type == 'D' ? Value{std::string("PRIMARY")} : Value{std::monostate{}};
+            Value group
+                = e.type == 'D' ? Value {std::string("PRIMARY")} : Value {std::monostate {}};
             rs.rows.push_back({e.logicalName, e.physicalName, std::string(1, e.type), group});
         }
         rowCount_ = static_cast<std::int64_t>(rs.rows.size());
@@ -597,19 +722,23 @@ void SessionImpl::runDatabaseStatement(const Statement& s) {
         requireNoTransaction("ALTER DATABASE");
         catalog_.renameLogicalFile(s.name, s.oldName, s.newName);
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
-void SessionImpl::runRestore(const Statement& s) {
+void SessionImpl::runRestore(const Statement& s)
+{
     requireNoTransaction("RESTORE DATABASE");
     if (equalsIgnoreCase(s.name, current_))
         throw sqlError(Err::DatabaseInUseExclusive);
     detachDatabase(s.name);
-    catalog_.restoreDatabase(s.name, s.file, s.moves, s.replace ? RestoreMode::Replace : RestoreMode::NoReplace);
+    catalog_.restoreDatabase(s.name, s.file, s.moves,
+                             s.replace ? RestoreMode::Replace : RestoreMode::NoReplace);
 }
 
-void SessionImpl::runAlterLogin(const Statement& s) {
+void SessionImpl::runAlterLogin(const Statement& s)
+{
     if (!equalsIgnoreCase(s.name, "sa"))
         throw sqlError(Err::LoginNotFound, {s.name});
     catalog_.setSaPassword(s.newName);
@@ -617,12 +746,15 @@ void SessionImpl::runAlterLogin(const Statement& s) {
 
 // ---- explicit transactions ----
 
-void SessionImpl::beginTransaction() {
-    if (transactionDepth_ == 0) link_.exec("BEGIN");
+void SessionImpl::beginTransaction()
+{
+    if (transactionDepth_ == 0)
+        link_.exec("BEGIN");
     ++transactionDepth_;
 }
 
-void SessionImpl::commit() {
+void SessionImpl::commit()
+{
     if (transactionDepth_ == 0)
         throw sqlError(Err::CommitWithoutBegin);
     if (transactionDepth_ == 1 && sqlite3_get_autocommit(link_.handle())) {
@@ -631,16 +763,19 @@ void SessionImpl::commit() {
         forgetAllColumns();
         throw sqlError(Err::CommitWithoutBegin);
     }
-    if (transactionDepth_ == 1) link_.exec("COMMIT");
+    if (transactionDepth_ == 1)
+        link_.exec("COMMIT");
     --transactionDepth_;
 }
 
-void SessionImpl::rollback() {
+void SessionImpl::rollback()
+{
     if (transactionDepth_ == 0)
         throw sqlError(Err::RollbackWithoutBegin);
     transactionDepth_ = 0;
     forgetAllColumns();  // tables created or changed inside the transaction are gone
-    if (!sqlite3_get_autocommit(link_.handle())) link_.exec("ROLLBACK");
+    if (!sqlite3_get_autocommit(link_.handle()))
+        link_.exec("ROLLBACK");
 }
 
 }  // namespace sqlengine

@@ -45,8 +45,8 @@ private:
     // NameResolver
     std::string schemaFor(const std::string& database) override;
     std::optional<SqlType> userType(const std::string& schema, const std::string& name) override;
-    std::vector<std::pair<std::string, std::optional<SqlType>>> columnsOf(const std::string& schema,
-                                                                          const std::string& table) override;
+    std::vector<std::pair<std::string, std::optional<SqlType>>>
+    columnsOf(const std::string& schema, const std::string& table) override;
     std::optional<SqlType> variableType(const std::string& name) override;
 
     void runStatement(const Statement& s);
@@ -100,12 +100,13 @@ private:
     // Column types by "schema.table", kept across batches while the schema's cookie stays the same
     // (other sessions may change tables between batches; the cookie is read once per batch).
     std::map<std::string, std::vector<std::pair<std::string, std::optional<SqlType>>>> columnCache_;
-    std::map<std::string, std::int64_t> schemaCookies_;  // by lower-case schema, when columnCache_ was filled
-    std::set<std::string> cookieChecked_;                // schemas whose cookie was read in this batch
+    std::map<std::string, std::int64_t>
+        schemaCookies_;                    // by lower-case schema, when columnCache_ was filled
+    std::set<std::string> cookieChecked_;  // schemas whose cookie was read in this batch
     std::int64_t rowCount_ = 0;
-    int lastError_ = 0;                  // @@ERROR: the number of the last statement's error
-    bool xactAbort_ = false;             // SET XACT_ABORT, for the session
-    std::optional<SqlError> firstError_; // the batch's first error that ended only its statement
+    int lastError_ = 0;                   // @@ERROR: the number of the last statement's error
+    bool xactAbort_ = false;              // SET XACT_ABORT, for the session
+    std::optional<SqlError> firstError_;  // the batch's first error that ended only its statement
     BatchResult* result_ = nullptr;
 };
 

@@ -11,7 +11,17 @@
 
 namespace sqlengine {
 
-enum class TypeClass { Integer, Bit, Decimal, Float, Text, FixedText, DateTime, SmallDateTime, Binary };
+enum class TypeClass {
+    Integer,
+    Bit,
+    Decimal,
+    Float,
+    Text,
+    FixedText,
+    DateTime,
+    SmallDateTime,
+    Binary
+};
 
 struct SqlType {
     TypeClass cls = TypeClass::Integer;
@@ -29,7 +39,8 @@ struct SqlType {
     static SqlType decode(const std::string& text);
 };
 
-inline SqlType makeType(TypeClass cls, std::string name) {
+inline SqlType makeType(TypeClass cls, std::string name)
+{
     SqlType t;
     t.cls = cls;
     t.name = std::move(name);
@@ -55,7 +66,6 @@ std::optional<SqlType> typeFromDeclaration(const std::string& declared);
 
 // Local time as SQL Server's datetime text "YYYY-MM-DD HH:MM:SS.mmm".
 std::string currentDateTimeText();
-
 
 // Characters (UTF-8 code points) in s.
 std::size_t utf8Length(const std::string& s);

@@ -44,7 +44,8 @@ public:
     SqlError error(int rc, const std::string& message, const ErrorContext& context) const;
 
 private:
-    SqlError uniqueViolation(const std::string& columns, const ErrorContext& context, int extended) const;
+    SqlError uniqueViolation(const std::string& columns, const ErrorContext& context,
+                             int extended) const;
 
     sqlite3* db_ = nullptr;
     DateOrder dateOrder_ = DateOrder::Mdy;  // us_english

@@ -79,7 +79,7 @@ private:
     int prepareCode(std::string_view sql, StatementLife life);  // 0 or the failing rc
     int stepCode();
 
-    static constexpr int kRow = 100;  // SQLITE_ROW
+    static constexpr int kRow = 100;   // SQLITE_ROW
     static constexpr int kDone = 101;  // SQLITE_DONE
 
     sqlite3* db_ = nullptr;

@@ -31,10 +31,13 @@ public:
     virtual std::optional<SqlType> userType(const std::string& schema, const std::string& name) = 0;
     virtual std::string currentDatabase() const = 0;
     // Columns of a table in declaration order with their types (empty when unknown).
-    virtual std::vector<std::pair<std::string, std::optional<SqlType>>> columnsOf(const std::string& schema,
-                                                                                  const std::string& table) = 0;
+    virtual std::vector<std::pair<std::string, std::optional<SqlType>>>
+    columnsOf(const std::string& schema, const std::string& table) = 0;
     // Declared type of a batch variable; nullopt when it is not declared (yet).
-    virtual std::optional<SqlType> variableType(const std::string& /*name*/) { return std::nullopt; }
+    virtual std::optional<SqlType> variableType(const std::string& /*name*/)
+    {
+        return std::nullopt;
+    }
 };
 
 std::string quoteIdentifier(const std::string& name);
@@ -53,8 +56,8 @@ public:
     explicit Translator(NameResolver& resolver) : resolver_(resolver) {}
 
     SqlText select(const Select& sel);
-    SqlText scalar(const Expr& e);          // SELECT <e>
-    SqlText condition(const Expr& e);       // SELECT CASE WHEN <e> THEN 1 ELSE 0 END
+    SqlText scalar(const Expr& e);     // SELECT <e>
+    SqlText condition(const Expr& e);  // SELECT CASE WHEN <e> THEN 1 ELSE 0 END
     SqlText insert(const Statement& s);
     SqlText update(const Statement& s);
     SqlText remove(const Statement& s);
@@ -66,14 +69,15 @@ public:
 private:
     // A table a column name may refer to at the point being translated.
     struct ScopeTable {
-        std::string name;     // alias, or the table's own name
+        std::string name;  // alias, or the table's own name
         ObjectName table;
-        bool derived = false; // columns unknown
+        bool derived = false;  // columns unknown
     };
     // Makes a FROM list (and an update/delete target) visible for the time of one translation step.
     class ScopeGuard {
     public:
-        ScopeGuard(Translator& t, const std::vector<TableRef>& refs, const ObjectName* target = nullptr);
+        ScopeGuard(Translator& t, const std::vector<TableRef>& refs,
+                   const ObjectName* target = nullptr);
         ~ScopeGuard() { t_.scopes_.pop_back(); }
         ScopeGuard(const ScopeGuard&) = delete;
         ScopeGuard& operator=(const ScopeGuard&) = delete;
@@ -87,7 +91,8 @@ private:
     std::optional<SqlType> columnType(const Expr& e);
     std::optional<SqlType> dateTypeOf(const Expr& e);
     bool isTextOperand(const Expr& e);
-    // One side of a comparison; text against a date converts as cast does, so both compare as dates.
+    // One side of a comparison; text against a date converts as cast does, so both compare as
+    // dates.
     std::string emitOperand(const Expr& e, const Expr& other);
 
     std::string emitSelect(const Select& sel);
@@ -103,8 +108,9 @@ private:
     std::string collated(const Expr& e);  // " COLLATE NOCASE" unless e is a column or no text
     bool mayBeText(const Expr& e);
     // expr converted to the type of the named column, as storing into it converts.
-    std::string emitStored(const Expr& e, const std::string& column,
-                           const std::vector<std::pair<std::string, std::optional<SqlType>>>& columns);
+    std::string
+    emitStored(const Expr& e, const std::string& column,
+               const std::vector<std::pair<std::string, std::optional<SqlType>>>& columns);
     std::string args(const Expr& e, std::size_t from = 0);
     void requireArgs(const Expr& e, std::size_t min, std::size_t max);
     std::string schemaOf(const ObjectName& name);

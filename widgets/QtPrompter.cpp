@@ -19,14 +19,15 @@ struct BoxButton {
     Answer answer;
 };
 
-constexpr BoxButton OkButton{QMessageBox::Ok, u"确定", Answer::Ok};
-constexpr BoxButton YesButton{QMessageBox::Yes, u"是(&Y)", Answer::Yes};
-constexpr BoxButton NoButton{QMessageBox::No, u"否(&N)", Answer::No};
-constexpr BoxButton CancelButton{QMessageBox::Cancel, u"取消", Answer::Cancel};
+constexpr BoxButton OkButton {QMessageBox::Ok, u"确定", Answer::Ok};
+constexpr BoxButton YesButton {QMessageBox::Yes, u"是(&Y)", Answer::Yes};
+constexpr BoxButton NoButton {QMessageBox::No, u"否(&N)", Answer::No};
+constexpr BoxButton CancelButton {QMessageBox::Cancel, u"取消", Answer::Cancel};
 
 // A modal box of the application; closing it without a button gives fallback.
-Answer runMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text, const QString& caption,
-                     std::initializer_list<BoxButton> buttons, Answer fallback)
+Answer runMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                     const QString& caption, std::initializer_list<BoxButton> buttons,
+                     Answer fallback)
 {
     QMessageBox box(icon, caption, text, QMessageBox::NoButton, parent);
     box.setWindowModality(Qt::ApplicationModal);

@@ -140,11 +140,10 @@ private:
     {
         if (!QFile::exists(CreationMarkerPath(params_)))
             return;
-        const bool listed
-            = QueryCount(link_.AccListDB(),
-                         QStringLiteral("select count(*) from AccList where DBName=")
-                             + SqlText(params_.Code))
-              >= 1;
+        const bool listed = QueryCount(link_.AccListDB(),
+                                       QStringLiteral("select count(*) from AccList where DBName=")
+                                           + SqlText(params_.Code))
+                            >= 1;
         if (!listed && databaseExists())
             dropNewDatabase();
         if (listed || !databaseExists())
@@ -164,10 +163,9 @@ private:
         const QString dataDir = link_.GetDataDir();
         const QString dbName = params_.DatabaseName();
         const QString base = dataDir + QDir::separator() + dbName;
-        const QString script
-            = CreateAccSetScript(dbName,
-                                 QDir::toNativeSeparators(ShippedFilePath(QStringLiteral("QMXSMTemp.mdk"))),
-                                 base + QStringLiteral(".mdf"), base + QStringLiteral("_log.ldf"));
+        const QString script = CreateAccSetScript(
+            dbName, QDir::toNativeSeparators(ShippedFilePath(QStringLiteral("QMXSMTemp.mdk"))),
+            base + QStringLiteral(".mdf"), base + QStringLiteral("_log.ldf"));
         if (hooks_.Diagnostics)
             hooks_.Diagnostics(dataDir, script);
         // Our own session on an older database would hold it open.
@@ -259,7 +257,7 @@ private:
 QString CreationMarkerPath(const NewAccSetParams& params)
 {
     return GetProgramDir(QStringLiteral("Temp")) + QStringLiteral("creating-")
-         + params.DatabaseName();
+           + params.DatabaseName();
 }
 
 BaseDataCopier& InstalledBaseDataCopier()

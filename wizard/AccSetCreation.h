@@ -43,13 +43,12 @@ enum class CopyError {
 
 struct TCopyResult {
     CopyError Error = CopyError::None;
-    QString Table;  // the table that failed, when one did
+    QString Table;    // the table that failed, when one did
     QString Message;  // for the operator
     explicit operator bool() const { return Error == CopyError::None; }
 };
 
-using BaseDataCopier
-    = std::function<TCopyResult(TLinkData& link, const NewAccSetParams& params)>;
+using BaseDataCopier = std::function<TCopyResult(TLinkData& link, const NewAccSetParams& params)>;
 // The copy of base data from an existing account set that creations use when their hooks
 // name none (BaseDataCopy.h unless replaced).
 BaseDataCopier& InstalledBaseDataCopier();
@@ -68,7 +67,7 @@ enum class CreationError {
     None,
     DatabaseExists,  // a database of that name is there already: never replaced
     DatabaseNotCreated,
-    StepFailed,  // a seeding step failed; the new database was dropped again
+    StepFailed,       // a seeding step failed; the new database was dropped again
     CopyUnavailable,  // a copy was asked for and nothing can make it
 };
 

@@ -18,7 +18,10 @@ using dataaccess::Connection;
 using dataaccess::DbError;
 
 // The source's name goes inside [...] in the library's statements.
-QString BracketSafe(const QString& sourceDb) { return SqlEscapeName(sourceDb); }
+QString BracketSafe(const QString& sourceDb)
+{
+    return SqlEscapeName(sourceDb);
+}
 
 QString FillTableSection(const QString& start, const QString& end, const QString& sourceDb,
                          const QString& table, const QString& fieldList = {})
@@ -40,8 +43,7 @@ void RollbackQuietly(Connection& userDB)
 
 TCopyResult TableFailed(const QString& table, const QString& reason)
 {
-    return {CopyError::TableFailed, table,
-            QStringLiteral("复制表 %1 失败：%2").arg(table, reason)};
+    return {CopyError::TableFailed, table, QStringLiteral("复制表 %1 失败：%2").arg(table, reason)};
 }
 
 TCopyResult RunChartSection(Connection& userDB, const QString& sourceDb)
@@ -113,13 +115,13 @@ bool SourceExists(Connection& userDB, const QString& sourceDb)
 const QStringList& BaseDataTables()
 {
     static const QStringList tables {
-        QStringLiteral("T_Account"),   QStringLiteral("T_Area"),      QStringLiteral("T_Bank"),
-        QStringLiteral("T_Brand"),     QStringLiteral("T_BriefType"), QStringLiteral("T_Brief"),
-        QStringLiteral("T_Dept"),      QStringLiteral("T_DictType"),  QStringLiteral("T_Dict"),
-        QStringLiteral("T_EmpTp"),     QStringLiteral("T_IOType"),    QStringLiteral("T_ItemType"),
-        QStringLiteral("T_Item"),      QStringLiteral("T_Object"),    QStringLiteral("T_Operator"),
-        QStringLiteral("T_OpPriv"),    QStringLiteral("T_Settle"),    QStringLiteral("T_Store"),
-        QStringLiteral("T_Emp"),       QStringLiteral("T_TraderTp"),  QStringLiteral("T_Trader"),
+        QStringLiteral("T_Account"),   QStringLiteral("T_Area"),       QStringLiteral("T_Bank"),
+        QStringLiteral("T_Brand"),     QStringLiteral("T_BriefType"),  QStringLiteral("T_Brief"),
+        QStringLiteral("T_Dept"),      QStringLiteral("T_DictType"),   QStringLiteral("T_Dict"),
+        QStringLiteral("T_EmpTp"),     QStringLiteral("T_IOType"),     QStringLiteral("T_ItemType"),
+        QStringLiteral("T_Item"),      QStringLiteral("T_Object"),     QStringLiteral("T_Operator"),
+        QStringLiteral("T_OpPriv"),    QStringLiteral("T_Settle"),     QStringLiteral("T_Store"),
+        QStringLiteral("T_Emp"),       QStringLiteral("T_TraderTp"),   QStringLiteral("T_Trader"),
         QStringLiteral("T_GoodsType"), QStringLiteral("T_GoodsSubGp"), QStringLiteral("T_Goods"),
         QStringLiteral("T_GoodsGrp"),
     };
@@ -142,9 +144,8 @@ QStringList TableCorrections(const QString& table)
 
 QStringList CommonColumns(Connection& userDB, const QString& sourceDb, const QString& table)
 {
-    const dataaccess::RowSet rows = userDB.query(
-        FillTableSection(QStringLiteral("--Columns_A"), QStringLiteral("--Columns_B"), sourceDb,
-                         table));
+    const dataaccess::RowSet rows = userDB.query(FillTableSection(
+        QStringLiteral("--Columns_A"), QStringLiteral("--Columns_B"), sourceDb, table));
     QStringList columns;
     for (int row = 0; row < rows.rowCount(); ++row)
         columns << rows.value(row, 0).toString();
@@ -166,15 +167,16 @@ TCopyResult CopyTable(Connection& userDB, const QString& sourceDb, const QString
         int length = 0;
         const QString tooLong = FirstTooLong(userDB, sourceDb, table, columns, length);
         if (!tooLong.isEmpty())
-            return TableFailed(table, QStringLiteral("列 %1 中有超过 %2 个字符的值，新账套中放不下。")
-                                          .arg(tooLong)
-                                          .arg(length));
+            return TableFailed(table,
+                               QStringLiteral("列 %1 中有超过 %2 个字符的值，新账套中放不下。")
+                                   .arg(tooLong)
+                                   .arg(length));
     } catch (const DbError& error) {
         return TableFailed(table, error.text());
     }
-    const QString insert = FillTableSection(QStringLiteral("--CopyTable_A"),
-                                            QStringLiteral("--CopyTable_B"), sourceDb, table,
-                                            columns.join(QLatin1Char(',')));
+    const QString insert
+        = FillTableSection(QStringLiteral("--CopyTable_A"), QStringLiteral("--CopyTable_B"),
+                           sourceDb, table, columns.join(QLatin1Char(',')));
     try {
         userDB.beginTransaction();
     } catch (const DbError& error) {
@@ -196,8 +198,8 @@ TCopyResult CopyTable(Connection& userDB, const QString& sourceDb, const QString
 TCopyResult CopyBaseData(Connection& userDB, const QString& sourceDb)
 {
     if (!SourceExists(userDB, sourceDb))
-        return {CopyError::SourceMissing, {},
-                QStringLiteral("源账套数据库 %1 不存在。").arg(sourceDb)};
+        return {
+            CopyError::SourceMissing, {}, QStringLiteral("源账套数据库 %1 不存在。").arg(sourceDb)};
     if (TCopyResult chart = RunChartSection(userDB, sourceDb); !chart)
         return chart;
     for (const QString& table : BaseDataTables()) {
@@ -209,9 +211,9 @@ TCopyResult CopyBaseData(Connection& userDB, const QString& sourceDb)
 
 TCopyResult RecomputeTraderMode(Connection& userDB)
 {
-    const int traders = QueryCount(
-        userDB, QStringLiteral(" select count(*) from CW_Subject  where HoldSub in "
-                               "(1131,1151,2121,2131) and BoTrader=1 "));
+    const int traders
+        = QueryCount(userDB, QStringLiteral(" select count(*) from CW_Subject  where HoldSub in "
+                                            "(1131,1151,2121,2131) and BoTrader=1 "));
     TOptions options(userDB);
     options.SetValue(QStringLiteral("TradIsFZHS"),
                      traders < 1 ? QStringLiteral("0") : QStringLiteral("1"));

@@ -49,8 +49,8 @@ QString PresetChartCaption(int subKind)
     }
 }
 
-dataaccess::RowSet LoadPresetChart(dataaccess::Connection& accListDB, int subKind,
-                                   int level2Length, int level3Length)
+dataaccess::RowSet LoadPresetChart(dataaccess::Connection& accListDB, int subKind, int level2Length,
+                                   int level3Length)
 {
     return accListDB.query(PresetChartQuery(subKind, level2Length, level3Length));
 }

@@ -13,5 +13,5 @@ QString PresetChartCaption(int subKind);
 
 // Rows KeyID, Code, Name in code order, names indented by level; on the account-list
 // connection. Throws DbError (a missing template, say).
-dataaccess::RowSet LoadPresetChart(dataaccess::Connection& accListDB, int subKind,
-                                   int level2Length, int level3Length);
+dataaccess::RowSet LoadPresetChart(dataaccess::Connection& accListDB, int subKind, int level2Length,
+                                   int level3Length);

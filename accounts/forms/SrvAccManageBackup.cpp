@@ -57,8 +57,8 @@ void TSrvAccManageForm::btnBackupClick()
     }
     ShowWaiting(BackupTexts::Waiting, Tail);
     const std::optional<TAccListRow> now = SelectedRow();  // the name as it stands now
-    const TTransferResult result = BackupAccountSet(FLink, row->DBName, now ? now->AccName : row->AccName,
-                                                    path, ShowStepProgress);
+    const TTransferResult result = BackupAccountSet(
+        FLink, row->DBName, now ? now->AccName : row->AccName, path, ShowStepProgress);
     if (result)
         ShowInfo(BackupTexts::Done, InfoCaption);
     else
@@ -68,7 +68,8 @@ void TSrvAccManageForm::btnBackupClick()
 
 void TSrvAccManageForm::btnRestoreClick()
 {
-    const QString chosen = ChooseOpenFile(QString(), BackupFolder(), DialogFilter(BackupTexts::OpenFilter));
+    const QString chosen
+        = ChooseOpenFile(QString(), BackupFolder(), DialogFilter(BackupTexts::OpenFilter));
     if (chosen.isEmpty())
         return;
     // Unpacking and the check of the backup are long work too: the waiting window shows them.
@@ -105,7 +106,8 @@ void TSrvAccManageForm::btnRestoreClick()
             ShowInfo(UnnamedHint, InfoCaption);
     } catch (const std::exception& e) {
         CloseWaiting();
-        ShowInfo(QStringLiteral("账套已恢复，但未能加入账套列表：") + QString::fromStdString(e.what()),
+        ShowInfo(QStringLiteral("账套已恢复，但未能加入账套列表：")
+                     + QString::fromStdString(e.what()),
                  InfoCaption);
         return;
     }
@@ -119,7 +121,8 @@ QString TSrvAccManageForm::ResolveRestoreCode(const QString& code)
     QString current = code;
     try {
         while (FindAccListCode(FLink, current) != TAccListState::Absent) {
-            const Answer answer = AskYesNoCancel(RestoreTexts::CodeTakenQuestion(current), QStringLiteral("询问"));
+            const Answer answer
+                = AskYesNoCancel(RestoreTexts::CodeTakenQuestion(current), QStringLiteral("询问"));
             if (answer == Answer::Yes) {
                 const TAdminPasswordLookup lookup = LookupAdminPassword(FLink, current);
                 if (!lookup.Result) {
@@ -137,8 +140,8 @@ QString TSrvAccManageForm::ResolveRestoreCode(const QString& code)
             }
             if (answer != Answer::No)
                 return {};
-            current = InputText(RestoreTexts::NewCodeCaption, RestoreTexts::NewCodePrompt, QString(),
-                                RestoreTexts::MaxCodeLength, EmptyAnswer::Refused);
+            current = InputText(RestoreTexts::NewCodeCaption, RestoreTexts::NewCodePrompt,
+                                QString(), RestoreTexts::MaxCodeLength, EmptyAnswer::Refused);
             if (current.isEmpty())
                 return {};
         }
@@ -154,9 +157,9 @@ bool TSrvAccManageForm::RestoreFromBackup(const QString& backupFile, const QStri
                                           const QString& logLogicalName, const QString& dataFile,
                                           const QString& logFile)
 {
-    const TTransferResult result =
-        RestoreBackup(FLink, backupFile, {dataLogicalName, logLogicalName}, {dbName, dataFile, logFile},
-                      ShowStepProgress);
+    const TTransferResult result
+        = RestoreBackup(FLink, backupFile, {dataLogicalName, logLogicalName},
+                        {dbName, dataFile, logFile}, ShowStepProgress);
     if (!result) {
         CloseWaiting();
         TellFailure(result);

@@ -17,8 +17,7 @@
 
 namespace {
 
-template <typename T>
-T* Named(T* widget, const char* name)
+template <typename T> T* Named(T* widget, const char* name)
 {
     widget->setObjectName(QLatin1String(name));
     return widget;
@@ -37,11 +36,13 @@ TSrvAutoBackupForm::TSrvAutoBackupForm(QWidget* parent) : QDialog(parent)
 
 void TSrvAutoBackupForm::CreateComponents()
 {
-    ckbEnabled = Named(new QCheckBox(QStringLiteral("服务器运行时每天自动备份账套"), this), "ckbEnabled");
+    ckbEnabled
+        = Named(new QCheckBox(QStringLiteral("服务器运行时每天自动备份账套"), this), "ckbEnabled");
     dtpTime = Named(new QTimeEdit(this), "dtpTime");
     dtpTime->setDisplayFormat(QStringLiteral("HH:mm"));
     rbAllSets = Named(new QRadioButton(QStringLiteral("全部账套"), this), "rbAllSets");
-    rbChosenSets = Named(new QRadioButton(QStringLiteral("指定账套代号(用逗号分隔)："), this), "rbChosenSets");
+    rbChosenSets = Named(new QRadioButton(QStringLiteral("指定账套代号(用逗号分隔)："), this),
+                         "rbChosenSets");
     EditCodes = Named(new QLineEdit(this), "EditCodes");
     EditFolder = Named(new QLineEdit(this), "EditFolder");
     SpinEditKeep = Named(new QSpinBox(this), "SpinEditKeep");
@@ -90,7 +91,8 @@ TBackupSchedule TSrvAutoBackupForm::EnteredSchedule() const
         for (const QString& code : EditCodes->text().split(QLatin1Char(',')))
             if (!code.trimmed().isEmpty())
                 schedule.Codes << code.trimmed();
-    schedule.Folder = EditFolder->text().trimmed() == BackupFolder() ? QString() : EditFolder->text().trimmed();
+    schedule.Folder
+        = EditFolder->text().trimmed() == BackupFolder() ? QString() : EditFolder->text().trimmed();
     schedule.Keep = SpinEditKeep->value();
     return schedule;
 }

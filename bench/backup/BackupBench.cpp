@@ -26,9 +26,10 @@ namespace {
 const char* const Password = "Bench#Pass1";
 const QString Code = QStringLiteral("Bench");
 
-const char* const Words[] = {"现金", "银行存款", "应收账款", "库存商品", "主营业务收入", "管理费用",
-                             "销售费用", "应付账款", "财务费用", "原材料", "北京分公司", "上海仓库",
-                             "张三", "李四", "王五", "办公用品", "运输费", "差旅费", "电脑", "大米"};
+const char* const Words[]
+    = {"现金",     "银行存款", "应收账款", "库存商品",   "主营业务收入", "管理费用", "销售费用",
+       "应付账款", "财务费用", "原材料",   "北京分公司", "上海仓库",     "张三",     "李四",
+       "王五",     "办公用品", "运输费",   "差旅费",     "电脑",         "大米"};
 
 void Check(int rc, sqlite3* db)
 {
@@ -43,23 +44,28 @@ void FillDatabase(const std::string& path, qint64 megabytes)
 {
     sqlite3* db = nullptr;
     Check(sqlite3_open(path.c_str(), &db), db);
-    Check(sqlite3_exec(db,
-                       "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
-                       "CREATE TABLE T_Options(KeyID int, Name varchar(64), TxtValue varchar(255));"
-                       "CREATE TABLE T_Voucher(KeyID int, VouDate text, SubCode text, Summary text, "
-                       "Debit real, Credit real, Operator text);"
-                       "BEGIN",
-                       nullptr, nullptr, nullptr),
-          db);
+    Check(
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
+                     "CREATE TABLE T_Options(KeyID int, Name varchar(64), TxtValue varchar(255));"
+                     "CREATE TABLE T_Voucher(KeyID int, VouDate text, SubCode text, Summary text, "
+                     "Debit real, Credit real, Operator text);"
+                     "BEGIN",
+                     nullptr, nullptr, nullptr),
+        db);
     sqlite3_stmt* insert = nullptr;
-    Check(sqlite3_prepare_v2(db, "INSERT INTO T_Voucher VALUES(?,?,?,?,?,?,?)", -1, &insert, nullptr), db);
+    Check(
+        sqlite3_prepare_v2(db, "INSERT INTO T_Voucher VALUES(?,?,?,?,?,?,?)", -1, &insert, nullptr),
+        db);
     std::mt19937 random(42);
     const qint64 rows = megabytes * 1024 * 1024 / 100;
     for (qint64 i = 1; i <= rows; ++i) {
-        const std::string date = "2025-" + std::to_string(1 + random() % 12) + "-" + std::to_string(1 + random() % 28);
-        const std::string subject = std::to_string(1001 + random() % 600) + std::to_string(random() % 100);
+        const std::string date
+            = "2025-" + std::to_string(1 + random() % 12) + "-" + std::to_string(1 + random() % 28);
+        const std::string subject
+            = std::to_string(1001 + random() % 600) + std::to_string(random() % 100);
         const std::string summary = std::string(Words[random() % 20]) + Words[random() % 20] + " #"
-                                  + std::to_string(random() % 100000);
+                                    + std::to_string(random() % 100000);
         sqlite3_bind_int64(insert, 1, i);
         sqlite3_bind_text(insert, 2, date.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 3, subject.c_str(), -1, SQLITE_TRANSIENT);
@@ -90,7 +96,7 @@ int Generate(const QString& home, qint64 megabytes)
 
 void Report(const QElapsedTimer& timer)
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("seconds=%.2f peak_rss_kib=%ld\n", double(timer.elapsed()) / 1000, usage.ru_maxrss);
 }
@@ -99,7 +105,8 @@ int Run(const QString& mode, const QString& home, const QString& container)
 {
     SetProgramHome(home);
     TLinkData link(dataaccess::Backend::Embedded, QDir(home).filePath(QStringLiteral("Data")));
-    if (!link.ConnectAccListDB(QStringLiteral("."), QStringLiteral("master"), QString::fromLatin1(Password), false))
+    if (!link.ConnectAccListDB(QStringLiteral("."), QStringLiteral("master"),
+                               QString::fromLatin1(Password), false))
         return 1;
     QElapsedTimer timer;
     timer.start();
@@ -110,7 +117,9 @@ int Run(const QString& mode, const QString& home, const QString& container)
         if (int(step) == last)
             return;
         last = int(step);
-        steps << QStringLiteral("step%1@%2s").arg(last).arg(double(timer.elapsed()) / 1000, 0, 'f', 1);
+        steps << QStringLiteral("step%1@%2s")
+                     .arg(last)
+                     .arg(double(timer.elapsed()) / 1000, 0, 'f', 1);
     };
     if (mode == QLatin1String("backup")) {
         result = BackupAccountSet(link, Code, QStringLiteral("基准"), container, progress);
@@ -140,7 +149,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("generate"))
         return Generate(args[2], args[3].toLongLong());
-    if (args.size() == 4 && (args[1] == QLatin1String("backup") || args[1] == QLatin1String("restore")))
+    if (args.size() == 4
+        && (args[1] == QLatin1String("backup") || args[1] == QLatin1String("restore")))
         return Run(args[1], args[2], args[3]);
     std::fprintf(stderr, "usage: backup_bench generate|backup|restore HOME MEGABYTES|CONTAINER\n");
     return 2;

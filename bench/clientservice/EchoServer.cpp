@@ -21,7 +21,7 @@ int ListenOnLoopback()
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     const int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 4096) != 0)
@@ -32,7 +32,7 @@ int ListenOnLoopback()
 
 int PortOf(int fd)
 {
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     socklen_t len = sizeof addr;
     getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     return ntohs(addr.sin_port);
@@ -46,7 +46,7 @@ int RunEchoServer()
     if (listener < 0)
         return 1;
     const int ep = epoll_create1(0);
-    epoll_event ev{};
+    epoll_event ev {};
     ev.events = EPOLLIN;
     ev.data.fd = listener;
     epoll_ctl(ep, EPOLL_CTL_ADD, listener, &ev);
@@ -71,7 +71,7 @@ int RunEchoServer()
                 while ((client = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK)) >= 0) {
                     const int one = 1;
                     setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                    epoll_event add{};
+                    epoll_event add {};
                     add.events = EPOLLIN;
                     add.data.fd = client;
                     epoll_ctl(ep, EPOLL_CTL_ADD, client, &add);

@@ -65,7 +65,9 @@ struct LoadGenerator::Conn {
 };
 
 LoadGenerator::LoadGenerator(int port, std::string handshake, std::string login)
-    : port_(port), handshake_(std::move(handshake)), login_(std::move(login)),
+    : port_(port),
+      handshake_(std::move(handshake)),
+      login_(std::move(login)),
       ep_(epoll_create1(0))
 {
 }
@@ -83,12 +85,11 @@ int LoadGenerator::connectOne()
         return -1;
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(uint16_t(port_));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
-        && errno != EINPROGRESS) {
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS) {
         close(fd);
         return -1;
     }
@@ -109,7 +110,7 @@ RoundTrips LoadGenerator::handshakes(int n, double seconds)
         if (c.fd < 0)
             break;
         c.connecting = true;
-        epoll_event ev{};
+        epoll_event ev {};
         ev.events = EPOLLIN | EPOLLOUT;
         ev.data.fd = c.fd;
         epoll_ctl(ep_, EPOLL_CTL_ADD, c.fd, &ev);
@@ -170,7 +171,7 @@ long LoadGenerator::loginCycles(int n, double seconds)
         if (c.fd < 0)
             return;
         c.connecting = true;
-        epoll_event ev{};
+        epoll_event ev {};
         ev.events = EPOLLIN | EPOLLOUT;
         ev.data.fd = c.fd;
         epoll_ctl(ep_, EPOLL_CTL_ADD, c.fd, &ev);
@@ -211,7 +212,7 @@ long LoadGenerator::loginCycles(int n, double seconds)
 bool LoadGenerator::sendHandshakeOnceConnected(Conn& c)
 {
     c.connecting = false;
-    epoll_event ev{};
+    epoll_event ev {};
     ev.events = EPOLLIN;
     ev.data.fd = c.fd;
     epoll_ctl(ep_, EPOLL_CTL_MOD, c.fd, &ev);
@@ -228,7 +229,7 @@ bool LoadGenerator::holdUpTo(int total, double timeoutSeconds)
         Conn c;
         c.fd = fd;
         c.connecting = true;
-        epoll_event ev{};
+        epoll_event ev {};
         ev.events = EPOLLIN | EPOLLOUT;
         ev.data.fd = fd;
         epoll_ctl(ep_, EPOLL_CTL_ADD, fd, &ev);

@@ -49,7 +49,8 @@ int RunServiceHost(int argc, char** argv, const std::string& dataDir)
 {
     QCoreApplication app(argc, argv);
     std::unique_ptr<dataaccess::Connection> log = OpenLog(QString::fromStdString(dataDir));
-    ClientService service({[&] { return log.get(); }, [] { return QString::fromLatin1(kPassword); }});
+    ClientService service(
+        {[&] { return log.get(); }, [] { return QString::fromLatin1(kPassword); }});
     // Every load comes from this machine: the caps of a shop would cut the run short.
     ConnectionLimits limits = service.Limits();
     limits.maxConnections = 1 << 20;

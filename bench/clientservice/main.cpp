@@ -136,7 +136,8 @@ int main(int argc, char** argv)
     }
     load.releaseHeld();
     std::printf("  largest N held: %d\n", largest);
-    std::printf("  service resident memory at 1000 idle clients: %.1f MiB\n", double(idleKiB) / 1024);
+    std::printf("  service resident memory at 1000 idle clients: %.1f MiB\n",
+                double(idleKiB) / 1024);
     std::error_code ignored;
     std::filesystem::remove_all(work, ignored);
     return 0;

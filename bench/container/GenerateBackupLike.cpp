@@ -20,10 +20,11 @@ constexpr size_t PageSize = 8192;
 constexpr size_t PageHeaderSize = 96;
 
 const char* const Words[] = {
-    "现金", "银行存款", "应收账款", "库存商品", "主营业务收入", "管理费用", "销售费用",
-    "应付账款", "财务费用", "原材料", "固定资产", "累计折旧", "本年利润", "增值税",
-    "北京分公司", "上海仓库", "深圳办事处", "张三", "李四", "王五", "赵六", "办公用品",
-    "运输费", "差旅费", "电脑", "打印纸", "茶叶", "大米", "食用油", "白糖",
+    "现金",     "银行存款", "应收账款",   "库存商品", "主营业务收入", "管理费用",
+    "销售费用", "应付账款", "财务费用",   "原材料",   "固定资产",     "累计折旧",
+    "本年利润", "增值税",   "北京分公司", "上海仓库", "深圳办事处",   "张三",
+    "李四",     "王五",     "赵六",       "办公用品", "运输费",       "差旅费",
+    "电脑",     "打印纸",   "茶叶",       "大米",     "食用油",       "白糖",
 };
 const char* const Units[] = {"PCS", "BOX", "KG", "SET", "M", "L"};
 
@@ -77,9 +78,9 @@ private:
         row[0] = 0x30;
         row[1] = char(table & 0xFF);
         Append(row, std::uint32_t(++rowId_));
-        Append(row, std::uint32_t(Pick(1, 500)));                 // quantity
-        Append(row, std::int64_t(Pick(0, 2000000)) * 100);        // amount in cents
-        Append(row, std::uint32_t(40000 + Pick(0, 800)));          // day number
+        Append(row, std::uint32_t(Pick(1, 500)));           // quantity
+        Append(row, std::int64_t(Pick(0, 2000000)) * 100);  // amount in cents
+        Append(row, std::uint32_t(40000 + Pick(0, 800)));   // day number
         char text[48];
         std::snprintf(text, sizeof text, "2026-%02zu-%02zu %s%05zu", Pick(1, 12), Pick(1, 28),
                       Units[Pick(0, 5)], Pick(0, 99999));
@@ -87,14 +88,13 @@ private:
         const size_t word = Pick(0, std::size(Words) - 1);
         row += (Pick(0, 3) == 0 ? utf8_ : gbk_)[word];
         row += gbk_[Pick(0, gbk_.size() - 1)];
-        row.append(Pick(0, 6), ' ');                               // fixed-width padding
+        row.append(Pick(0, 6), ' ');  // fixed-width padding
         const std::uint16_t length = std::uint16_t(row.size());
         std::memcpy(&row[2], &length, 2);
         return row;
     }
 
-    template <typename T>
-    static void Append(std::string& row, T value)
+    template <typename T> static void Append(std::string& row, T value)
     {
         row.append(reinterpret_cast<const char*>(&value), sizeof value);
     }
@@ -125,9 +125,9 @@ int main(int argc, char* argv[])
         std::string page;
         const size_t kind = writer.Pick(0, 99);
         if (kind < 4)
-            page.assign(PageSize, '\0');                             // allocated, never used
+            page.assign(PageSize, '\0');  // allocated, never used
         else if (kind < 14 && !recent.empty())
-            page = recent[writer.Pick(0, recent.size() - 1)];          // repeated page
+            page = recent[writer.Pick(0, recent.size() - 1)];  // repeated page
         else
             page = writer.DataPage(std::uint32_t(i), std::uint32_t(writer.Pick(1, 40)));
         if (recent.size() < 256)

@@ -60,7 +60,8 @@ void SetupGrid(QTableView* grid)
 }  // namespace
 
 TSrvBaseLogForm::TSrvBaseLogForm(dataaccess::Connection* accList, QWidget* parent)
-    : QDialog(parent), accList_(accList)
+    : QDialog(parent),
+      accList_(accList)
 {
     setObjectName(QStringLiteral("SrvBaseLogForm"));
     setWindowTitle(QStringLiteral("客户端登录日志"));
@@ -117,8 +118,8 @@ void TSrvBaseLogForm::SetupColumns()
     for (const LogColumn& column : columns)
         qryClientLog->addColumn(column.field, column.title);
     // A time column is at least as wide as a whole time in the grid's font.
-    const int timeWidth =
-        DBGridClientLog->fontMetrics().horizontalAdvance(WidestLogTime()) + kCellPadding;
+    const int timeWidth
+        = DBGridClientLog->fontMetrics().horizontalAdvance(WidestLogTime()) + kCellPadding;
     for (int i = 0; i < columns.size(); ++i) {
         const bool time = IsTimeColumn(columns[i].field);
         DBGridClientLog->setItemDelegateForColumn(i, time ? timeDelegate_ : nullptr);
@@ -140,9 +141,11 @@ void TSrvBaseLogForm::FindInLog()
         return;
     lastFind_ = text;
     const QModelIndex current = DBGridClientLog->currentIndex();
-    const int row = FindLogRow(qryClientLog->rowSet(), text, current.isValid() ? current.row() : -1);
+    const int row
+        = FindLogRow(qryClientLog->rowSet(), text, current.isValid() ? current.row() : -1);
     if (row < 0) {
-        ShowInfo(QStringLiteral("没有找到“") + text + QStringLiteral("”。"), QStringLiteral("提示"));
+        ShowInfo(QStringLiteral("没有找到“") + text + QStringLiteral("”。"),
+                 QStringLiteral("提示"));
         return;
     }
     DBGridClientLog->selectRow(row);

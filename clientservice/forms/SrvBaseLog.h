@@ -27,8 +27,7 @@ protected:
     void FormShow();
     void showEvent(QShowEvent* event) override;
     // Shows the rows a load gives; an error is shown and leaves the grid empty.
-    template <typename Load>
-    void OpenLog(Load load);
+    template <typename Load> void OpenLog(Load load);
     void ShowRows(dataaccess::RowSet rows);
     void ShowLoadError(const QString& text);
     // Before the account-list database is open there is no log to show.
@@ -48,8 +47,7 @@ private:
     QString lastFind_;
 };
 
-template <typename Load>
-void TSrvBaseLogForm::OpenLog(Load load)
+template <typename Load> void TSrvBaseLogForm::OpenLog(Load load)
 {
     ShowRows({});
     if (!accList_) {

@@ -182,7 +182,7 @@ TEST_F(FormsTest, DeleteMovesTheCursorToTheNeighbour)
         {{"A", "B", "C"}, 0, "B", {"B", "C"}},  // first
         {{"A", "B", "C"}, 1, "C", {"A", "C"}},  // middle
         {{"A", "B", "C"}, 2, "B", {"A", "B"}},  // last
-        {{"A"}, 0, "<none>", {}},  // only
+        {{"A"}, 0, "<none>", {}},               // only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selected);

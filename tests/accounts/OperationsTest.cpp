@@ -23,9 +23,9 @@ TEST(NeighbourRule, RowAfterElseRowBeforeElseNone)
         {{4, 7, 9}, 0, 7},  // first
         {{4, 7, 9}, 1, 9},  // middle
         {{4, 7, 9}, 2, 7},  // last
-        {{4}, 0, 0},  // only
-        {{}, 0, 0},  // empty
-        {{4, 7}, 5, 0},  // no such row
+        {{4}, 0, 0},        // only
+        {{}, 0, 0},         // empty
+        {{4, 7}, 5, 0},     // no such row
     };
     for (const Case& c : cases)
         EXPECT_EQ(NeighbourKeyID(c.keys, c.index), c.neighbour) << c.index;
@@ -156,7 +156,7 @@ TEST_F(AccountsTest, AttachableListsRecycledAndUnlistedCodesInOrder)
     addAccountSet(2, "Recycled", "R", "", 1);
     createAccountSetDB("Unlisted", "", "U");
     createAccountSetDB("Another", "", QString());
-    run("create database QMXSM_", "master");  // nothing after the prefix
+    run("create database QMXSM_", "master");   // nothing after the prefix
     run("create database QMXSMXY", "master");  // the underscore is matched literally
     const TAttachableRead read = ReadAttachable(*link);
     ASSERT_TRUE(read.Result) << read.Result.Message.toStdString();

@@ -19,7 +19,8 @@ std::unique_ptr<sqlengine::Session> Open(const QString& dataDir, const QString& 
 QString Quoted(const QString& text)
 {
     QString escaped = text;
-    return QLatin1Char('\'') + escaped.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    return QLatin1Char('\'') + escaped.replace(QLatin1Char('\''), QStringLiteral("''"))
+           + QLatin1Char('\'');
 }
 
 }  // namespace
@@ -43,21 +44,27 @@ void BackupHome::addAccountSet(const QString& code, const QString& name, const Q
     execute(QStringLiteral("master"),
             QStringLiteral("restore database [%1] from disk = %2 with move 'QMXSM_Sample' to %3, "
                            "move 'QMXSM_Sample_log' to %4, replace")
-                .arg(db, Quoted(file), Quoted(dataDir + QLatin1Char('/') + db + QStringLiteral(".mdf")),
+                .arg(db, Quoted(file),
+                     Quoted(dataDir + QLatin1Char('/') + db + QStringLiteral(".mdf")),
                      Quoted(dataDir + QLatin1Char('/') + db + QStringLiteral("_log.ldf"))));
     execute(QStringLiteral("master"),
-            QStringLiteral("alter database [%1] modify file (name=[QMXSM_Sample], NewName=[%1]) "
-                           "alter database [%1] modify file (name=[QMXSM_Sample_log], NewName=[%1_log])")
+            QStringLiteral(
+                "alter database [%1] modify file (name=[QMXSM_Sample], NewName=[%1]) "
+                "alter database [%1] modify file (name=[QMXSM_Sample_log], NewName=[%1_log])")
                 .arg(db));
-    execute(db, QStringLiteral("create table T_Marker (Txt varchar(200)) insert into T_Marker values (")
-                    + Quoted(marker) + QStringLiteral(") delete from T_Options where Name='AccSetName'"));
+    execute(db,
+            QStringLiteral("create table T_Marker (Txt varchar(200)) insert into T_Marker values (")
+                + Quoted(marker)
+                + QStringLiteral(") delete from T_Options where Name='AccSetName'"));
     if (!name.isEmpty())
-        execute(db, QStringLiteral("insert into T_Options(KeyID, Name, TxtValue) values (9001, 'AccSetName', ")
+        execute(db, QStringLiteral(
+                        "insert into T_Options(KeyID, Name, TxtValue) values (9001, 'AccSetName', ")
                         + Quoted(name) + QLatin1Char(')'));
     if (delFlag >= 0)
         execute(QStringLiteral("QMXSMAccList"),
-                QStringLiteral("insert into AccList(KeyID, DBName, AccName, DelFlag, ShareCount, LockFlag) "
-                               "select max(KeyID)+1, %1, %2, %3, 0, 0 from AccList")
+                QStringLiteral(
+                    "insert into AccList(KeyID, DBName, AccName, DelFlag, ShareCount, LockFlag) "
+                    "select max(KeyID)+1, %1, %2, %3, 0, 0 from AccList")
                     .arg(Quoted(code), Quoted(name.isEmpty() ? code : name))
                     .arg(delFlag));
 }
@@ -65,8 +72,8 @@ void BackupHome::addAccountSet(const QString& code, const QString& name, const Q
 QString BackupHome::marker(const QString& code) const
 {
     try {
-        const auto result = Open(dataDir(), QStringLiteral("QMXSM_") + code)
-                                ->execute("select Txt from T_Marker");
+        const auto result
+            = Open(dataDir(), QStringLiteral("QMXSM_") + code)->execute("select Txt from T_Marker");
         if (result.resultSets.empty() || result.resultSets.back().rows.empty())
             return {};
         return QString::fromStdString(std::get<std::string>(result.resultSets.back().rows[0][0]));
@@ -83,15 +90,15 @@ void BackupHome::setMarker(const QString& code, const QString& marker) const
 
 QString BackupHome::accListRow(const QString& code) const
 {
-    const auto result = Open(dataDir(), QStringLiteral("QMXSMAccList"))
-                            ->execute(("select AccName, DelFlag from AccList where DBName="
-                                       + Quoted(code))
-                                          .toStdString());
+    const auto result
+        = Open(dataDir(), QStringLiteral("QMXSMAccList"))
+              ->execute(("select AccName, DelFlag from AccList where DBName=" + Quoted(code))
+                            .toStdString());
     const auto& rows = result.resultSets.back().rows;
     if (rows.empty())
         return {};
     return QString::fromStdString(std::get<std::string>(rows[0][0])) + QLatin1Char('|')
-         + QString::number(std::get<std::int64_t>(rows[0][1]));
+           + QString::number(std::get<std::int64_t>(rows[0][1]));
 }
 
 int BackupHome::accListRows(const QString& code) const

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // "QMXCWSrv accounts" on a provisioned program directory holding account set A (marker "one").
 class BackupCommandLine : public ::testing::Test {
 protected:
@@ -43,9 +42,10 @@ TEST_F(BackupCommandLine, BackupThenRestoreUnderEachRule)
     EXPECT_EQ(accounts({"backup", "A"}, QStringLiteral("wrong")).status, 1);
     const Outcome backup = accounts({"backup", "A"}, password);
     ASSERT_EQ(backup.status, 0) << backup.err.toStdString();
-    const QString file = QDir(home.backupFolder())
-                             .filePath(DefaultContainerName(QStringLiteral("A"), QDate::currentDate())
-                                       + QStringLiteral(".cwz"));
+    const QString file
+        = QDir(home.backupFolder())
+              .filePath(DefaultContainerName(QStringLiteral("A"), QDate::currentDate())
+                        + QStringLiteral(".cwz"));
     EXPECT_TRUE(IsBackupStamp(ReadFileStamp(file))) << backup.out.toStdString();
     EXPECT_TRUE(backup.out.startsWith(QStringLiteral("当前账套数据库备份成功。")));
     home.setMarker(QStringLiteral("A"), QStringLiteral("changed"));
@@ -76,7 +76,8 @@ TEST_F(BackupCommandLine, BackupThenRestoreUnderEachRule)
 TEST_F(BackupCommandLine, PlainBackupsDamageAndUsage)
 {
     const QString plain = QDir(home.backupFolder()).filePath(QStringLiteral("A.mdk"));
-    home.execute(QStringLiteral("master"), QStringLiteral("backup database [QMXSM_A] to disk = '%1'").arg(plain));
+    home.execute(QStringLiteral("master"),
+                 QStringLiteral("backup database [QMXSM_A] to disk = '%1'").arg(plain));
     const Outcome restored = accounts({"restore", plain, "--code", "P"});
     ASSERT_EQ(restored.status, 0) << restored.err.toStdString();
     EXPECT_EQ(home.marker(QStringLiteral("P")), QStringLiteral("one"));
@@ -86,7 +87,8 @@ TEST_F(BackupCommandLine, PlainBackupsDamageAndUsage)
     QFile(cut).resize(QFileInfo(cut).size() - 10);
     const Outcome damaged = accounts({"restore", cut, "--code", "Q"});
     EXPECT_EQ(damaged.status, 1);
-    EXPECT_TRUE(damaged.err.startsWith(QStringLiteral("备份文件已损坏，不能恢复："))) << damaged.err.toStdString();
+    EXPECT_TRUE(damaged.err.startsWith(QStringLiteral("备份文件已损坏，不能恢复：")))
+        << damaged.err.toStdString();
     EXPECT_EQ(home.accListRows(QStringLiteral("Q")), 0);
 
     EXPECT_EQ(accounts({"restore"}).status, 2);

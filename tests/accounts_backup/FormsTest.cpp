@@ -43,7 +43,8 @@ protected:
     QString backupOfA()
     {
         const QString path = QDir(home.backupFolder()).filePath(QStringLiteral("A.cwz"));
-        const TTransferResult result = BackupAccountSet(home.link(), QStringLiteral("A"), QStringLiteral("甲"), path);
+        const TTransferResult result
+            = BackupAccountSet(home.link(), QStringLiteral("A"), QStringLiteral("甲"), path);
         EXPECT_TRUE(result) << result.Message.toStdString();
         home.prompter().clear();
         return path;
@@ -69,7 +70,8 @@ TEST_F(ManagerTransfer, BackupAsksPasswordAndFileThenReports)
     ScriptedPrompter& p = home.prompter();
     p.queuePassword(QStringLiteral("wrong"));
     click("btnBackup");
-    EXPECT_EQ(p.texts().last(), QStringLiteral("您输入的当前选中账套的管理员口令不正确，不能备份该账套。"));
+    EXPECT_EQ(p.texts().last(),
+              QStringLiteral("您输入的当前选中账套的管理员口令不正确，不能备份该账套。"));
 
     p.clear();
     const QString chosen = QDir(home.backupFolder()).filePath(QStringLiteral("mine"));
@@ -80,8 +82,9 @@ TEST_F(ManagerTransfer, BackupAsksPasswordAndFileThenReports)
     ASSERT_EQ(saves.size(), 1);
     EXPECT_EQ(saves[0].text, DefaultContainerName(QStringLiteral("A"), QDate::currentDate()));
     EXPECT_EQ(QDir(saves[0].detail), QDir(home.backupFolder()));
-    EXPECT_EQ(kinds(), (QList<PromptKind>{PromptKind::InputPassword, PromptKind::SaveFile, PromptKind::Waiting,
-                                          PromptKind::Info, PromptKind::CloseWaiting}));
+    EXPECT_EQ(kinds(), (QList<PromptKind> {PromptKind::InputPassword, PromptKind::SaveFile,
+                                           PromptKind::Waiting, PromptKind::Info,
+                                           PromptKind::CloseWaiting}));
     EXPECT_EQ(p.callsOf(PromptKind::Waiting)[0].text, QStringLiteral("正在备份数据，") + Tail);
     EXPECT_EQ(p.callsOf(PromptKind::Info)[0].text, QStringLiteral("当前账套数据库备份成功。"));
     EXPECT_FALSE(p.callsOf(PromptKind::WaitingProgress).isEmpty());
@@ -144,7 +147,8 @@ TEST_F(ManagerTransfer, ADamagedContainerIsToldAndChangesNothing)
     p.queueText(path);
     click("btnRestore");
     ASSERT_EQ(p.callsOf(PromptKind::Info).size(), 1);
-    EXPECT_TRUE(p.callsOf(PromptKind::Info)[0].text.startsWith(QStringLiteral("备份文件已损坏，不能恢复：")));
+    EXPECT_TRUE(p.callsOf(PromptKind::Info)[0].text.startsWith(
+        QStringLiteral("备份文件已损坏，不能恢复：")));
     EXPECT_TRUE(p.callsOf(PromptKind::YesNoCancel).isEmpty());
     EXPECT_EQ(home.marker(QStringLiteral("A")), QStringLiteral("changed"));
 }
@@ -162,7 +166,8 @@ TEST_F(ManagerTransfer, TheScheduleDialogIsInTheContextMenu)
     auto* codes = dialog.findChild<QLineEdit*>(QStringLiteral("EditCodes"));
     codes->setText(QString());
     dialog.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
-    EXPECT_EQ(home.prompter().texts(), QStringList{QStringLiteral("请输入要自动备份的账套代号。")});
+    EXPECT_EQ(home.prompter().texts(),
+              QStringList {QStringLiteral("请输入要自动备份的账套代号。")});
     EXPECT_EQ(ReadBackupSchedule().State, TScheduleState::Off) << "nothing stored";
 
     codes->setText(QStringLiteral("A, Sample"));

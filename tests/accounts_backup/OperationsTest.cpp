@@ -21,13 +21,20 @@ const QString NotABackup = QStringLiteral("您选择的备份文件不是有效�
 // Account set "A" (name 甲, marker "one") listed beside the sample.
 class Operations : public ::testing::Test {
 protected:
-    void SetUp() override { home.addAccountSet(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("one")); }
+    void SetUp() override
+    {
+        home.addAccountSet(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("one"));
+    }
 
-    QString container(const QString& name) const { return QDir(home.backupFolder()).filePath(name); }
+    QString container(const QString& name) const
+    {
+        return QDir(home.backupFolder()).filePath(name);
+    }
 
     void backUp(const QString& code, const QString& path)
     {
-        const TTransferResult result = BackupAccountSet(home.link(), code, QStringLiteral("甲"), path);
+        const TTransferResult result
+            = BackupAccountSet(home.link(), code, QStringLiteral("甲"), path);
         ASSERT_TRUE(result) << result.Message.toStdString();
     }
 
@@ -44,7 +51,9 @@ protected:
         if (code.isEmpty())
             return NotOurBackup();
         restoredCode = underCode.isEmpty() ? code : underCode;
-        if (TTransferResult restored = RestoreAccountSet(home.link(), backupFile, names, restoredCode); !restored)
+        if (TTransferResult restored
+            = RestoreAccountSet(home.link(), backupFile, names, restoredCode);
+            !restored)
             return restored;
         listing = ListRestoredAccountSet(home.link(), restoredCode);
         return {};
@@ -72,18 +81,21 @@ TEST_F(Operations, RoundTripThroughAContainer)
 {
     QSet<TTransferStep> completed;
     const QString path = container(QStringLiteral("A-1.cwz"));
-    const TTransferResult backedUp = BackupAccountSet(
-        home.link(), QStringLiteral("A"), QStringLiteral("甲"), path, [&](TTransferStep step, int percent) {
-            if (percent == 100)
-                completed.insert(step);
-        });
+    const TTransferResult backedUp
+        = BackupAccountSet(home.link(), QStringLiteral("A"), QStringLiteral("甲"), path,
+                           [&](TTransferStep step, int percent) {
+                               if (percent == 100)
+                                   completed.insert(step);
+                           });
     ASSERT_TRUE(backedUp) << backedUp.Message.toStdString();
-    EXPECT_EQ(completed, (QSet<TTransferStep>{TTransferStep::Backup, TTransferStep::Pack, TTransferStep::Verify}));
+    EXPECT_EQ(completed, (QSet<TTransferStep> {TTransferStep::Backup, TTransferStep::Pack,
+                                               TTransferStep::Verify}));
     EXPECT_EQ(ReadFileStamp(path).DBName, QStringLiteral("A"));
     EXPECT_EQ(ReadFileStamp(path).AccName, QStringLiteral("甲"));
-    EXPECT_EQ(home.scalar(QStringLiteral("QMXSM_A"),
-                          QStringLiteral("select count(*) from T_Options where Name='LastBackupDate'")),
-              1);
+    EXPECT_EQ(
+        home.scalar(QStringLiteral("QMXSM_A"),
+                    QStringLiteral("select count(*) from T_Options where Name='LastBackupDate'")),
+        1);
 
     home.setMarker(QStringLiteral("A"), QStringLiteral("changed"));
     // UserDB stayed on A after the backup: the restore closes it first.
@@ -106,8 +118,9 @@ TEST_F(Operations, PlainBackupUnderANewCodeRenamesItsFiles)
     EXPECT_EQ(home.marker(QStringLiteral("B")), QStringLiteral("one"));
     EXPECT_EQ(home.accListRow(QStringLiteral("B")), QStringLiteral("甲|0"));
     EXPECT_EQ(home.scalar(QStringLiteral("master"),
-                          QStringLiteral("select count(*) from master.dbo.sysdatabases where name='QMXSM_B' "
-                                         "and DataLogicalName='QMXSM_B' and LogLogicalName='QMXSM_B_log'")),
+                          QStringLiteral(
+                              "select count(*) from master.dbo.sysdatabases where name='QMXSM_B' "
+                              "and DataLogicalName='QMXSM_B' and LogLogicalName='QMXSM_B_log'")),
               1);
     EXPECT_EQ(home.marker(QStringLiteral("A")), QStringLiteral("one"));
 }
@@ -135,7 +148,8 @@ TEST_F(Operations, TheHeaderCodeIsIgnored)
     home.execute(QStringLiteral("master"),
                  QStringLiteral("backup database [QMXSM_A] to disk = '%1'").arg(plain));
     const QString path = container(QStringLiteral("other.cwz"));
-    ASSERT_TRUE(PackBackupFile(plain, path, MakeBackupStamp(QStringLiteral("Other"), QStringLiteral("别的"))));
+    ASSERT_TRUE(PackBackupFile(plain, path,
+                               MakeBackupStamp(QStringLiteral("Other"), QStringLiteral("别的"))));
     ASSERT_TRUE(restore(path));
     EXPECT_EQ(restoredCode, QStringLiteral("A"));
     EXPECT_EQ(home.accListRows(QStringLiteral("Other")), 0);
@@ -167,7 +181,8 @@ TEST_F(Operations, DamagedContainersLeaveEverythingUntouched)
         out.close();
         const TTransferResult result = restore(path);
         EXPECT_EQ(result.Error, TTransferError::ContainerDamaged) << c.name;
-        EXPECT_TRUE(result.Message.startsWith(QStringLiteral("备份文件已损坏，不能恢复："))) << c.name;
+        EXPECT_TRUE(result.Message.startsWith(QStringLiteral("备份文件已损坏，不能恢复：")))
+            << c.name;
         EXPECT_EQ(VerifyContainer(path).Error, TTransferError::VerifyFailed) << c.name;
     }
     EXPECT_EQ(home.marker(QStringLiteral("A")), QStringLiteral("current"));
@@ -202,7 +217,8 @@ TEST_F(Operations, FilesThatAreNotOurBackupsAreRefused)
 
     // A backup of a database outside the "QMXSM_" rule.
     const QString pack = container(QStringLiteral("pack.mdk"));
-    home.execute(QStringLiteral("master"), QStringLiteral("backup database [QMXSMPack] to disk = '%1'").arg(pack));
+    home.execute(QStringLiteral("master"),
+                 QStringLiteral("backup database [QMXSMPack] to disk = '%1'").arg(pack));
     EXPECT_EQ(restore(pack).Message, NotOurs);
 
     EXPECT_EQ(home.prompter().texts(), QStringList({NotABackup, NotABackup}));
@@ -211,14 +227,17 @@ TEST_F(Operations, FilesThatAreNotOurBackupsAreRefused)
 
 TEST(LogicalNames, TheCodeFollowsThePrefix)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"QMXSM_A", "A"}, {"QMXSM_Sample", "Sample"}, {"QMXSM_", ""}, {"qmxsm_A", ""}, {"QMXSMPack", ""}, {"", ""}};
+    const std::pair<const char*, const char*> cases[]
+        = {{"QMXSM_A", "A"}, {"QMXSM_Sample", "Sample"}, {"QMXSM_", ""},
+           {"qmxsm_A", ""},  {"QMXSMPack", ""},          {"", ""}};
     for (const auto& [logical, code] : cases)
-        EXPECT_EQ(CodeFromLogicalName(QString::fromUtf8(logical)), QString::fromUtf8(code)) << logical;
+        EXPECT_EQ(CodeFromLogicalName(QString::fromUtf8(logical)), QString::fromUtf8(code))
+            << logical;
     EXPECT_TRUE(IsContainerPath(QStringLiteral("/x/a.cwz")));
     EXPECT_FALSE(IsContainerPath(QStringLiteral("/x/a.Cwz")));
     EXPECT_FALSE(IsContainerPath(QStringLiteral("/x/a.cwz.mdk")));
-    EXPECT_EQ(DefaultContainerName(QStringLiteral("A"), QDate(2026, 3, 7)), QStringLiteral("A-260307"));
+    EXPECT_EQ(DefaultContainerName(QStringLiteral("A"), QDate(2026, 3, 7)),
+              QStringLiteral("A-260307"));
 }
 
 TEST_F(Operations, RefusalsSayWhy)
@@ -227,7 +246,8 @@ TEST_F(Operations, RefusalsSayWhy)
     const QString path = container(QStringLiteral("none.cwz"));
     const TTransferResult backup = BackupAccountSet(home.link(), QStringLiteral("None"), {}, path);
     EXPECT_EQ(backup.Error, TTransferError::BackupRefused);
-    EXPECT_TRUE(backup.Message.startsWith(QStringLiteral("备份账套数据库失败："))) << backup.Message.toStdString();
+    EXPECT_TRUE(backup.Message.startsWith(QStringLiteral("备份账套数据库失败：")))
+        << backup.Message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path));
 
     // A client on the account set keeps it from being replaced.
@@ -235,11 +255,12 @@ TEST_F(Operations, RefusalsSayWhy)
     backUp(QStringLiteral("A"), good);
     home.setMarker(QStringLiteral("A"), QStringLiteral("current"));
     {
-        const auto client = sqlengine::Session::open(home.dataDir().toStdString(), "sa",
-                                                     home.link().SAPassword().toStdString(), "QMXSM_A");
+        const auto client = sqlengine::Session::open(
+            home.dataDir().toStdString(), "sa", home.link().SAPassword().toStdString(), "QMXSM_A");
         const TTransferResult result = restore(good);
         EXPECT_EQ(result.Error, TTransferError::RestoreRefused);
-        EXPECT_TRUE(result.Message.startsWith(QStringLiteral("恢复账套数据库失败："))) << result.Message.toStdString();
+        EXPECT_TRUE(result.Message.startsWith(QStringLiteral("恢复账套数据库失败：")))
+            << result.Message.toStdString();
     }
     EXPECT_TRUE(onAccountList()) << "the account-list connection is back on its database";
     EXPECT_EQ(home.marker(QStringLiteral("A")), QStringLiteral("current"));
@@ -247,7 +268,8 @@ TEST_F(Operations, RefusalsSayWhy)
     // A file in the way that cannot be deleted.
     const QString blocked = container(QStringLiteral("blocked.cwz"));
     QDir().mkpath(blocked + QStringLiteral("/inside"));
-    EXPECT_EQ(ClearBackupTarget(blocked).Message, QStringLiteral("指定文件已存在，并且无法删除！不能进行备份操作。"));
+    EXPECT_EQ(ClearBackupTarget(blocked).Message,
+              QStringLiteral("指定文件已存在，并且无法删除！不能进行备份操作。"));
     EXPECT_TRUE(ClearBackupTarget(good));
     EXPECT_FALSE(QFileInfo::exists(good));
 }

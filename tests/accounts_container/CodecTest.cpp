@@ -35,31 +35,33 @@ TEST_P(RoundTripTest, UnpackGivesBackTheSourceAndPayloadIsStandardZlib)
     const QByteArray& data = GetParam().Data;
     WriteAll(dir.filePath("source.bak"), data);
 
-    const TContainerResult packed = PackBackupFile(dir.filePath("source.bak"), dir.filePath("a.cwz"),
-                                                   MakeBackupStamp("001", "name"));
+    const TContainerResult packed = PackBackupFile(
+        dir.filePath("source.bak"), dir.filePath("a.cwz"), MakeBackupStamp("001", "name"));
     ASSERT_EQ(packed.Outcome, TContainerOutcome::Written) << packed.Error.toStdString();
     const QByteArray container = ReadAll(dir.filePath("a.cwz"));
     ASSERT_GT(container.size(), 516);
     EXPECT_EQ(container.mid(80, 16), QByteArray(16, '\0'));
     EXPECT_EQ(container.mid(256, 256), QByteArray(256, '\0'));
     const quint32 size = quint8(container[512]) | quint8(container[513]) << 8
-                       | quint8(container[514]) << 16 | quint32(quint8(container[515])) << 24;
+                         | quint8(container[514]) << 16 | quint32(quint8(container[515])) << 24;
     EXPECT_EQ(size, quint32(data.size()));
     EXPECT_EQ(container.mid(516, 2), QByteArray("\x78\xda")) << "level 9 zlib header";
     bool ok = false;
     EXPECT_EQ(ZlibUncompress(container.mid(516), data.size(), &ok), data);
     EXPECT_TRUE(ok) << "zlib's own inflate must read the payload";
 
-    const TContainerResult unpacked = UnpackBackupFile(dir.filePath("a.cwz"), dir.filePath("out.bak"));
+    const TContainerResult unpacked
+        = UnpackBackupFile(dir.filePath("a.cwz"), dir.filePath("out.bak"));
     ASSERT_EQ(unpacked.Outcome, TContainerOutcome::Written) << unpacked.Error.toStdString();
     EXPECT_EQ(ReadAll(dir.filePath("out.bak")), data);
     EXPECT_EQ(FilesIn(dir.path()), QStringList({"a.cwz", "out.bak", "source.bak"}))
         << "no temporary files are left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, RoundTripTest, testing::ValuesIn(RoundTripCases),
-    [](const testing::TestParamInfo<TRoundTripCase>& info) { return std::string(info.param.Label); });
+INSTANTIATE_TEST_SUITE_P(Sizes, RoundTripTest, testing::ValuesIn(RoundTripCases),
+                         [](const testing::TestParamInfo<TRoundTripCase>& info) {
+                             return std::string(info.param.Label);
+                         });
 
 TEST(CodecTest, PayloadsWrittenByOtherZlibSettingsUnpack)
 {
@@ -103,8 +105,8 @@ TEST(CodecTest, SourceOf2GiBIsRefusedBeforeAnythingIsWritten)
     WriteAll(source, {});
     ASSERT_EQ(truncate(QFile::encodeName(source).constData(), MaxPackedFileSize + 1), 0)
         << "a sparse file costs no disk";
-    const TContainerResult result = PackBackupFile(source, dir.filePath("a.cwz"),
-                                                   MakeBackupStamp("001", ""));
+    const TContainerResult result
+        = PackBackupFile(source, dir.filePath("a.cwz"), MakeBackupStamp("001", ""));
     EXPECT_EQ(result.Outcome, TContainerOutcome::Failed);
     EXPECT_TRUE(result.Error.contains("2 GiB")) << result.Error.toStdString();
     EXPECT_EQ(FilesIn(dir.path()), QStringList({"huge.bak"}));
@@ -114,9 +116,8 @@ TEST(CodecTest, UnwritableTargetFailsWithReason)
 {
     QTemporaryDir dir;
     WriteAll(dir.filePath("source.bak"), "data");
-    const TContainerResult result = PackBackupFile(dir.filePath("source.bak"),
-                                                   dir.filePath("no/such/dir/a.cwz"),
-                                                   MakeBackupStamp("001", ""));
+    const TContainerResult result = PackBackupFile(
+        dir.filePath("source.bak"), dir.filePath("no/such/dir/a.cwz"), MakeBackupStamp("001", ""));
     EXPECT_EQ(result.Outcome, TContainerOutcome::Failed);
     EXPECT_TRUE(result.Error.contains("no/such/dir")) << result.Error.toStdString();
 }
@@ -133,10 +134,10 @@ TEST(CodecTest, ProgressRisesToTheTotalInBothDirections)
             seen << done;
             seenTotal = total;
         };
-        const TContainerResult result =
-            direction == 0 ? PackBackupFile(dir.filePath("source.bak"), dir.filePath("a.cwz"),
-                                            MakeBackupStamp("001", ""), progress)
-                           : UnpackBackupFile(dir.filePath("a.cwz"), dir.filePath("o"), progress);
+        const TContainerResult result
+            = direction == 0 ? PackBackupFile(dir.filePath("source.bak"), dir.filePath("a.cwz"),
+                                              MakeBackupStamp("001", ""), progress)
+                             : UnpackBackupFile(dir.filePath("a.cwz"), dir.filePath("o"), progress);
         ASSERT_TRUE(result) << result.Error.toStdString();
         ASSERT_GT(seen.size(), 1) << direction;
         EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << direction;
@@ -151,7 +152,7 @@ TEST(CodecTest, InMemoryFormRoundTripsAndIsSizePlusZlib)
         QByteArray buffer = data;
         ASSERT_TRUE(CompressStream(buffer));
         const quint32 size = quint8(buffer[0]) | quint8(buffer[1]) << 8 | quint8(buffer[2]) << 16
-                           | quint32(quint8(buffer[3])) << 24;
+                             | quint32(quint8(buffer[3])) << 24;
         EXPECT_EQ(size, quint32(data.size()));
         bool ok = false;
         EXPECT_EQ(ZlibUncompress(buffer.mid(4), data.size(), &ok), data);

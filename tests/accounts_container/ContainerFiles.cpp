@@ -31,8 +31,8 @@ QByteArray TextLikeData(qsizetype size)
     QByteArray data;
     data.reserve(size + 64);
     for (int row = 0; data.size() < size; ++row)
-        data += QByteArray::number(row) + ",\xe8\xb4\xa6\xe5\xa5\x97," + QByteArray::number(row * 7919 % 100003)
-              + ",2026-12-13\n";
+        data += QByteArray::number(row) + ",\xe8\xb4\xa6\xe5\xa5\x97,"
+                + QByteArray::number(row * 7919 % 100003) + ",2026-12-13\n";
     data.truncate(size);
     return data;
 }
@@ -50,8 +50,9 @@ QByteArray ZlibUncompress(const QByteArray& stream, qsizetype expectedSize, bool
 {
     QByteArray out(std::max<qsizetype>(expectedSize, 1), '\0');
     uLongf outSize = uLongf(out.size());
-    const int rc = uncompress(reinterpret_cast<Bytef*>(out.data()), &outSize,
-                              reinterpret_cast<const Bytef*>(stream.constData()), uLong(stream.size()));
+    const int rc
+        = uncompress(reinterpret_cast<Bytef*>(out.data()), &outSize,
+                     reinterpret_cast<const Bytef*>(stream.constData()), uLong(stream.size()));
     *ok = rc == Z_OK && qsizetype(outSize) == expectedSize;
     out.truncate(qsizetype(outSize));
     return *ok ? out : QByteArray();

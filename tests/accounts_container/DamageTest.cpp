@@ -25,8 +25,10 @@ void SetSizeField(QByteArray& container, qint32 size)
 }
 
 const TDamageCase DamageCases[] = {
-    {"byte_flipped_in_the_middle", [](QByteArray& c) { c[c.size() / 2] = char(c[c.size() / 2] ^ 0x5A); }},
-    {"byte_flipped_in_the_checksum", [](QByteArray& c) { c[c.size() - 2] = char(c[c.size() - 2] ^ 1); }},
+    {"byte_flipped_in_the_middle",
+     [](QByteArray& c) { c[c.size() / 2] = char(c[c.size() / 2] ^ 0x5A); }},
+    {"byte_flipped_in_the_checksum",
+     [](QByteArray& c) { c[c.size() - 2] = char(c[c.size() - 2] ^ 1); }},
     {"last_byte_cut", [](QByteArray& c) { c.chop(1); }},
     {"cut_in_half", [](QByteArray& c) { c.truncate(c.size() / 2); }},
     {"only_the_size_left", [](QByteArray& c) { c.truncate(516); }},
@@ -56,7 +58,8 @@ protected:
 
 TEST_P(DamageTest, FailsAndWritesNoTarget)
 {
-    const TContainerResult result = UnpackBackupFile(dir_.filePath("a.cwz"), dir_.filePath("out.bak"));
+    const TContainerResult result
+        = UnpackBackupFile(dir_.filePath("a.cwz"), dir_.filePath("out.bak"));
     EXPECT_EQ(result.Outcome, TContainerOutcome::Failed);
     EXPECT_FALSE(result.Error.isEmpty());
     EXPECT_EQ(FilesIn(dir_.path()), QStringList({"a.cwz"}));
@@ -70,9 +73,10 @@ TEST_P(DamageTest, LeavesAnExistingTargetUntouched)
     EXPECT_EQ(FilesIn(dir_.path()), QStringList({"a.cwz", "out.bak"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Damages, DamageTest, testing::ValuesIn(DamageCases),
-    [](const testing::TestParamInfo<TDamageCase>& info) { return std::string(info.param.Label); });
+INSTANTIATE_TEST_SUITE_P(Damages, DamageTest, testing::ValuesIn(DamageCases),
+                         [](const testing::TestParamInfo<TDamageCase>& info) {
+                             return std::string(info.param.Label);
+                         });
 
 TEST(DamagedBufferTest, DecompressStreamRefusesBadBuffersAndKeepsThem)
 {
@@ -80,9 +84,9 @@ TEST(DamagedBufferTest, DecompressStreamRefusesBadBuffersAndKeepsThem)
     ASSERT_TRUE(CompressStream(good));
     QByteArray flipped = good;
     flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x21);
-    const QByteArray cases[] = {QByteArray(), QByteArray("\x01\x00", 2), good.left(4),
-                                good.left(good.size() - 1), flipped,
-                                QByteArray("\xff\xff\xff\xff", 4) + good.mid(4)};
+    const QByteArray cases[] = {QByteArray(), QByteArray("\x01\x00", 2),
+                                good.left(4), good.left(good.size() - 1),
+                                flipped,      QByteArray("\xff\xff\xff\xff", 4) + good.mid(4)};
     for (const QByteArray& bad : cases) {
         QByteArray buffer = bad;
         QString error;

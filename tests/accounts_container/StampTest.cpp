@@ -45,21 +45,21 @@ const QString Zhang = QString::fromUtf8("\xe8\xb4\xa6");  // 账, two bytes in G
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, StampFieldTest,
-    testing::Values(
-        TFieldCase{"short_ascii", "001", 32, "001", "001"},
-        TFieldCase{"empty", "", 32, "", ""},
-        TFieldCase{"exactly_full_has_no_terminator", Repeat("A", 32), 32,
-                   QByteArray(32, 'A'), Repeat("A", 32)},
-        TFieldCase{"long_code_cut_at_width", Repeat("B", 40), 32, QByteArray(32, 'B'),
-                   Repeat("B", 32)},
-        TFieldCase{"chinese_in_gbk", QString::fromUtf8("\xe7\xa4\xba\xe4\xbe\x8b"), 128,
-                   ToGbk(QString::fromUtf8("\xe7\xa4\xba\xe4\xbe\x8b")),
-                   QString::fromUtf8("\xe7\xa4\xba\xe4\xbe\x8b")},
-        TFieldCase{"long_name_cut_between_characters", Repeat(Zhang, 70), 128,
-                   ToGbk(Repeat(Zhang, 64)), Repeat(Zhang, 64)},
-        // The file keeps the lone first byte; reading drops the half character.
-        TFieldCase{"cut_splits_a_character", "A" + Repeat(Zhang, 70), 128,
-                   ("A" + ToGbk(Repeat(Zhang, 70))).left(128), "A" + Repeat(Zhang, 63)}),
+    testing::Values(TFieldCase {"short_ascii", "001", 32, "001", "001"},
+                    TFieldCase {"empty", "", 32, "", ""},
+                    TFieldCase {"exactly_full_has_no_terminator", Repeat("A", 32), 32,
+                                QByteArray(32, 'A'), Repeat("A", 32)},
+                    TFieldCase {"long_code_cut_at_width", Repeat("B", 40), 32, QByteArray(32, 'B'),
+                                Repeat("B", 32)},
+                    TFieldCase {"chinese_in_gbk", QString::fromUtf8("\xe7\xa4\xba\xe4\xbe\x8b"),
+                                128, ToGbk(QString::fromUtf8("\xe7\xa4\xba\xe4\xbe\x8b")),
+                                QString::fromUtf8("\xe7\xa4\xba\xe4\xbe\x8b")},
+                    TFieldCase {"long_name_cut_between_characters", Repeat(Zhang, 70), 128,
+                                ToGbk(Repeat(Zhang, 64)), Repeat(Zhang, 64)},
+                    // The file keeps the lone first byte; reading drops the half character.
+                    TFieldCase {"cut_splits_a_character", "A" + Repeat(Zhang, 70), 128,
+                                ("A" + ToGbk(Repeat(Zhang, 70))).left(128),
+                                "A" + Repeat(Zhang, 63)}),
     [](const testing::TestParamInfo<TFieldCase>& info) { return std::string(info.param.Label); });
 
 TEST(StampTest, WholeHeaderPutsEachFieldAtItsOffset)
@@ -131,12 +131,12 @@ TEST_P(MarkerTest, OnlyExactMarkersMakeABackup)
 
 INSTANTIATE_TEST_SUITE_P(
     Markers, MarkerTest,
-    testing::Values(TMarkerCase{"RV.QMXSoft.Ltd.", "QMXCaiWu", "QMXDBFile", true},
-                    TMarkerCase{"rv.qmxsoft.ltd.", "QMXCaiWu", "QMXDBFile", false},
-                    TMarkerCase{"RV.QMXSoft.Ltd.", "QMXCAIWU", "QMXDBFile", false},
-                    TMarkerCase{"RV.QMXSoft.Ltd.", "QMXCaiWu", "qmxdbfile", false},
-                    TMarkerCase{"RV.QMXSoft.Ltd", "QMXCaiWu", "QMXDBFile", false},
-                    TMarkerCase{"RV.QMXSoft.Ltd.", "QMXCaiWu", "QMXDBFile2", false},
-                    TMarkerCase{"", "", "", false}));
+    testing::Values(TMarkerCase {"RV.QMXSoft.Ltd.", "QMXCaiWu", "QMXDBFile", true},
+                    TMarkerCase {"rv.qmxsoft.ltd.", "QMXCaiWu", "QMXDBFile", false},
+                    TMarkerCase {"RV.QMXSoft.Ltd.", "QMXCAIWU", "QMXDBFile", false},
+                    TMarkerCase {"RV.QMXSoft.Ltd.", "QMXCaiWu", "qmxdbfile", false},
+                    TMarkerCase {"RV.QMXSoft.Ltd", "QMXCaiWu", "QMXDBFile", false},
+                    TMarkerCase {"RV.QMXSoft.Ltd.", "QMXCaiWu", "QMXDBFile2", false},
+                    TMarkerCase {"", "", "", false}));
 
 }  // namespace

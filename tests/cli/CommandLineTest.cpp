@@ -12,7 +12,6 @@
 
 namespace {
 
-
 class CommandLineTest : public ::testing::Test {
 protected:
     void SetUp() override

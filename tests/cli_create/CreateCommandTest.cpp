@@ -10,7 +10,6 @@
 
 namespace {
 
-
 class CreateCommand : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -145,9 +144,9 @@ TEST_F(CreateCommand, CopyFromTakesTheBaseDataOfThatAccountSet)
         {"--code", "CP1", "--name", "复制账套", "--corp-name", "复制公司", "--copy-from", "Sample"},
         QStringLiteral("secret"));
     ASSERT_EQ(outcome.status, 0) << outcome.err.toStdString();
-    EXPECT_EQ(scalar(QStringLiteral("QMXSM_CP1"), QStringLiteral("select count(*) from T_Operator")),
-              scalar(QStringLiteral("QMXSM_Sample"),
-                     QStringLiteral("select count(*) from T_Operator")));
+    EXPECT_EQ(
+        scalar(QStringLiteral("QMXSM_CP1"), QStringLiteral("select count(*) from T_Operator")),
+        scalar(QStringLiteral("QMXSM_Sample"), QStringLiteral("select count(*) from T_Operator")));
     EXPECT_EQ(
         scalar(QStringLiteral("QMXSM_CP1"), QStringLiteral("select count(*) from CW_Subject")),
         scalar(QStringLiteral("QMXSM_Sample"), QStringLiteral("select count(*) from CW_Subject")));
@@ -158,8 +157,9 @@ TEST_F(CreateCommand, ChartPrintsThePresetChartWithCodesRecut)
     const Outcome standard = accounts({"chart", "2006"});
     ASSERT_EQ(standard.status, 0) << standard.err.toStdString();
     const QStringList lines = standard.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_EQ(lines.size(), scalar(QStringLiteral("QMXSMPack"),
-                                   QStringLiteral("select count(*) from CW_SubTemp where SubKind=2")));
+    EXPECT_EQ(lines.size(),
+              scalar(QStringLiteral("QMXSMPack"),
+                     QStringLiteral("select count(*) from CW_SubTemp where SubKind=2")));
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines[0].split(QLatin1Char('\t')).size(), 3);
 

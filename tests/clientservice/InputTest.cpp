@@ -54,7 +54,10 @@ TEST_F(InputTest, RecordSplitOverSegmentsIsOneRecord)
     const QByteArray record = Handshake();
     const qsizetype inSeparator = record.indexOf('\x0A') + 1;  // between 0x0A and 0x1A
     const QList<QList<qsizetype>> cuts = {
-        {1}, {inSeparator}, {record.size() - 1}, {2, 9, 15, record.size() - 2},
+        {1},
+        {inSeparator},
+        {record.size() - 1},
+        {2, 9, 15, record.size() - 2},
     };
     auto client = Connect();
     for (const QList<qsizetype>& cut : cuts) {

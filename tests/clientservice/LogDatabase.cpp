@@ -2,7 +2,6 @@
 
 #include "sqlengine/Engine.h"
 
-
 namespace {
 
 QString ConnectionText(const QString& database)
@@ -12,12 +11,12 @@ QString ConnectionText(const QString& database)
         .arg(LogDatabase::saPassword(), database);
 }
 
-const char* const kCreateLog =
-    "CREATE TABLE T_ClientLog (KeyID int NOT NULL, MashineIP varchar(64) NULL,"
-    " MashineName varchar(255) NULL, ConnectPort int NULL, DBName varchar(32) NULL,"
-    " AccName varchar(255) NULL, LoginUser varchar(64) NULL, LoginTime datetime NULL,"
-    " LogoutTime datetime NULL, Closed tinyint NOT NULL,"
-    " CONSTRAINT PK_T_CLIENTLOG PRIMARY KEY (KeyID))";
+const char* const kCreateLog
+    = "CREATE TABLE T_ClientLog (KeyID int NOT NULL, MashineIP varchar(64) NULL,"
+      " MashineName varchar(255) NULL, ConnectPort int NULL, DBName varchar(32) NULL,"
+      " AccName varchar(255) NULL, LoginUser varchar(64) NULL, LoginTime datetime NULL,"
+      " LogoutTime datetime NULL, Closed tinyint NOT NULL,"
+      " CONSTRAINT PK_T_CLIENTLOG PRIMARY KEY (KeyID))";
 
 }  // namespace
 
@@ -62,10 +61,10 @@ void LogDatabase::insertRow(int keyId, const QString& ip, int port, const QDateT
             .arg(ip)
             .arg(port)
             .arg(loginTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
-            .arg(closed == 0 ? QStringLiteral("NULL")
-                             : QStringLiteral("'") + loginTime.addSecs(60).toString(
-                                   QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QStringLiteral("'"))
+            .arg(closed == 0
+                     ? QStringLiteral("NULL")
+                     : QStringLiteral("'")
+                           + loginTime.addSecs(60).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                           + QStringLiteral("'"))
             .arg(closed));
 }
-
-

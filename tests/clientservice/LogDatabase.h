@@ -28,4 +28,3 @@ private:
     QTemporaryDir dir_;
     std::unique_ptr<dataaccess::Connection> connection_;
 };
-

@@ -16,8 +16,7 @@
 
 namespace {
 
-template <typename T>
-T* Child(const QObject& form, const char* name)
+template <typename T> T* Child(const QObject& form, const char* name)
 {
     T* child = form.findChild<T*>(QLatin1String(name));
     EXPECT_NE(child, nullptr) << "no child " << name;
@@ -78,8 +77,8 @@ TEST_F(LogFormTest, GridShowsTheSevenColumnsUnderTheirTitles)
 {
     TSrvClientLogForm form(&db.connection());
     form.show();
-    const QStringList titles = {"登录机器", "机器IP地址", "账套代号", "账套名称",
-                                "操作员",   "登录时间",   "下网时间"};
+    const QStringList titles
+        = {"登录机器", "机器IP地址", "账套代号", "账套名称", "操作员", "登录时间", "下网时间"};
     ASSERT_EQ(Model(form)->columnCount(), titles.size());
     for (int i = 0; i < titles.size(); ++i)
         EXPECT_EQ(Model(form)->headerData(i, Qt::Horizontal).toString(), titles[i]);
@@ -142,7 +141,8 @@ TEST_F(LogFormTest, TimesShowToTheSecondAndFitTheirColumns)
     form.show();
     auto* grid = Child<QTableView>(form, "DBGridClientLog");
     ASSERT_NE(grid, nullptr);
-    const QRegularExpression wholeTime(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+    const QRegularExpression wholeTime(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
     for (const int column : {5}) {  // LoginTime; the open rows have no LogoutTime
         const QModelIndex cell = Model(form)->index(0, column);
         auto* delegate = qobject_cast<QStyledItemDelegate*>(grid->itemDelegateForIndex(cell));

@@ -44,7 +44,7 @@ TEST_F(LoginRowTest, LoginIsReportedOnlyOnceItsRowIsStored)
     auto client = Connect();
     client->login(Notice(QStringLiteral("001"), QStringLiteral("甲")));
     ASSERT_TRUE(WaitUntil([&] { return !rowsWhenReported.isEmpty(); }));
-    EXPECT_EQ(rowsWhenReported, QList<int>{1});
+    EXPECT_EQ(rowsWhenReported, QList<int> {1});
 }
 
 TEST_F(LoginRowTest, OverlongFieldsAreStoredCutAndTheClientCounted)
@@ -63,16 +63,17 @@ TEST_F(LoginRowTest, OverlongFieldsAreStoredCutAndTheClientCounted)
     EXPECT_EQ(rows.fieldText(0, "LoginUser"), QString(64, QLatin1Char('U')));
     EXPECT_EQ(rows.fieldText(0, "AccName"), QString(127, QChar(0x8D26)));
     EXPECT_TRUE(WaitUntil([&] { return service.ActiveCount() == 1; }));
-    EXPECT_TRUE(events.filter(QStringLiteral("login recorded")).value(0).contains(
-        QStringLiteral("cut to the column widths")));
+    EXPECT_TRUE(events.filter(QStringLiteral("login recorded"))
+                    .value(0)
+                    .contains(QStringLiteral("cut to the column widths")));
 }
 
 TEST(LoginRowGroup, FailedGroupCommitWritesTheRowsOneByOne)
 {
     LogDatabase db;
     FailingCommit failing(db.connection());
-    ClientService service(ClientLink{[&failing] { return &failing; },
-                                     [] { return LogDatabase::saPassword(); }});
+    ClientService service(
+        ClientLink {[&failing] { return &failing; }, [] { return LogDatabase::saPassword(); }});
     ASSERT_TRUE(service.Start(0));
     WireClient client(service.ListeningPort());
     // Two notices in one segment are written as one group.
@@ -92,14 +93,17 @@ TEST_F(LoginRowTest, ClientTextCannotForgeEventLines)
     client->login(Notice(QStringLiteral("001\nstopped"),
                          QStringLiteral("eve\nstopped\nclient disconnected 1.2.3.4:5\r\x1b[2J")));
     ASSERT_TRUE(WaitUntil([&] { return db.rowCount() == 2; }));
-    ASSERT_TRUE(WaitUntil([&] { return events.filter(QStringLiteral("login recorded")).size() == 2; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return events.filter(QStringLiteral("login recorded")).size() == 2; }));
     for (const QString& line : events) {
         EXPECT_FALSE(line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r'))
                      || line.contains(QChar(0x1b)))
             << line.toStdString();
     }
-    EXPECT_TRUE(events.filter(QStringLiteral("login recorded")).last().contains(
-        QStringLiteral("user eve\\nstopped\\nclient disconnected 1.2.3.4:5\\r\\x1b[2J")));
+    EXPECT_TRUE(events.filter(QStringLiteral("login recorded"))
+                    .last()
+                    .contains(QStringLiteral(
+                        "user eve\\nstopped\\nclient disconnected 1.2.3.4:5\\r\\x1b[2J")));
 }
 
 TEST(EventValue, ControlCharactersAreEscaped)

@@ -48,6 +48,6 @@ protected:
     }
 
     LogDatabase db;
-    ClientService service{db.link()};
+    ClientService service {db.link()};
     int accepted = 0;  // connections the service has taken
 };

@@ -87,8 +87,8 @@ TEST(WireRecordTest, TextTravelsAsGbk)
     EXPECT_TRUE(r.Encode().contains(S + QByteArray("\xB2\xE2\xCA\xD4") + S));
 
     TSocketInfo back;
-    ASSERT_EQ(back.Decode(Join({"2", "0", "0", "null", "001", "\xD5\xCB\xCC\xD7", "null",
-                                "null", "null"})),
+    ASSERT_EQ(back.Decode(
+                  Join({"2", "0", "0", "null", "001", "\xD5\xCB\xCC\xD7", "null", "null", "null"})),
               DecodeResult::Decoded);
     EXPECT_EQ(back.AccName, QStringLiteral("账套"));
 }
@@ -100,9 +100,9 @@ TEST(WireRecordTest, TextGbkCannotHoldBecomesPlaceholders)
     EXPECT_TRUE(r.Encode().contains(S + "a?b" + S));
 
     TSocketInfo back;
-    ASSERT_EQ(back.Decode(Join({"2", "0", "0", "null", "\xB2\xE2\xCA", "a\xFF", "null",
-                                "null", "null"})),
-              DecodeResult::Decoded);
+    ASSERT_EQ(
+        back.Decode(Join({"2", "0", "0", "null", "\xB2\xE2\xCA", "a\xFF", "null", "null", "null"})),
+        DecodeResult::Decoded);
     EXPECT_EQ(back.DBName, QStringLiteral("测\uFFFD"));
     EXPECT_EQ(back.AccName, QStringLiteral("a\uFFFD"));
 }
@@ -135,9 +135,11 @@ TEST(WireRecordTest, EightSeparatorsWithoutTrailingOneDecode)
 TEST(WireRecordTest, TooFewFieldsLeaveRecordUnchanged)
 {
     const QList<QByteArray> shortTexts = {
-        "", "1", Join({"1", "0", "0", "p", "d", "a", "u"}),  // seven separators: eight fields
+        "",
+        "1",
+        Join({"1", "0", "0", "p", "d", "a", "u"}),  // seven separators: eight fields
         Join({"1", "0", "0", "p", "d", "a", "u"}) + "r1",
-        QByteArray("1\n0\n0\n0\n0\n0\n0\n0\n0\n"),           // LF alone is no separator
+        QByteArray("1\n0\n0\n0\n0\n0\n0\n0\n0\n"),  // LF alone is no separator
     };
     for (const QByteArray& text : shortTexts) {
         TSocketInfo r = Filled();
@@ -200,9 +202,15 @@ TEST(WireRecordTest, IntegersFallBackToTheirDefaults)
 TEST(WireRecordTest, MessageTypeOfReceivedText)
 {
     const QList<QPair<QByteArray, qint32>> cases = {
-        {"", -1},          {"null", -1},           {"abc", -1},
-        {"2" + S, 2},      {"2", 2},               {TSocketInfo().Encode(), 0},
-        {"-3" + S + "x", -3}, {S + "2" + S, -1},   {"1\n2", -1},
+        {"", -1},
+        {"null", -1},
+        {"abc", -1},
+        {"2" + S, 2},
+        {"2", 2},
+        {TSocketInfo().Encode(), 0},
+        {"-3" + S + "x", -3},
+        {S + "2" + S, -1},
+        {"1\n2", -1},
         {"12" + S + "1" + S, 12},
     };
     for (const auto& [text, expected] : cases)

@@ -34,10 +34,10 @@ void writeFile(const QString& path, const QByteArray& bytes, QFileDevice::Permis
     ASSERT_TRUE(QFile::setPermissions(path, rights));
 }
 
-const QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ReadUser | QFileDevice::WriteUser;
-const QFileDevice::Permissions OpenToAll =
-    OwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+const QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                           | QFileDevice::ReadUser | QFileDevice::WriteUser;
+const QFileDevice::Permissions OpenToAll
+    = OwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
 class ConfigFiles : public ::testing::Test {
 protected:
@@ -62,8 +62,10 @@ TEST_F(ConfigFiles, PathsLieInTheProgramDirectory)
         QString loginFile;
     };
     const Case cases[] = {
-        {51, true, "QMXCMC.ini"}, {1, true, "QMXSMC.ini"},
-        {51, false, "QMXCM.ini"}, {1, false, "QMXSM.ini"},
+        {51, true, "QMXCMC.ini"},
+        {1, true, "QMXSMC.ini"},
+        {51, false, "QMXCM.ini"},
+        {1, false, "QMXSM.ini"},
     };
     for (const Case& c : cases) {
         EditionCode = c.edition;
@@ -105,8 +107,8 @@ TEST_F(ConfigFiles, WrittenPortIsReadBackAndHandEditsCount)
     EXPECT_EQ(ReadServerPort(), 8000);
     EXPECT_TRUE(readAll(GetServerIniFile()).contains("[ServerInfo]\r\nServerPort=8000"));
 
-    writeFile(GetServerIniFile(), "; by hand\r\n[ServerInfo]\r\nServerPort=9001\r\n[Keep]\r\nA=1\r\n",
-              OpenToAll);
+    writeFile(GetServerIniFile(),
+              "; by hand\r\n[ServerInfo]\r\nServerPort=9001\r\n[Keep]\r\nA=1\r\n", OpenToAll);
     EXPECT_EQ(ReadServerPort(), 9001);
     ASSERT_TRUE(WriteServerPort(7000));
     EXPECT_EQ(ReadServerPort(), 7000);
@@ -119,8 +121,19 @@ TEST_F(ConfigFiles, PasswordSurvivesTheRoundTrip)
 {
     EXPECT_TRUE(ReadSAPassword().isEmpty());  // no login file yet
     const QString passwords[] = {
-        "simple", "", "密码中文", "a;b=c#d", "a,b", "@at", "100%", "\"quoted\"", "'single'",
-        " spaced ", "[LoginInfo]", "back\\slash", QString(128, QLatin1Char('x')),
+        "simple",
+        "",
+        "密码中文",
+        "a;b=c#d",
+        "a,b",
+        "@at",
+        "100%",
+        "\"quoted\"",
+        "'single'",
+        " spaced ",
+        "[LoginInfo]",
+        "back\\slash",
+        QString(128, QLatin1Char('x')),
     };
     for (const QString& password : passwords) {
         ASSERT_TRUE(WriteSAPassword(password)) << password.toStdString();

@@ -10,10 +10,10 @@ namespace {
 QString oleDb(const QString& server, const QString& db, const QString& password)
 {
     return "Provider=SQLOLEDB.1;Password=" + password
-         + ";Persist Security Info=True;User ID=sa;Initial Catalog=" + db + ";Data Source="
-         + server
-         + ";Use Procedure for Prepare=1;Auto Translate=True;Packet Size=4096;"
-           "Use Encryption for Data=False;Tag with column collation when possible=False";
+           + ";Persist Security Info=True;User ID=sa;Initial Catalog=" + db
+           + ";Data Source=" + server
+           + ";Use Procedure for Prepare=1;Auto Translate=True;Packet Size=4096;"
+             "Use Encryption for Data=False;Tag with column collation when possible=False";
 }
 
 }  // namespace
@@ -25,10 +25,7 @@ TEST(ConnectionString, ReadsTheAttributesEvenWhenAValueHoldsSemicolonsOrEquals)
         QString db;
     };
     const Case cases[] = {
-        {"secret", "QMXSMAccList"},
-        {"", "master"},
-        {"a;b", "QMXSM_001"},
-        {";;x=1;", "QMXSM_002"},
+        {"secret", "QMXSMAccList"}, {"", "master"}, {"a;b", "QMXSM_001"}, {";;x=1;", "QMXSM_002"},
         {"口令;Data", "QMXSM_中"},
     };
     for (const Case& c : cases) {

@@ -14,8 +14,8 @@ const QString kPassword = QStringLiteral("pw;1");
 QString text(const QString& server, const QString& db, const QString& password)
 {
     return "Provider=SQLOLEDB.1;Password=" + password
-         + ";Persist Security Info=True;User ID=sa;Initial Catalog=" + db + ";Data Source="
-         + server + ";Use Procedure for Prepare=1";
+           + ";Persist Security Info=True;User ID=sa;Initial Catalog=" + db
+           + ";Data Source=" + server + ";Use Procedure for Prepare=1";
 }
 
 class EmbeddedTest : public ::testing::Test {
@@ -78,13 +78,15 @@ TEST_F(EmbeddedTest, CachedEditIsAllOrNothing)
                         "(KeyID int, Name varchar(20), TxtValue varchar(50)) "
                         "insert into T_Options values (1, 'A', 'a') "
                         "insert into T_Options values (2, 'B', 'b')");
-    CachedQuery q(*connection, "T_Options", {"KeyID"}, "select KeyID, Name, TxtValue from T_Options");
+    CachedQuery q(*connection, "T_Options", {"KeyID"},
+                  "select KeyID, Name, TxtValue from T_Options");
     q.open();
     q.setValue(0, "TxtValue", "it's");
     q.setValue(1, "TxtValue", "x");
     connection->execute("update T_Options set TxtValue = 'other' where KeyID = 2");
     EXPECT_EQ(errorOf([&] { q.applyUpdates(); }), 16934);
-    EXPECT_EQ(connection->query("select TxtValue from T_Options where KeyID = 1").firstValue(), "a");
+    EXPECT_EQ(connection->query("select TxtValue from T_Options where KeyID = 1").firstValue(),
+              "a");
     q.cancelUpdates();
     q.close();
     q.open();

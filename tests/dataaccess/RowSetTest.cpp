@@ -8,9 +8,10 @@ namespace {
 
 RowSet sample()
 {
-    return RowSet({"KeyID", "Name", "TxtValue"},
-                  {{1, "AccSetName", "Books"}, {2, "StartYear", QVariant()},
-                   {3, "Rate", "12.5"}, {4, "Count", "abc"}});
+    return RowSet({"KeyID", "Name", "TxtValue"}, {{1, "AccSetName", "Books"},
+                                                  {2, "StartYear", QVariant()},
+                                                  {3, "Rate", "12.5"},
+                                                  {4, "Count", "abc"}});
 }
 
 }  // namespace

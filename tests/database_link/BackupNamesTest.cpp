@@ -9,7 +9,8 @@ using dataaccess::RowSet;
 
 namespace {
 
-const QString kNotABackup = QStringLiteral("您选择的备份文件不是有效的SQL Server数据库的备份文件。");
+const QString kNotABackup
+    = QStringLiteral("您选择的备份文件不是有效的SQL Server数据库的备份文件。");
 const QString kNoDatabase = QStringLiteral("您选择的备份文件中没有要恢复的数据库！");
 
 // Answers every query with one fixed file list.
@@ -60,8 +61,10 @@ TEST_F(BackupNamesTest, AGoodBackupGivesItsDataAndLogNames)
 
     QString data, log;
     ASSERT_TRUE(ReadBackupLogicalNames(link->AccListDB(), backup, data, log));
-    EXPECT_EQ(data, scalar("select DataLogicalName from master..sysdatabases where name='QMXSM_001'"));
-    EXPECT_EQ(log, scalar("select LogLogicalName from master..sysdatabases where name='QMXSM_001'"));
+    EXPECT_EQ(data,
+              scalar("select DataLogicalName from master..sysdatabases where name='QMXSM_001'"));
+    EXPECT_EQ(log,
+              scalar("select LogLogicalName from master..sysdatabases where name='QMXSM_001'"));
     EXPECT_FALSE(data.isEmpty());
     EXPECT_NE(data, log);
     EXPECT_TRUE(prompter.calls().isEmpty());
@@ -96,7 +99,9 @@ TEST_F(FileListTest, AListWithoutADataOrLogFileIsReportedOnce)
         {{{"Acc_log", "a.ldf", "L"}}, false, {}, {}},
         {{}, false, {}, {}},
         {{{"Log1", "", "l"}, {"Data1", "", "d"}, {"Data2", "", "D"}, {"Log2", "", "L"}},
-         true, "Data1", "Log1"},
+         true,
+         "Data1",
+         "Log1"},
     };
     for (const Case& c : cases) {
         prompter.clear();

@@ -75,7 +75,8 @@ TEST_F(LinkTest, AdminPasswordPrefersTheAccountListRowEvenWhenEmpty)
 {
     connectMaster();
     run("create database QMXSMAccList");
-    run("create table QMXSMAccList..T_Options (KeyID int, Name varchar(40), TxtValue varchar(200))");
+    run("create table QMXSMAccList..T_Options (KeyID int, Name varchar(40), TxtValue "
+        "varchar(200))");
     createAccountSet("QMXSM_001", "op1");
     createAccountSet("QMXSM_002", "op2");
     createAccountSet("QMXSM_003", "op3");
@@ -94,7 +95,8 @@ TEST_F(LinkTest, AdminPasswordErrorsReachTheCallerAndQuotesStayInsideTheCode)
 {
     connectMaster();
     run("create database QMXSMAccList");
-    run("create table QMXSMAccList..T_Options (KeyID int, Name varchar(40), TxtValue varchar(200))");
+    run("create table QMXSMAccList..T_Options (KeyID int, Name varchar(40), TxtValue "
+        "varchar(200))");
     ASSERT_TRUE(link->ConnectAccListDB(".", "QMXSMAccList", kPassword, false));
     EXPECT_THROW(link->GetAdminPassword("999"), DbError);
     EXPECT_THROW(link->GetAdminPassword("1' or '1'='1"), DbError);

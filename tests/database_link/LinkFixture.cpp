@@ -24,8 +24,8 @@ void LinkTest::TearDown()
 
 void LinkTest::connectMaster()
 {
-    ASSERT_TRUE(link->ConnectAccListDB(QStringLiteral("."), QStringLiteral("master"), kPassword,
-                                       false));
+    ASSERT_TRUE(
+        link->ConnectAccListDB(QStringLiteral("."), QStringLiteral("master"), kPassword, false));
 }
 
 void LinkTest::run(const QString& batch)
@@ -47,6 +47,7 @@ void LinkTest::createAccountSet(const QString& dbName, const QString& adminPassw
     run("create database [" + dbName + "]");
     run("create table [" + dbName + "]..T_Operator (KeyID int, [Password] varchar(20))");
     run("insert into [" + dbName + "]..T_Operator values (1, '" + adminPassword + "')");
-    run("create table [" + dbName + "]..T_Options (KeyID int, Name varchar(40), "
-        "TxtValue varchar(200))");
+    run("create table [" + dbName
+        + "]..T_Options (KeyID int, Name varchar(40), "
+          "TxtValue varchar(200))");
 }

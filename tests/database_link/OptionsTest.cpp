@@ -27,8 +27,8 @@ protected:
     // What another connection sees in the table.
     QString stored(const QString& name)
     {
-        const dataaccess::RowSet rows =
-            other->query("select TxtValue from T_Options where Name='" + name + "'");
+        const dataaccess::RowSet rows
+            = other->query("select TxtValue from T_Options where Name='" + name + "'");
         return rows.isEmpty() ? QString("<none>") : rows.fieldText(0, "TxtValue");
     }
     int rowCount() { return QueryCount(*other, "select count(*) from T_Options"); }

@@ -56,7 +56,8 @@ TEST(RestoreTemplate, IsStoredWithItsFourteenCrLfLines)
     const QString text = StoredScript("Restore.sql");
     EXPECT_EQ(text.count("\r\n"), 14);
     EXPECT_TRUE(text.startsWith("use master\r\nrestore database [##DBName]\r\n"));
-    EXPECT_TRUE(text.endsWith("modify file (name=[##LDFLogicName],NewName=[##DBName_log])\r\n\r\n"));
+    EXPECT_TRUE(
+        text.endsWith("modify file (name=[##LDFLogicName],NewName=[##DBName_log])\r\n\r\n"));
     EXPECT_FALSE(text.contains('\n' + QString("\n")));
 }
 
@@ -89,8 +90,7 @@ TEST_F(RestoreTest, RestoresUnderANewNameWithFilesAndLogicalNamesAfterIt)
     EXPECT_EQ(logicalName("QMXSM_New", "DataLogicalName"), "QMXSM_New");
     EXPECT_EQ(logicalName("QMXSM_New", "LogLogicalName"), "QMXSM_New_log");
     const QString dataFile = dataDir() + QDir::separator() + "QMXSM_New.mdf";
-    EXPECT_EQ(scalar("select FileName from master..sysdatabases where name='QMXSM_New'"),
-              dataFile);
+    EXPECT_EQ(scalar("select FileName from master..sysdatabases where name='QMXSM_New'"), dataFile);
     EXPECT_TRUE(QFileInfo::exists(dataFile));
     EXPECT_TRUE(QFileInfo::exists(dataDir() + QDir::separator() + "QMXSM_New_log.ldf"));
     EXPECT_TRUE(prompter.calls().isEmpty());
@@ -135,10 +135,10 @@ TEST(MasterDataPath, IsTheFolderBeforeTheNativeSeparatorAndMaster)
     const Case cases[] = {
         {"/srv/sql/data/master.mdf", "/srv/sql/data"},
         {"/d/master.mdf", "/d"},
-        {"/master.mdf", ""},                   // the root folder
-        {"/srv/data/MASTER.mdf", ""},          // the search keeps letter case
-        {"C:\\Data\\master.mdf", ""},          // not this system's separator
-        {"/a/masterpiece/master.mdf", "/a"},   // the first occurrence counts
+        {"/master.mdf", ""},                  // the root folder
+        {"/srv/data/MASTER.mdf", ""},         // the search keeps letter case
+        {"C:\\Data\\master.mdf", ""},         // not this system's separator
+        {"/a/masterpiece/master.mdf", "/a"},  // the first occurrence counts
     };
     for (const Case& c : cases) {
         TLinkData link(std::make_unique<MasterFileConnection>(""),

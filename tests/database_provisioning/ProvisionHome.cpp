@@ -62,8 +62,8 @@ QString ProvisionHome::dataDir() const
 QStringList ProvisionHome::databases() const
 {
     const auto session = OpenSession(dataDir(), QStringLiteral("master"));
-    const sqlengine::BatchResult result =
-        session->execute("select name from master.dbo.sysdatabases order by name");
+    const sqlengine::BatchResult result
+        = session->execute("select name from master.dbo.sysdatabases order by name");
     QStringList names;
     for (const auto& row : result.resultSets.back().rows)
         names << QString::fromStdString(std::get<std::string>(row.at(0)));

@@ -13,8 +13,8 @@ const QString WaitingText = QStringLiteral("正在为第一次运行本软件创
 const QString ConnectFailedText = QStringLiteral(
     "联接到SQL Server数据库失败，请检查SQL Server数据库是否启动，或者您输入的sa口令是否正确。");
 const QString PasswordPrompt = QStringLiteral("请输入SQL Server数据库的sa口令：");
-const QStringList SystemDatabases = {QStringLiteral("QMXSMAccList"), QStringLiteral("QMXSMPack"),
-                                     QStringLiteral("QMXSM_Sample")};
+const QStringList SystemDatabases
+    = {QStringLiteral("QMXSMAccList"), QStringLiteral("QMXSMPack"), QStringLiteral("QMXSM_Sample")};
 
 bool HasDatabases(const QStringList& have, const QStringList& wanted)
 {
@@ -54,7 +54,8 @@ TEST(Provisioning, FirstRunCreatesInstanceAndSystemDatabases)
     const QString password = ReadSAPassword();
     EXPECT_EQ(password.size(), 24);
     EXPECT_FALSE(LoginFileExposed());
-    EXPECT_TRUE(HasDatabases(h.databases(), SystemDatabases)) << h.databases().join(',').toStdString();
+    EXPECT_TRUE(HasDatabases(h.databases(), SystemDatabases))
+        << h.databases().join(',').toStdString();
     EXPECT_EQ(h.scalar(QStringLiteral("QMXSMAccList"), SampleRowCount), 1);
     EXPECT_TRUE(OnAccountList(h.link()));
     EXPECT_EQ(h.link().SAPassword(), password);
@@ -90,7 +91,8 @@ TEST(Provisioning, SecondRunOnlyReconnectsAndKeepsTheSample)
     EXPECT_EQ(ReadSAPassword(), password);
     EXPECT_EQ(QFileInfo(GetClientIniFile()).lastModified(), written);
     EXPECT_TRUE(OnAccountList(h.link()));
-    EXPECT_EQ(h.scalar(QStringLiteral("QMXSM_Sample"), QStringLiteral("select count(*) from KeepMe")), 0);
+    EXPECT_EQ(
+        h.scalar(QStringLiteral("QMXSM_Sample"), QStringLiteral("select count(*) from KeepMe")), 0);
 }
 
 TEST(Provisioning, LeftOverSampleWithoutAccountListIsRebuilt)
@@ -123,7 +125,8 @@ TEST(Provisioning, MissingSampleFileStillCreatesListAndTemplate)
     EXPECT_EQ(h.prompter().callsOf(PromptKind::Info).value(0).caption, QStringLiteral("提示"));
     const QStringList databases = h.databases();
     EXPECT_FALSE(databases.contains(QStringLiteral("QMXSM_Sample"), Qt::CaseInsensitive));
-    EXPECT_TRUE(HasDatabases(databases, {QStringLiteral("QMXSMAccList"), QStringLiteral("QMXSMPack")}));
+    EXPECT_TRUE(
+        HasDatabases(databases, {QStringLiteral("QMXSMAccList"), QStringLiteral("QMXSMPack")}));
     EXPECT_EQ(h.scalar(QStringLiteral("QMXSMAccList"), SampleRowCount), 1);
 }
 
@@ -135,7 +138,8 @@ TEST(Provisioning, MissingSystemBackupFails)
     };
     const Case cases[] = {
         {QStringLiteral("QMXSMAccList.mdk"),
-         QStringLiteral("您的安装目录下缺少文件：\"QMXSMAccList.mdk\"，请重新安装后再运行本软件。")},
+         QStringLiteral(
+             "您的安装目录下缺少文件：\"QMXSMAccList.mdk\"，请重新安装后再运行本软件。")},
         {QStringLiteral("QMXSMPack.mdk"),
          QStringLiteral("您的安装目录下缺少文件：\"QMXSMPack.mdk\"，请重新安装后再运行本软件。")},
     };
@@ -196,8 +200,11 @@ TEST(Provisioning, ServerMissingOrStoppedIsExplained)
         QString opening;
     };
     const Case cases[] = {
-        {false, false, QStringLiteral("本机尚未安装微软SQL Server 2000或其免费版本MSDE 2000数据库系统，\r\n请从蓝鹊公司网站")},
-        {true, false, QStringLiteral("　　您在安装微软SQL Server 2000或其免费版本MSDE 2000数据库系\r\n统后")},
+        {false, false,
+         QStringLiteral("本机尚未安装微软SQL Server 2000或其免费版本MSDE "
+                        "2000数据库系统，\r\n请从蓝鹊公司网站")},
+        {true, false,
+         QStringLiteral("　　您在安装微软SQL Server 2000或其免费版本MSDE 2000数据库系\r\n统后")},
     };
     for (const Case& c : cases) {
         ProvisionHome h;

@@ -6,7 +6,8 @@
 
 namespace {
 
-const QString PackMarker = QStringLiteral("select count(*) from sysobjects where name='UpgradeMarker'");
+const QString PackMarker
+    = QStringLiteral("select count(*) from sysobjects where name='UpgradeMarker'");
 
 // A provisioned home whose account list records exactly the given template versions, with a
 // marker table in the template that a restore would remove.
@@ -20,11 +21,12 @@ public:
         execute(QStringLiteral("QMXSMAccList"), QStringLiteral("delete from DBVersion"));
         int key = 1;
         for (const QString& version : versions)
-            execute(QStringLiteral("QMXSMAccList"),
-                    QStringLiteral("insert into DBVersion(KeyID,Version,ReleaseDate) values(%1,'%2',"
-                                   "getdate())")
-                        .arg(key++)
-                        .arg(version));
+            execute(
+                QStringLiteral("QMXSMAccList"),
+                QStringLiteral("insert into DBVersion(KeyID,Version,ReleaseDate) values(%1,'%2',"
+                               "getdate())")
+                    .arg(key++)
+                    .arg(version));
         prompter().clear();
     }
     bool templateRestored() const { return scalar(QStringLiteral("QMXSMPack"), PackMarker) == 0; }
@@ -44,7 +46,7 @@ TEST(PackVersion, HighestPkvRowOrTheDefault)
         {{QStringLiteral("PKV120101"), QStringLiteral("PKV130601"), QStringLiteral("ZZZ")},
          QStringLiteral("PKV130601")},
     };
-    UpgradeHome h{QStringList{}};
+    UpgradeHome h {QStringList {}};
     for (const Case& c : cases) {
         h.execute(QStringLiteral("QMXSMAccList"), QStringLiteral("delete from DBVersion"));
         int key = 1;
@@ -60,7 +62,7 @@ TEST(PackVersion, HighestPkvRowOrTheDefault)
 
 TEST(PackUpgrade, OlderTemplateIsRestoredAndRecorded)
 {
-    UpgradeHome h(QStringList{QStringLiteral("PKV130601")});
+    UpgradeHome h(QStringList {QStringLiteral("PKV130601")});
 
     UpgradePackDatabase(h.link());
 
@@ -83,10 +85,11 @@ TEST(PackUpgrade, CurrentOrNewerTemplateIsLeftAlone)
 {
     for (const QString& version : {QStringLiteral("PKV140101"), QStringLiteral("PKV150101")}) {
         SCOPED_TRACE(version.toStdString());
-        UpgradeHome h(QStringList{version});
+        UpgradeHome h(QStringList {version});
         UpgradePackDatabase(h.link());
         EXPECT_FALSE(h.templateRestored());
-        EXPECT_EQ(h.scalar(QStringLiteral("QMXSMAccList"), QStringLiteral("select count(*) from DBVersion")),
+        EXPECT_EQ(h.scalar(QStringLiteral("QMXSMAccList"),
+                           QStringLiteral("select count(*) from DBVersion")),
                   1);
         EXPECT_TRUE(h.prompter().calls().isEmpty());
     }
@@ -94,13 +97,13 @@ TEST(PackUpgrade, CurrentOrNewerTemplateIsLeftAlone)
 
 TEST(PackUpgrade, MissingTemplateBackupIsReported)
 {
-    UpgradeHome h(QStringList{QStringLiteral("PKV130601")});
+    UpgradeHome h(QStringList {QStringLiteral("PKV130601")});
     ASSERT_TRUE(QFile::remove(h.home().file(QStringLiteral("QMXSMPack.mdk"))));
 
     UpgradePackDatabase(h.link());
 
     EXPECT_EQ(h.prompter().texts(),
-              QStringList{QStringLiteral(
+              QStringList {QStringLiteral(
                   "您的安装目录下缺少文件：\"QMXSMPack.mdk\"，请重新安装后再运行本软件。")});
     EXPECT_FALSE(h.templateRestored());
     EXPECT_EQ(GetPackVersion(h.link()), QStringLiteral("PKV130601"));

@@ -80,8 +80,8 @@ TEST_F(ProgramDirTest, DanglingLinkIsRemoved)
 struct NumberedCase {
     const char* name;
     QString fileName;
-    QStringList blocked;   // names under Temp that cannot be removed
-    QString deletable;     // a removable file under Temp, or empty
+    QStringList blocked;  // names under Temp that cannot be removed
+    QString deletable;    // a removable file under Temp, or empty
     QString expected;
 };
 
@@ -105,14 +105,13 @@ TEST_P(UniqueTempNameTest, TakesFirstFreeNumberedName)
 INSTANTIATE_TEST_SUITE_P(
     Cases, UniqueTempNameTest,
     ::testing::Values(
-        NumberedCase{"OneDot", "#rk$cw&backup.tmp", {"#rk$cw&backup.tmp"}, "",
-                     "#rk$cw&backup1.tmp"},
-        NumberedCase{"SplitAtFirstDot", "a.b.tmp", {"a.b.tmp"}, "", "a1.b.tmp"},
-        NumberedCase{"NoDot", "data", {"data"}, "", "data1"},
-        NumberedCase{"LeadingDot", ".tmp", {".tmp"}, "", "1.tmp"},
-        NumberedCase{"SkipsBlockedNumbers", "x.tmp", {"x.tmp", "x1.tmp", "x2.tmp"}, "",
-                     "x3.tmp"},
-        NumberedCase{"DeletableNumberedNameTaken", "x.tmp", {"x.tmp"}, "x1.tmp", "x1.tmp"}),
+        NumberedCase {
+            "OneDot", "#rk$cw&backup.tmp", {"#rk$cw&backup.tmp"}, "", "#rk$cw&backup1.tmp"},
+        NumberedCase {"SplitAtFirstDot", "a.b.tmp", {"a.b.tmp"}, "", "a1.b.tmp"},
+        NumberedCase {"NoDot", "data", {"data"}, "", "data1"},
+        NumberedCase {"LeadingDot", ".tmp", {".tmp"}, "", "1.tmp"},
+        NumberedCase {"SkipsBlockedNumbers", "x.tmp", {"x.tmp", "x1.tmp", "x2.tmp"}, "", "x3.tmp"},
+        NumberedCase {"DeletableNumberedNameTaken", "x.tmp", {"x.tmp"}, "x1.tmp", "x1.tmp"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramDirTest, WithoutTempFolderTheBareNameIsUsed)
@@ -124,7 +123,8 @@ TEST_F(ProgramDirTest, WithoutTempFolderTheBareNameIsUsed)
 TEST(DateOnlyTest, KeepsTheDateDropsTheTime)
 {
     const QDate day(2024, 2, 29);
-    for (const QTime t : {QTime(0, 0), QTime(0, 0, 0, 1), QTime(12, 30, 15), QTime(23, 59, 59, 999)}) {
+    for (const QTime t :
+         {QTime(0, 0), QTime(0, 0, 0, 1), QTime(12, 30, 15), QTime(23, 59, 59, 999)}) {
         const QDateTime result = DateOnly(QDateTime(day, t));
         EXPECT_EQ(result.date(), day);
         EXPECT_EQ(result.time(), QTime(0, 0));

@@ -23,16 +23,16 @@ TEST_P(SqlQuoteTest, QuotesValuesAndNames)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SqlQuoteTest,
     ::testing::Values(
-        QuoteCase{"Plain", "001", "001", "'001'", "001", "[001]"},
-        QuoteCase{"Empty", "", "", "''", "", "[]"},
-        QuoteCase{"Apostrophes", "a'b''", "a''b''''", "'a''b'''''", "a'b''", "[a'b'']"},
-        QuoteCase{"Brackets", "a]b[c]]", "a]b[c]]", "'a]b[c]]'", "a]]b[c]]]]", "[a]]b[c]]]]]"},
-        QuoteCase{"Injection", "x'; drop database A --", "x''; drop database A --",
-                  "'x''; drop database A --'", "x'; drop database A --",
-                  "[x'; drop database A --]"},
-        QuoteCase{"Chinese", QStringLiteral("账套'一"), QStringLiteral("账套''一"),
-                  QStringLiteral("'账套''一'"), QStringLiteral("账套'一"),
-                  QStringLiteral("[账套'一]")}),
+        QuoteCase {"Plain", "001", "001", "'001'", "001", "[001]"},
+        QuoteCase {"Empty", "", "", "''", "", "[]"},
+        QuoteCase {"Apostrophes", "a'b''", "a''b''''", "'a''b'''''", "a'b''", "[a'b'']"},
+        QuoteCase {"Brackets", "a]b[c]]", "a]b[c]]", "'a]b[c]]'", "a]]b[c]]]]", "[a]]b[c]]]]]"},
+        QuoteCase {"Injection", "x'; drop database A --", "x''; drop database A --",
+                   "'x''; drop database A --'", "x'; drop database A --",
+                   "[x'; drop database A --]"},
+        QuoteCase {"Chinese", QStringLiteral("账套'一"), QStringLiteral("账套''一"),
+                   QStringLiteral("'账套''一'"), QStringLiteral("账套'一"),
+                   QStringLiteral("[账套'一]")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

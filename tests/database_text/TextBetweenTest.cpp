@@ -23,20 +23,20 @@ const QString kStored = QStringLiteral(
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextBetweenTest,
     ::testing::Values(
-        BetweenCase{"FirstSection", kStored, "--PrivA", "--PrivB", "\r\nselect 1\r\n"},
-        BetweenCase{"LaterSection", kStored, "--SubjectA", "--SubjectB",
-                    "\r\nselect 2\r\nselect 3\r\n"},
+        BetweenCase {"FirstSection", kStored, "--PrivA", "--PrivB", "\r\nselect 1\r\n"},
+        BetweenCase {"LaterSection", kStored, "--SubjectA", "--SubjectB",
+                     "\r\nselect 2\r\nselect 3\r\n"},
         // Both markers are searched from the start, so an earlier end marker wins.
-        BetweenCase{"EndBeforeStart", "--B\r\nx\r\n--A\r\ny\r\n--B\r\n", "--A", "--B", ""},
-        BetweenCase{"StartInsideLongerLine", "--SubjectAB\r\nx\r\n--SubjectB\r\n", "--SubjectA",
-                    "--SubjectB", "B\r\nx\r\n"},
-        BetweenCase{"MissingStart", kStored, "--ReportE", "--PrivB", ""},
-        BetweenCase{"MissingEnd", kStored, "--PrivA", "--ReportF", ""},
-        BetweenCase{"AdjacentMarkers", "--A--B", "--A", "--B", ""},
-        BetweenCase{"MarkerCaseMatters", kStored, "--priva", "--PrivB", ""},
-        BetweenCase{"EmptyText", "", "--A", "--B", ""},
-        BetweenCase{"EmptyStartGivesText", kStored, "", "--PrivB", kStored},
-        BetweenCase{"EmptyEndGivesText", kStored, "--PrivA", "", kStored}),
+        BetweenCase {"EndBeforeStart", "--B\r\nx\r\n--A\r\ny\r\n--B\r\n", "--A", "--B", ""},
+        BetweenCase {"StartInsideLongerLine", "--SubjectAB\r\nx\r\n--SubjectB\r\n", "--SubjectA",
+                     "--SubjectB", "B\r\nx\r\n"},
+        BetweenCase {"MissingStart", kStored, "--ReportE", "--PrivB", ""},
+        BetweenCase {"MissingEnd", kStored, "--PrivA", "--ReportF", ""},
+        BetweenCase {"AdjacentMarkers", "--A--B", "--A", "--B", ""},
+        BetweenCase {"MarkerCaseMatters", kStored, "--priva", "--PrivB", ""},
+        BetweenCase {"EmptyText", "", "--A", "--B", ""},
+        BetweenCase {"EmptyStartGivesText", kStored, "", "--PrivB", kStored},
+        BetweenCase {"EmptyEndGivesText", kStored, "--PrivA", "", kStored}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

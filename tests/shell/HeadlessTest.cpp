@@ -26,24 +26,24 @@ constexpr int kStartTimeoutMs = 60000;
 bool WaitForLine(QProcess& program, QByteArray& seen, const QByteArray& prefix)
 {
     return WaitUntil(
-        [&] {
-            seen += program.readAllStandardOutput();
-            for (const QByteArray& line : seen.split('\n')) {
-                if (line.startsWith(prefix))
-                    return true;
-            }
-            return program.state() == QProcess::NotRunning;
-        },
-        kStartTimeoutMs)
-        && seen.contains(prefix);
+               [&] {
+                   seen += program.readAllStandardOutput();
+                   for (const QByteArray& line : seen.split('\n')) {
+                       if (line.startsWith(prefix))
+                           return true;
+                   }
+                   return program.state() == QProcess::NotRunning;
+               },
+               kStartTimeoutMs)
+           && seen.contains(prefix);
 }
 
 qint64 LogRows(const QString& home, const QString& password, const QString& where)
 {
-    const auto session = sqlengine::Session::open(
-        (home + QStringLiteral("/Data")).toStdString(), "sa", password.toStdString(), "QMXSMAccList");
-    const auto result =
-        session->execute(("select count(*) from T_ClientLog where " + where).toStdString());
+    const auto session = sqlengine::Session::open((home + QStringLiteral("/Data")).toStdString(),
+                                                  "sa", password.toStdString(), "QMXSMAccList");
+    const auto result
+        = session->execute(("select count(*) from T_ClientLog where " + where).toStdString());
     return std::get<std::int64_t>(result.resultSets.back().rows.at(0).at(0));
 }
 
@@ -155,15 +155,15 @@ class StopSignal : public ::testing::TestWithParam<StopCase> {};
 bool WaitForListener(QProcess& program, quint16 port)
 {
     return WaitUntil(
-        [&] {
-            if (program.state() == QProcess::NotRunning)
-                return true;
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, port);
-            return probe.waitForConnected(200);
-        },
-        kStartTimeoutMs)
-        && program.state() == QProcess::Running;
+               [&] {
+                   if (program.state() == QProcess::NotRunning)
+                       return true;
+                   QTcpSocket probe;
+                   probe.connectToHost(QHostAddress::LocalHost, port);
+                   return probe.waitForConnected(200);
+               },
+               kStartTimeoutMs)
+           && program.state() == QProcess::Running;
 }
 
 }  // namespace
@@ -199,8 +199,9 @@ TEST_P(StopSignal, ClosesTheOpenRowsAndEndsCleanly)
     TSocketInfo login;
     login.DBName = QStringLiteral("Sample");
     client.login(login);
-    ASSERT_TRUE(WaitUntil([&] { return LogRows(home.path(), password, QStringLiteral("Closed=0")) == 1; },
-                          kStartTimeoutMs));
+    ASSERT_TRUE(
+        WaitUntil([&] { return LogRows(home.path(), password, QStringLiteral("Closed=0")) == 1; },
+                  kStartTimeoutMs));
 
     ::kill(pid_t(program.processId()), c.signal);
     ASSERT_TRUE(program.waitForFinished(kStartTimeoutMs));
@@ -212,9 +213,9 @@ TEST_P(StopSignal, ClosesTheOpenRowsAndEndsCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, StopSignal,
-                         ::testing::Values(StopCase{"HeadlessHangup", false, SIGHUP},
-                                           StopCase{"WindowTerm", true, SIGTERM},
-                                           StopCase{"WindowInterrupt", true, SIGINT}),
+                         ::testing::Values(StopCase {"HeadlessHangup", false, SIGHUP},
+                                           StopCase {"WindowTerm", true, SIGTERM},
+                                           StopCase {"WindowInterrupt", true, SIGINT}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
@@ -258,8 +259,10 @@ TEST(SingleCopy, OfTwoStartedTogetherOnOneDirectoryExactlyOneRuns)
     QProcess& ended = first.state() == QProcess::NotRunning ? first : second;
     QProcess& running = &ended == &first ? second : first;
     EXPECT_EQ(ended.exitCode(), 1);
-    EXPECT_TRUE(ended.readAllStandardError().contains("another copy of QMXCWSrv runs on the program "
-                                                      "directory " + home.path().toUtf8()));
+    EXPECT_TRUE(
+        ended.readAllStandardError().contains("another copy of QMXCWSrv runs on the program "
+                                              "directory "
+                                              + home.path().toUtf8()));
     EXPECT_EQ(running.state(), QProcess::Running);
     Stop(running);
 }

@@ -119,13 +119,15 @@ TEST_F(MainForm, StateDisplayFollowsTheService)
 
     Trigger(form, "StartAction");
     EXPECT_EQ(TextOf(form, "lbState"), QStringLiteral("已启动"));
-    EXPECT_EQ(Child<QLabel>(form, "lbState")->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    EXPECT_EQ(Child<QLabel>(form, "lbState")->palette().color(QPalette::WindowText),
+              QColor(0, 128, 0));
     EXPECT_EQ(TextOf(form, "btnState"), QStringLiteral("停止(&R)"));
     EXPECT_EQ(form.TrayPictureIndex(), 0);
 
     Trigger(form, "PauseAction");
     EXPECT_EQ(TextOf(form, "lbState"), QStringLiteral("停止"));
-    EXPECT_EQ(Child<QLabel>(form, "lbState")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(Child<QLabel>(form, "lbState")->palette().color(QPalette::WindowText),
+              QColor(255, 0, 0));
     EXPECT_EQ(TextOf(form, "btnState"), QStringLiteral("启动(&R)"));
     EXPECT_EQ(form.TrayPictureIndex(), 1);
 }
@@ -142,8 +144,8 @@ TEST_F(MainForm, ManagerAndPortChangeAreRefusedWhileStarted)
 
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(home.prompter().texts(),
-              (QStringList{QStringLiteral("请先停止服务后，再执行\"账套管理\"。"),
-                           QStringLiteral("请先停止服务后，再执行\"更改端口号\"。")}));
+              (QStringList {QStringLiteral("请先停止服务后，再执行\"账套管理\"。"),
+                            QStringLiteral("请先停止服务后，再执行\"更改端口号\"。")}));
 
     Trigger(form, "PauseAction");
     Click(form, "btnAccManage");

@@ -39,8 +39,8 @@ TEST(PortDialog, AcceptsWholeNumbersFromOneTo65535)
             EXPECT_EQ(dialog.NewPort, c.text.toInt());
             EXPECT_TRUE(home.prompter().calls().isEmpty());
         } else {
-            EXPECT_EQ(home.prompter().texts(), QStringList{c.message});
-            EXPECT_EQ(home.prompter().captions(), QStringList{QStringLiteral("提示")});
+            EXPECT_EQ(home.prompter().texts(), QStringList {c.message});
+            EXPECT_EQ(home.prompter().captions(), QStringList {QStringLiteral("提示")});
         }
     }
 }
@@ -68,6 +68,7 @@ TEST(SQLVersionMessage, ByCodeWithTheSP4Hint)
         EXPECT_EQ(SQLVersionMessage(c.code, c.text, dataaccess::Backend::Odbc), c.expected);
     }
     EXPECT_TRUE(SQLVersionMessage(11, QStringLiteral("11.0"), dataaccess::Backend::Odbc).isEmpty());
-    EXPECT_TRUE(SQLVersionMessage(0, QStringLiteral("Embedded SQL engine"), dataaccess::Backend::Embedded)
-                    .endsWith(QStringLiteral("Embedded SQL engine")));
+    EXPECT_TRUE(
+        SQLVersionMessage(0, QStringLiteral("Embedded SQL engine"), dataaccess::Backend::Embedded)
+            .endsWith(QStringLiteral("Embedded SQL engine")));
 }

@@ -40,9 +40,9 @@ protected:
     ProvisionHome home;
     FakeProbe probe;
     SqlServerProbe* previousProbe = nullptr;
-    ClientService service{ClientLink{[]() -> dataaccess::Connection* { return nullptr; },
-                                     [] { return QString(); }}};
-    TServerSequencer sequencer{home.link(), service};
+    ClientService service {
+        ClientLink {[]() -> dataaccess::Connection* { return nullptr; }, [] { return QString(); }}};
+    TServerSequencer sequencer {home.link(), service};
     int provisioned = 0;
     int upgraded = 0;
     bool provisionResult = true;
@@ -164,8 +164,9 @@ TEST_F(SequencerFixture, StateButtonNeedsARunningServerInBothDirections)
     probe.isRunning = false;
     sequencer.ToggleService();
     EXPECT_TRUE(service.IsListening());
-    EXPECT_EQ(home.prompter().texts(),
-              QStringList(2, QStringLiteral("微软SQL Server数据库系统尚未启动，不能启动本服务器。")));
+    EXPECT_EQ(
+        home.prompter().texts(),
+        QStringList(2, QStringLiteral("微软SQL Server数据库系统尚未启动，不能启动本服务器。")));
 }
 
 TEST_F(SequencerFixture, ChangedPortIsStoredForTheNextStart)

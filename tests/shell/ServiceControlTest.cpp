@@ -15,8 +15,8 @@
 namespace {
 
 const QString OpenRows = QStringLiteral("select count(*) from T_ClientLog where Closed=0");
-const QString ClosedRows =
-    QStringLiteral("select count(*) from T_ClientLog where Closed=1 and LogoutTime is not null");
+const QString ClosedRows
+    = QStringLiteral("select count(*) from T_ClientLog where Closed=1 and LogoutTime is not null");
 
 // The main window over provisioned system databases, its timer held still.
 class ServiceControl : public ::testing::Test {
@@ -92,7 +92,7 @@ TEST_F(ServiceControl, StoppingWithActiveClientsAsksAndNoKeepsEverything)
     home.prompter().queue(Answer::No);
     Trigger(*form, "PauseAction");
     EXPECT_EQ(home.prompter().texts(),
-              QStringList{QStringLiteral("当前服务器共有1活动连接，是否断开所有连接？")});
+              QStringList {QStringLiteral("当前服务器共有1活动连接，是否断开所有连接？")});
     EXPECT_TRUE(form->Service().IsListening());
     EXPECT_EQ(form->Service().ActiveCount(), 1);
     EXPECT_EQ(Count(OpenRows), 1);
@@ -111,9 +111,9 @@ TEST_F(ServiceControl, ClosingIsRefusedWhileClientsAreActive)
     auto client = LoggedInClient();
 
     EXPECT_FALSE(form->FormClose());
-    EXPECT_EQ(home.prompter().texts(),
-              QStringList{QStringLiteral(
-                  "当前服务器共有1个活动连接，请先断开所有用户连接后再退出。")});
+    EXPECT_EQ(
+        home.prompter().texts(),
+        QStringList {QStringLiteral("当前服务器共有1个活动连接，请先断开所有用户连接后再退出。")});
     EXPECT_TRUE(form->Service().IsListening());
 }
 
@@ -146,7 +146,8 @@ TEST_F(ServiceControl, ConnectionsWithoutLoginDoNotHoldTheExit)
 
     home.prompter().queue(Answer::Yes);
     EXPECT_TRUE(form->FormClose());
-    EXPECT_EQ(home.prompter().texts(), QStringList{QStringLiteral("确定退出《蓝鹊财贸服务器》吗？")});
+    EXPECT_EQ(home.prompter().texts(),
+              QStringList {QStringLiteral("确定退出《蓝鹊财贸服务器》吗？")});
     EXPECT_FALSE(form->Service().IsListening());
     EXPECT_EQ(form->Service().ConnectionCount(), 0);
 }

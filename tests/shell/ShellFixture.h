@@ -12,8 +12,7 @@
 quint16 FreePort();
 
 // The child of `form` with this object name; a test failure when it has none.
-template <typename T>
-T* Child(const QObject& form, const char* name)
+template <typename T> T* Child(const QObject& form, const char* name)
 {
     T* child = form.findChild<T*>(QLatin1String(name));
     EXPECT_NE(child, nullptr) << "no child " << name;

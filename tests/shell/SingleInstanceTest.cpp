@@ -93,7 +93,7 @@ TEST(PrivateFiles, FolderLeftOpenByAnEarlierRunIsTightened)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                    | QFileDevice::ReadOther;
+                      | QFileDevice::ReadOther;
     ASSERT_TRUE(file.setPermissions(open));
     ASSERT_TRUE(QFile::setPermissions(data, open | QFileDevice::ExeOwner | QFileDevice::ExeOther));
 

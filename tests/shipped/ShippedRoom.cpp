@@ -17,7 +17,8 @@ const char* const kPassword = "Room#2024";
 QString FillPlaceholders(QString text, const Placeholders& values)
 {
     for (const auto& [name, value] : values)
-        text.replace(QString::fromStdString(name), QString::fromStdString(value), Qt::CaseInsensitive);
+        text.replace(QString::fromStdString(name), QString::fromStdString(value),
+                     Qt::CaseInsensitive);
     return text;
 }
 
@@ -34,8 +35,10 @@ std::string LibrarySection(const std::string& startMarker, const std::string& en
     const QString library = StoredScript(QStringLiteral("NewAccSet.sql"));
     if (library.isEmpty())
         throw std::runtime_error("the script library is not compiled in");
-    const QString start = QStringLiteral("\r\n") + QString::fromStdString(startMarker) + QStringLiteral("\r\n");
-    const QString end = QStringLiteral("\r\n") + QString::fromStdString(endMarker) + QStringLiteral("\r\n");
+    const QString start
+        = QStringLiteral("\r\n") + QString::fromStdString(startMarker) + QStringLiteral("\r\n");
+    const QString end
+        = QStringLiteral("\r\n") + QString::fromStdString(endMarker) + QStringLiteral("\r\n");
     const qsizetype from = library.indexOf(start);
     const qsizetype to = library.indexOf(end);
     if (from < 0 || to < from)
@@ -141,8 +144,8 @@ std::string ShippedRoom::dataFile(const std::string& name) const
 
 void ShippedRoom::restoreAsItself(const std::string& mdkName, const std::string& database)
 {
-    run("restore database [" + database + "] from disk = '" + ShippedFile(mdkName) + "' with move '" + database
-        + "' to '" + dataFile(database + ".mdf") + "', move '" + database + "_log' to '"
+    run("restore database [" + database + "] from disk = '" + ShippedFile(mdkName) + "' with move '"
+        + database + "' to '" + dataFile(database + ".mdf") + "', move '" + database + "_log' to '"
         + dataFile(database + "_log.ldf") + "', replace");
 }
 

@@ -9,16 +9,18 @@ namespace {
 
 class DatabaseTest : public EngineTest {};
 
-TEST_F(DatabaseTest, OpeningChecksLoginAndDatabase) {
+TEST_F(DatabaseTest, OpeningChecksLoginAndDatabase)
+{
     EXPECT_EQ(session->currentDatabase(), "master");
-    auto numberOf = [&](const std::string& login, const std::string& password, const std::string& db) {
-        try {
-            Session::open(dir + "/data", login, password, db);
-        } catch (const SqlError& e) {
-            return e.number();
-        }
-        return 0;
-    };
+    auto numberOf
+        = [&](const std::string& login, const std::string& password, const std::string& db) {
+              try {
+                  Session::open(dir + "/data", login, password, db);
+              } catch (const SqlError& e) {
+                  return e.number();
+              }
+              return 0;
+          };
     EXPECT_EQ(numberOf("sa", "wrong", ""), 18456);
     EXPECT_EQ(numberOf("bob", kPassword, ""), 18456);
     EXPECT_EQ(numberOf("sa", kPassword, "NoSuchDb"), 4060);
@@ -26,7 +28,8 @@ TEST_F(DatabaseTest, OpeningChecksLoginAndDatabase) {
     EXPECT_THROW(Session::open(dir + "/nothing", "sa", kPassword, ""), SqlError);
 }
 
-TEST_F(DatabaseTest, UseSwitchesTheCurrentDatabase) {
+TEST_F(DatabaseTest, UseSwitchesTheCurrentDatabase)
+{
     run("create database QMXSMAccList");
     EXPECT_EQ(errorOf("use NoSuchDb"), 911);
     run("use qmxsmacclist create table T (a int) insert into T values (1)");
@@ -34,26 +37,34 @@ TEST_F(DatabaseTest, UseSwitchesTheCurrentDatabase) {
     EXPECT_EQ(scalar("use master select count(*) from QMXSMAccList.dbo.T"), "1");
     EXPECT_EQ(session->currentDatabase(), "master");
     EXPECT_EQ(errorOf("select * from T"), 208);
-    EXPECT_EQ(scalar(" select count(*) from master.dbo.sysdatabases  where name = N'qmxsmacclist'"), "1");
-    EXPECT_EQ(scalar(" select [FileName] from master..sysdatabases  where Name='master'"), dir + "/data/master.mdf");
+    EXPECT_EQ(scalar(" select count(*) from master.dbo.sysdatabases  where name = N'qmxsmacclist'"),
+              "1");
+    EXPECT_EQ(scalar(" select [FileName] from master..sysdatabases  where Name='master'"),
+              dir + "/data/master.mdf");
     EXPECT_EQ(errorOf("select * from NoSuchDb..T"), 911);
 }
 
-TEST_F(DatabaseTest, ManyDatabasesInTurnStayReachable) {
+TEST_F(DatabaseTest, ManyDatabasesInTurnStayReachable)
+{
     for (int i = 0; i < 14; ++i) {
         std::string name = "QMXSM_" + std::to_string(100 + i);
-        run("create database " + name + " create table [" + name + "]..T_Operator (KeyID int, [Password] varchar(20))"
-            " insert into [" + name + "]..T_Operator values (1, 'pw" + std::to_string(i) + "')");
+        run("create database " + name + " create table [" + name
+            + "]..T_Operator (KeyID int, [Password] varchar(20))"
+              " insert into ["
+            + name + "]..T_Operator values (1, 'pw" + std::to_string(i) + "')");
     }
     for (int round = 0; round < 2; ++round)
         for (int i = 0; i < 14; ++i)
-            EXPECT_EQ(scalar("select [Password] from [QMXSM_" + std::to_string(100 + i) + "]..T_Operator where KeyID=1"),
+            EXPECT_EQ(scalar("select [Password] from [QMXSM_" + std::to_string(100 + i)
+                             + "]..T_Operator where KeyID=1"),
                       "pw" + std::to_string(i));
 }
 
-TEST_F(DatabaseTest, RestoreTemplateMovesAndRenamesLogicalFiles) {
+TEST_F(DatabaseTest, RestoreTemplateMovesAndRenamesLogicalFiles)
+{
     run("create database QMXSMAccList create database QMXSM_001");
-    run("create table QMXSM_001..T_Operator (KeyID int, Password varchar(20)) insert into QMXSM_001..T_Operator values (1, 'x')");
+    run("create table QMXSM_001..T_Operator (KeyID int, Password varchar(20)) insert into "
+        "QMXSM_001..T_Operator values (1, 'x')");
     std::string backup = dir + "/b1.bak";
     run("backup database [QMXSM_001] to disk ='" + backup + "'");
     BatchResult list = run(" restore FileListOnly from disk = '" + backup + "'");
@@ -67,22 +78,27 @@ TEST_F(DatabaseTest, RestoreTemplateMovesAndRenamesLogicalFiles) {
     EXPECT_EQ(cellText(files.rows[1][2]), "L");
 
     std::string data = dir + "/data";
-    std::string script =
-        "use master\r\n"
-        "restore database [QMXSM_002]\r\n"
-        "from disk = '" + backup + "'\r\n"
-        "with move 'QMXSM_001' to '" + data + "/QMXSM_002.mdf',\r\n"
-        "     move 'QMXSM_001_log' to '" + data + "/QMXSM_002_log.ldf', Replace\r\n"
-        "\r\n"
-        "use master\r\n"
-        "alter Database [QMXSM_002]\r\n"
-        "modify file (name=[QMXSM_001],NewName=[QMXSM_002])\r\n"
-        "\r\n"
-        "use master\r\n"
-        "alter Database [QMXSM_002]\r\n"
-        "modify file (name=[QMXSM_001_log],NewName=[QMXSM_002_log])\r\n"
-        "\r\n"
-        "use QMXSMAccList   \r\n";
+    std::string script = "use master\r\n"
+                         "restore database [QMXSM_002]\r\n"
+                         "from disk = '"
+                         + backup
+                         + "'\r\n"
+                           "with move 'QMXSM_001' to '"
+                         + data
+                         + "/QMXSM_002.mdf',\r\n"
+                           "     move 'QMXSM_001_log' to '"
+                         + data
+                         + "/QMXSM_002_log.ldf', Replace\r\n"
+                           "\r\n"
+                           "use master\r\n"
+                           "alter Database [QMXSM_002]\r\n"
+                           "modify file (name=[QMXSM_001],NewName=[QMXSM_002])\r\n"
+                           "\r\n"
+                           "use master\r\n"
+                           "alter Database [QMXSM_002]\r\n"
+                           "modify file (name=[QMXSM_001_log],NewName=[QMXSM_002_log])\r\n"
+                           "\r\n"
+                           "use QMXSMAccList   \r\n";
     run(script);
     EXPECT_EQ(session->currentDatabase(), "QMXSMAccList");
     EXPECT_EQ(scalar("select [Password] from [QMXSM_002]..T_Operator where KeyID=1"), "x");
@@ -97,22 +113,27 @@ TEST_F(DatabaseTest, RestoreTemplateMovesAndRenamesLogicalFiles) {
     EXPECT_EQ(errorOf("restore database [QMXSM_002] from disk = '" + back + "'"), 3154);
 }
 
-TEST_F(DatabaseTest, DatabaseInUseCannotBeDroppedOrReplaced) {
+TEST_F(DatabaseTest, DatabaseInUseCannotBeDroppedOrReplaced)
+{
     run("create database QMXSM_001");
     std::string backup = dir + "/b.bak";
     run("backup database QMXSM_001 to disk = '" + backup + "'");
     auto other = openSession("QMXSM_001");
-    EXPECT_NE(errorOf(" if exists (select name from master.dbo.sysdatabases  where name='QMXSM_001') drop database [QMXSM_001]"), 0);
+    EXPECT_NE(errorOf(" if exists (select name from master.dbo.sysdatabases  where "
+                      "name='QMXSM_001') drop database [QMXSM_001]"),
+              0);
     EXPECT_NE(errorOf("restore database [QMXSM_001] from disk = '" + backup + "' with Replace"), 0);
     EXPECT_EQ(other->execute("select count(*) from sysobjects").resultSets.size(), 1u);
     EXPECT_THROW(other->execute("drop database QMXSM_001"), SqlError);
     other.reset();
-    run(" if exists (select name from master.dbo.sysdatabases  where name='QMXSM_001') drop database [QMXSM_001]");
+    run(" if exists (select name from master.dbo.sysdatabases  where name='QMXSM_001') drop "
+        "database [QMXSM_001]");
     EXPECT_EQ(scalar("select count(*) from master..sysdatabases where name='QMXSM_001'"), "0");
     EXPECT_EQ(errorOf("drop database QMXSM_001"), 3701);
 }
 
-TEST_F(DatabaseTest, SessionsSeeEachOthersCommittedRows) {
+TEST_F(DatabaseTest, SessionsSeeEachOthersCommittedRows)
+{
     run("create database QMXSMAccList");
     auto a = openSession("QMXSMAccList");
     auto b = openSession("QMXSMAccList");
@@ -125,7 +146,8 @@ TEST_F(DatabaseTest, SessionsSeeEachOthersCommittedRows) {
     EXPECT_EQ(cellText(a->execute("select count(*) from AccList").resultSets[0].rows[0][0]), "2");
 }
 
-TEST_F(DatabaseTest, SaPasswordChangeTakesEffect) {
+TEST_F(DatabaseTest, SaPasswordChangeTakesEffect)
+{
     run("alter login sa with password = 'New#Pass1'");
     EXPECT_THROW(Session::open(dir + "/data", "sa", kPassword, ""), SqlError);
     EXPECT_NO_THROW(Session::open(dir + "/data", "sa", "New#Pass1", ""));

@@ -7,22 +7,30 @@ namespace {
 
 class DateCompareTest : public EngineTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EngineTest::SetUp();
-        run("create table T_Log (KeyID int, LoginTime datetime, Stamp smalldatetime, Note varchar(30))\n"
-            "insert into T_Log values (1, '2026-12-13 23:59:59.997', '2026-12-13 23:59:59.997', '20261213')\n"
+        run("create table T_Log (KeyID int, LoginTime datetime, Stamp smalldatetime, Note "
+            "varchar(30))\n"
+            "insert into T_Log values (1, '2026-12-13 23:59:59.997', '2026-12-13 23:59:59.997', "
+            "'20261213')\n"
             "insert into T_Log values (2, '20261214', '20261214', '20261214')\n"
-            "insert into T_Log values (3, '2026-12-14T08:30:00', '2026-12-14T08:30:00', '2026-12-14 08:30')\n"
-            "insert into T_Log values (4, '2026-12-14 17:45:10.500', '2026-12-14 17:45:10.500', 'x')\n"
+            "insert into T_Log values (3, '2026-12-14T08:30:00', '2026-12-14T08:30:00', "
+            "'2026-12-14 08:30')\n"
+            "insert into T_Log values (4, '2026-12-14 17:45:10.500', '2026-12-14 17:45:10.500', "
+            "'x')\n"
             "insert into T_Log values (5, '2026/12/15', '2026/12/15', 'y')");
     }
 
     // KeyIDs of the rows a batch's last result set holds, in order: "1,3".
-    std::string keys(const std::string& batch) {
+    std::string keys(const std::string& batch)
+    {
         BatchResult r = run(batch);
         std::string out;
-        if (r.resultSets.empty()) return "<no result>";
-        for (const auto& row : r.resultSets.back().rows) out += (out.empty() ? "" : ",") + cellText(row[0]);
+        if (r.resultSets.empty())
+            return "<no result>";
+        for (const auto& row : r.resultSets.back().rows)
+            out += (out.empty() ? "" : ",") + cellText(row[0]);
         return out;
     }
 };
@@ -32,7 +40,8 @@ struct Case {
     const char* expected;
 };
 
-TEST_F(DateCompareTest, TextAgainstDateColumnComparesAsDate) {
+TEST_F(DateCompareTest, TextAgainstDateColumnComparesAsDate)
+{
     const Case cases[] = {
         {"LoginTime < '20261214'", "1"},
         {"LoginTime < '2026-12-14'", "1"},
@@ -60,30 +69,45 @@ TEST_F(DateCompareTest, TextAgainstDateColumnComparesAsDate) {
         {"Note = '20261214'", "2"},
         {"Note < '2026-12-14'", ""},
         // the date column is found through aliases, joins and outer queries
-        {"exists (select 1 from T_Log B where B.KeyID = L.KeyID + 1 and B.LoginTime < '20261214 08:30')", "1"},
+        {"exists (select 1 from T_Log B where B.KeyID = L.KeyID + 1 and B.LoginTime < '20261214 "
+         "08:30')",
+         "1"},
         {"LoginTime = (select max(LoginTime) from T_Log where LoginTime < '20261215')", "4"},
         {"KeyID in (select KeyID from T_Log where LoginTime > '20261214 17:00')", "4,5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.condition);
         try {
-            EXPECT_EQ(keys(std::string("select KeyID from T_Log L where ") + c.condition + " order by KeyID"), c.expected);
+            EXPECT_EQ(keys(std::string("select KeyID from T_Log L where ") + c.condition
+                           + " order by KeyID"),
+                      c.expected);
         } catch (const SqlError& e) {
             ADD_FAILURE() << e.number() << " " << e.what();
         }
     }
 }
 
-TEST_F(DateCompareTest, DateValuesOtherThanColumnsConvertTheirTextToo) {
+TEST_F(DateCompareTest, DateValuesOtherThanColumnsConvertTheirTextToo)
+{
     const Case cases[] = {
-        {"declare @d varchar(20) set @d = '20261214' select KeyID from T_Log where LoginTime < @d", "1"},
-        {"declare @t datetime set @t = '20261214 08:30' select KeyID from T_Log where LoginTime = @t", "3"},
-        {"declare @t datetime set @t = '2026-12-14T08:00' select case when @t < '20261214 09:00' then 1 else 0 end", "1"},
+        {"declare @d varchar(20) set @d = '20261214' select KeyID from T_Log where LoginTime < @d",
+         "1"},
+        {"declare @t datetime set @t = '20261214 08:30' select KeyID from T_Log where LoginTime = "
+         "@t",
+         "3"},
+        {"declare @t datetime set @t = '2026-12-14T08:00' select case when @t < '20261214 09:00' "
+         "then 1 else 0 end",
+         "1"},
         {"select case when getdate() > '20000101' then 1 else 0 end", "1"},
         {"select case when current_timestamp < '99991231' then 1 else 0 end", "1"},
-        {"select case when cast('20261214' as datetime) = '2026-12-14T00:00:00' then 1 else 0 end", "1"},
-        {"select case when cast('20261214 10:00' as smalldatetime) = '2026-12-14 10:00:10' then 1 else 0 end", "1"},
-        {"select count(*) from T_Log A join T_Log B on A.KeyID = B.KeyID where B.LoginTime < '20261214'", "1"},
+        {"select case when cast('20261214' as datetime) = '2026-12-14T00:00:00' then 1 else 0 end",
+         "1"},
+        {"select case when cast('20261214 10:00' as smalldatetime) = '2026-12-14 10:00:10' then 1 "
+         "else 0 end",
+         "1"},
+        {"select count(*) from T_Log A join T_Log B on A.KeyID = B.KeyID where B.LoginTime < "
+         "'20261214'",
+         "1"},
         {"select KeyID from (select KeyID, LoginTime from T_Log) D where D.KeyID = 1", "1"},
     };
     for (const Case& c : cases) {
@@ -96,18 +120,21 @@ TEST_F(DateCompareTest, DateValuesOtherThanColumnsConvertTheirTextToo) {
     }
 }
 
-TEST_F(DateCompareTest, UpdateAndDeleteFindRowsByDateText) {
+TEST_F(DateCompareTest, UpdateAndDeleteFindRowsByDateText)
+{
     BatchResult r = run("update T_Log set Note = 'early' where LoginTime < '20261214'");
     EXPECT_EQ(r.rowsAffected, 1);
     EXPECT_EQ(keys("select KeyID from T_Log where Note = 'early'"), "1");
-    r = run("update T_Log set Note = 'same day' from T_Log L where L.LoginTime between '20261214' and '20261214 23:59'");
+    r = run("update T_Log set Note = 'same day' from T_Log L where L.LoginTime between '20261214' "
+            "and '20261214 23:59'");
     EXPECT_EQ(r.rowsAffected, 3);
     r = run("delete from T_Log where LoginTime >= '2026-12-15T00:00:00'");
     EXPECT_EQ(r.rowsAffected, 1);
     EXPECT_EQ(scalar("select count(*) from T_Log"), "4");
 }
 
-TEST_F(DateCompareTest, StoredTextsTakeTheCanonicalForm) {
+TEST_F(DateCompareTest, StoredTextsTakeTheCanonicalForm)
+{
     const Case cases[] = {
         {"1", "2026-12-13 23:59:59.997|2026-12-14 00:00:00"},
         {"2", "2026-12-14 00:00:00.000|2026-12-14 00:00:00"},
@@ -117,13 +144,18 @@ TEST_F(DateCompareTest, StoredTextsTakeTheCanonicalForm) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.condition);
-        EXPECT_EQ(scalar(std::string("select LoginTime + '|' + Stamp from T_Log where KeyID = ") + c.condition), c.expected);
+        EXPECT_EQ(scalar(std::string("select LoginTime + '|' + Stamp from T_Log where KeyID = ")
+                         + c.condition),
+                  c.expected);
     }
-    run("update T_Log set LoginTime = '20270102 03:04', Stamp = '2027-01-02T03:04:05' where KeyID = 1");
-    EXPECT_EQ(scalar("select LoginTime + '|' + Stamp from T_Log where KeyID = 1"), "2027-01-02 03:04:00.000|2027-01-02 03:04:00");
+    run("update T_Log set LoginTime = '20270102 03:04', Stamp = '2027-01-02T03:04:05' where KeyID "
+        "= 1");
+    EXPECT_EQ(scalar("select LoginTime + '|' + Stamp from T_Log where KeyID = 1"),
+              "2027-01-02 03:04:00.000|2027-01-02 03:04:00");
 }
 
-TEST_F(DateCompareTest, TextThatIsNoDateFailsWith241) {
+TEST_F(DateCompareTest, TextThatIsNoDateFailsWith241)
+{
     const char* batches[] = {
         "select KeyID from T_Log where LoginTime < 'tomorrow'",
         "select KeyID from T_Log where LoginTime = '2026-02-30'",

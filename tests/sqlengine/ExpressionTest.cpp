@@ -12,7 +12,8 @@ struct Case {
 
 class ExpressionTest : public EngineTest {};
 
-TEST_F(ExpressionTest, ValuesFollowSqlServerRules) {
+TEST_F(ExpressionTest, ValuesFollowSqlServerRules)
+{
     const Case cases[] = {
         {"'ab'+'cd'", "abcd"},
         {"1+2", "3"},
@@ -81,12 +82,14 @@ TEST_F(ExpressionTest, ValuesFollowSqlServerRules) {
     }
 }
 
-TEST_F(ExpressionTest, VersionCarriesAMajorNumberTheProbeFinds) {
+TEST_F(ExpressionTest, VersionCarriesAMajorNumberTheProbeFinds)
+{
     std::string v = scalar("select @@Version as VersionName");
     EXPECT_NE(v.find("8."), std::string::npos);
 }
 
-TEST_F(ExpressionTest, FailuresCarrySqlServerNumbers) {
+TEST_F(ExpressionTest, FailuresCarrySqlServerNumbers)
+{
     struct Failure {
         const char* batch;
         int number;

@@ -14,9 +14,11 @@ struct Outcome {
     std::string err;
 };
 
-std::string quote(const std::string& s) {
+std::string quote(const std::string& s)
+{
     std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
 
@@ -25,14 +27,17 @@ protected:
     void SetUp() override { dir = makeTempDir(); }
     void TearDown() override { removeTree(dir); }
 
-    Outcome shell(const std::string& args, const std::string& env = "") {
+    Outcome shell(const std::string& args, const std::string& env = "")
+    {
         std::string errFile = dir + "/stderr.txt";
-        std::string cmd = env + " " + std::string(QMX_BIN_DIR) + "/qmxsql " + args + " 2>" + quote(errFile);
+        std::string cmd
+            = env + " " + std::string(QMX_BIN_DIR) + "/qmxsql " + args + " 2>" + quote(errFile);
         Outcome o;
         FILE* p = popen(cmd.c_str(), "r");
         char buf[4096];
         std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) o.out.append(buf, n);
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            o.out.append(buf, n);
         int status = pclose(p);
         o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::ifstream e(errFile);
@@ -44,7 +49,8 @@ protected:
     std::string dir;
 };
 
-TEST_F(ShellTest, InitCreatesOneInstanceWithAPassword) {
+TEST_F(ShellTest, InitCreatesOneInstanceWithAPassword)
+{
     EXPECT_NE(shell("--data " + data() + " --init -P ''").exitCode, 0);
     EXPECT_EQ(shell("--data " + data() + " --init -P pw1").exitCode, 0);
     Outcome again = shell("--data " + data() + " --init -P pw1");
@@ -52,44 +58,55 @@ TEST_F(ShellTest, InitCreatesOneInstanceWithAPassword) {
     EXPECT_NE(again.err.find("Msg "), std::string::npos);
 }
 
-TEST_F(ShellTest, PrintsResultSetsAsTabSeparatedText) {
+TEST_F(ShellTest, PrintsResultSetsAsTabSeparatedText)
+{
     ASSERT_EQ(shell("--data " + data() + " --init -P pw1").exitCode, 0);
-    Outcome o = shell("--data " + data() + " -Q " +
-                          quote("select 1 as a, NULL as b, 'x' as c union all select 2, 3, 'y' select 'z' as d"),
-                      "SQLCMDPASSWORD=pw1");
+    Outcome o = shell(
+        "--data " + data() + " -Q "
+            + quote(
+                "select 1 as a, NULL as b, 'x' as c union all select 2, 3, 'y' select 'z' as d"),
+        "SQLCMDPASSWORD=pw1");
     EXPECT_EQ(o.exitCode, 0) << o.err;
     EXPECT_EQ(o.out, "a\tb\tc\n1\tNULL\tx\n2\t3\ty\n\nd\nz\n");
     EXPECT_EQ(o.err, "");
 }
 
-TEST_F(ShellTest, RunsScriptsSplitAtGoAndReportsErrors) {
+TEST_F(ShellTest, RunsScriptsSplitAtGoAndReportsErrors)
+{
     ASSERT_EQ(shell("--data " + data() + " --init -P pw1").exitCode, 0);
     std::string script = dir + "/s.sql";
     {
         std::ofstream f(script, std::ios::binary);
-        f << "\xEF\xBB\xBF" << "create database QMXSMPack\r\nGO\r\nuse QMXSMPack\r\n"
+        f << "\xEF\xBB\xBF"
+          << "create database QMXSMPack\r\nGO\r\nuse QMXSMPack\r\n"
           << "declare @x int set @x = 1\r\n  go  \r\n"
           << "create table T (a int)\r\ninsert into T values (1)\r\nGo\r\nselect a from T\r\n";
     }
     Outcome o = shell("--data " + data() + " -P pw1 -i " + quote(script));
     EXPECT_EQ(o.exitCode, 0) << o.err;
     EXPECT_EQ(o.out, "a\n1\n");
-    Outcome fail = shell("--data " + data() + " -P pw1 -d QMXSMPack -Q " + quote("select * from Missing"));
+    Outcome fail
+        = shell("--data " + data() + " -P pw1 -d QMXSMPack -Q " + quote("select * from Missing"));
     EXPECT_NE(fail.exitCode, 0);
     EXPECT_EQ(fail.out, "");
     EXPECT_EQ(fail.err, "Msg 208, Level 16: Invalid object name 'Missing'.\n");
     EXPECT_NE(shell("--data " + data() + " -P wrong -Q " + quote("select 1")).exitCode, 0);
 }
 
-TEST_F(ShellTest, ShellAndProgramShareOneInstance) {
+TEST_F(ShellTest, ShellAndProgramShareOneInstance)
+{
     ASSERT_EQ(shell("--data " + data() + " --init -P pw1").exitCode, 0);
     auto program = Session::open(dir + "/data", "sa", "pw1", "master");
-    program->execute("create database QMXSMAccList use QMXSMAccList create table T (a int) insert into T values (1)");
-    Outcome o = shell("--data " + data() + " -P pw1 -d QMXSMAccList -Q " + quote("insert into T values (2) select count(*) as n from T"));
+    program->execute("create database QMXSMAccList use QMXSMAccList create table T (a int) insert "
+                     "into T values (1)");
+    Outcome o = shell("--data " + data() + " -P pw1 -d QMXSMAccList -Q "
+                      + quote("insert into T values (2) select count(*) as n from T"));
     EXPECT_EQ(o.out, "n\n2\n") << o.err;
     BatchResult r = program->execute("select count(*) from T");
     EXPECT_EQ(cellText(r.resultSets[0].rows[0][0]), "2");
-    EXPECT_NE(shell("--data " + data() + " -P pw1 -Q " + quote("drop database QMXSMAccList")).exitCode, 0);
+    EXPECT_NE(
+        shell("--data " + data() + " -P pw1 -Q " + quote("drop database QMXSMAccList")).exitCode,
+        0);
 }
 
 }  // namespace

@@ -25,11 +25,13 @@ std::string sqliteFileBytes(const std::string& path)
 {
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "PRAGMA page_size=1024; CREATE TABLE t(v);"
-                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50)"
-                               " INSERT INTO t SELECT 'row ' || i || printf('%.200c', 'x') FROM n;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(db,
+                     "PRAGMA page_size=1024; CREATE TABLE t(v);"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50)"
+                     " INSERT INTO t SELECT 'row ' || i || printf('%.200c', 'x') FROM n;",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
     return readFile(path);
 }
@@ -40,7 +42,9 @@ std::string journalModeOf(const std::string& path)
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &s, nullptr);
-    std::string mode = sqlite3_step(s) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "";
+    std::string mode = sqlite3_step(s) == SQLITE_ROW
+                           ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0))
+                           : "";
     sqlite3_finalize(s);
     sqlite3_close(db);
     return mode;
@@ -75,11 +79,11 @@ TEST_F(StorageTest, RestoredDatabaseIsInWalModeWithItsRows)
     writeRows(source.fileName, {"a", "b"});
     const std::string backup = root + "/src.bak";
     catalog->backupDatabase("Src", backup);
-    const DatabaseInfo copy = catalog->restoreDatabase("Copy", backup, {{"Src", dataDir + "/Copy.mdf"},
-                                                                        {"Src_log", dataDir + "/Copy_log.ldf"}},
-                                                       RestoreMode::NoReplace);
+    const DatabaseInfo copy = catalog->restoreDatabase(
+        "Copy", backup, {{"Src", dataDir + "/Copy.mdf"}, {"Src_log", dataDir + "/Copy_log.ldf"}},
+        RestoreMode::NoReplace);
     EXPECT_EQ(journalModeOf(copy.fileName), "wal");
-    EXPECT_EQ(readRows(copy.fileName), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(readRows(copy.fileName), (std::vector<std::string> {"a", "b"}));
 }
 
 // Backups whose checksum is right but whose content no restore may use, and one of the earlier
@@ -88,8 +92,12 @@ TEST_F(StorageTest, ImageThatIsNoWholeSqliteFileIsRefused)
 {
     const std::string image = sqliteFileBytes(root + "/image.db");
     ASSERT_GT(image.size(), 8u * 1024);
-    const BackupHeader header{"Img", "Img", "Img_log", dataDir + "/Img.mdf", dataDir + "/Img_log.ldf",
-                              "2020-01-01 00:00:00.000"};
+    const BackupHeader header {"Img",
+                               "Img",
+                               "Img_log",
+                               dataDir + "/Img.mdf",
+                               dataDir + "/Img_log.ldf",
+                               "2020-01-01 00:00:00.000"};
     const std::string backup = root + "/img.bak";
     auto backupOf = [&](const std::string& imageBytes) {
         writeFile(root + "/image.part", imageBytes);
@@ -120,7 +128,8 @@ TEST_F(StorageTest, ImageThatIsNoWholeSqliteFileIsRefused)
             EXPECT_EQ(journalModeOf(dataDir + "/Img.mdf"), "wal");
             continue;
         }
-        errorOf([&] { catalog->restoreDatabase("Img", backup, {}, RestoreMode::NoReplace); }, c.error);
+        errorOf([&] { catalog->restoreDatabase("Img", backup, {}, RestoreMode::NoReplace); },
+                c.error);
         EXPECT_EQ(filesIn(dataDir), before);
         EXPECT_FALSE(catalog->find("Img"));
     }

@@ -48,30 +48,34 @@ TEST_F(BackupRestoreTest, FileListNamesDataAndLogFiles)
     EXPECT_EQ(files[1].type, 'L');
     EXPECT_EQ(files[1].logicalName, "Src_log");
     EXPECT_EQ(files[1].physicalName, source.logFileName);
-    EXPECT_EQ(filesIn(backupDir), (std::vector<std::string>{"src.bak"})) << "no temporary files left";
+    EXPECT_EQ(filesIn(backupDir), (std::vector<std::string> {"src.bak"}))
+        << "no temporary files left";
 }
 
 TEST_F(BackupRestoreTest, BackupFailuresLeaveNoFile)
 {
     errorOf([&] { catalog->backupDatabase("Nope", backupDir + "/nope.bak"); }, 911);
-    const std::string message = errorOf([&] { catalog->backupDatabase("Src", root + "/NoFolder/x.bak"); }, 3201);
+    const std::string message
+        = errorOf([&] { catalog->backupDatabase("Src", root + "/NoFolder/x.bak"); }, 3201);
     EXPECT_EQ(message, "Cannot open backup device '" + root
-                           + "/NoFolder/x.bak'. Operating system error 3(The system cannot find the path specified.).");
+                           + "/NoFolder/x.bak'. Operating system error 3(The system cannot find "
+                             "the path specified.).");
     errorOf([&] { catalog->backupDatabase("Src", catalog->masterPath()); }, 3201);
     errorOf([&] { catalog->backupDatabase("Src", source.logFileName); }, 3201);
     EXPECT_EQ(catalog->databases().size(), 2u);
-    EXPECT_EQ(filesIn(backupDir), (std::vector<std::string>{"src.bak"}));
-    EXPECT_EQ(filesIn(root), (std::vector<std::string>{"Backup", "Data"}));
+    EXPECT_EQ(filesIn(backupDir), (std::vector<std::string> {"src.bak"}));
+    EXPECT_EQ(filesIn(root), (std::vector<std::string> {"Backup", "Data"}));
 }
 
 TEST_F(BackupRestoreTest, BackupOverwritesAnEarlierFile)
 {
     writeRows(source.fileName, {"later"});
     catalog->backupDatabase("Src", backupPath);
-    const DatabaseInfo copy = catalog->restoreDatabase("Copy", backupPath, {{"Src", dataDir + "/Copy.mdf"},
-                                                                            {"Src_log", dataDir + "/Copy_log.ldf"}},
-                                                      RestoreMode::NoReplace);
-    EXPECT_EQ(readRows(copy.fileName), (std::vector<std::string>{"later"}));
+    const DatabaseInfo copy = catalog->restoreDatabase(
+        "Copy", backupPath,
+        {{"Src", dataDir + "/Copy.mdf"}, {"Src_log", dataDir + "/Copy_log.ldf"}},
+        RestoreMode::NoReplace);
+    EXPECT_EQ(readRows(copy.fileName), (std::vector<std::string> {"later"}));
 }
 
 TEST_F(BackupRestoreTest, RestoreUnderANewNameWithMoves)
@@ -86,14 +90,14 @@ TEST_F(BackupRestoreTest, RestoreUnderANewNameWithMoves)
     EXPECT_EQ(copy.logFileName, elsewhere + "/C_log.ldf");
     EXPECT_EQ(copy.dataLogicalName, "Src") << "logical names come from the backup";
     EXPECT_EQ(copy.logLogicalName, "Src_log");
-    EXPECT_EQ(readRows(copy.fileName), (std::vector<std::string>{"new 1", "new 2"}));
-    EXPECT_EQ(filesIn(elsewhere), (std::vector<std::string>{"C.mdf", "C_log.ldf"}));
+    EXPECT_EQ(readRows(copy.fileName), (std::vector<std::string> {"new 1", "new 2"}));
+    EXPECT_EQ(filesIn(elsewhere), (std::vector<std::string> {"C.mdf", "C_log.ldf"}));
 
     const auto found = catalog->find("COPY");
     ASSERT_TRUE(found);
     EXPECT_EQ(found->fileName, copy.fileName);
     EXPECT_EQ(found->dbid, copy.dbid);
-    EXPECT_EQ(readRows(source.fileName), (std::vector<std::string>{"new 1", "new 2"}));
+    EXPECT_EQ(readRows(source.fileName), (std::vector<std::string> {"new 1", "new 2"}));
 
     catalog->renameLogicalFile("Copy", "src", "Copy");
     EXPECT_EQ(catalog->find("Copy")->dataLogicalName, "Copy");
@@ -106,15 +110,16 @@ TEST_F(BackupRestoreTest, RestoreUnderANewNameWithMoves)
 TEST_F(BackupRestoreTest, WithoutMovesFilesKeepTheirNamesInsideTheDataDirectory)
 {
     catalog->dropDatabase("Src");
-    const DatabaseInfo back = catalog->restoreDatabase("Src", backupPath, {}, RestoreMode::NoReplace);
+    const DatabaseInfo back
+        = catalog->restoreDatabase("Src", backupPath, {}, RestoreMode::NoReplace);
     EXPECT_EQ(back.fileName, dataDir + "/Src.mdf");
     EXPECT_EQ(back.logFileName, dataDir + "/Src_log.ldf");
-    EXPECT_EQ(readRows(back.fileName), (std::vector<std::string>{"new 1", "new 2"}));
+    EXPECT_EQ(readRows(back.fileName), (std::vector<std::string> {"new 1", "new 2"}));
 
     // Under another name the same default files belong to Src.
     errorOf([&] { catalog->restoreDatabase("Other", backupPath, {}, RestoreMode::Replace); }, 1834);
     EXPECT_FALSE(catalog->find("Other"));
-    EXPECT_EQ(readRows(back.fileName), (std::vector<std::string>{"new 1", "new 2"}));
+    EXPECT_EQ(readRows(back.fileName), (std::vector<std::string> {"new 1", "new 2"}));
 }
 
 TEST_F(BackupRestoreTest, ReplaceSwapsContentAndRemovesOldFiles)
@@ -126,26 +131,27 @@ TEST_F(BackupRestoreTest, ReplaceSwapsContentAndRemovesOldFiles)
 
     EXPECT_EQ(replaced.dbid, target.dbid);
     EXPECT_EQ(replaced.name, "Target") << "the database keeps its name as first written";
-    EXPECT_EQ(readRows(replaced.fileName), (std::vector<std::string>{"new 1", "new 2"}));
+    EXPECT_EQ(readRows(replaced.fileName), (std::vector<std::string> {"new 1", "new 2"}));
     EXPECT_FALSE(fileExists(target.fileName));
     EXPECT_FALSE(fileExists(target.logFileName));
     EXPECT_EQ(catalog->find("Target")->fileName, dataDir + "/T2.mdf");
     EXPECT_EQ(catalog->databases().size(), 3u);
-    EXPECT_EQ(filesIn(dataDir), (std::vector<std::string>{"Src.mdf", "Src_log.ldf", "T2.mdf", "T2_log.ldf",
-                                                          "master.mdf", "mastlog.ldf"}));
+    EXPECT_EQ(filesIn(dataDir),
+              (std::vector<std::string> {"Src.mdf", "Src_log.ldf", "T2.mdf", "T2_log.ldf",
+                                         "master.mdf", "mastlog.ldf"}));
 }
 
 TEST_F(BackupRestoreTest, ReplaceInPlaceLeavesNoStaleCompanionFiles)
 {
     const DatabaseInfo target = makeTarget();
-    const std::vector<std::pair<std::string, std::string>> moves = {{"Src", target.fileName},
-                                                                    {"Src_log", target.logFileName}};
+    const std::vector<std::pair<std::string, std::string>> moves
+        = {{"Src", target.fileName}, {"Src_log", target.logFileName}};
     catalog->restoreDatabase("Target", backupPath, moves, RestoreMode::Replace);
-    EXPECT_EQ(readRows(target.fileName), (std::vector<std::string>{"new 1", "new 2"}));
+    EXPECT_EQ(readRows(target.fileName), (std::vector<std::string> {"new 1", "new 2"}));
 
     writeRows(target.fileName, {"edited"});
     catalog->restoreDatabase("Target", backupPath, moves, RestoreMode::Replace);
-    EXPECT_EQ(readRows(target.fileName), (std::vector<std::string>{"new 1", "new 2"}));
+    EXPECT_EQ(readRows(target.fileName), (std::vector<std::string> {"new 1", "new 2"}));
 }
 
 TEST_F(BackupRestoreTest, WithoutReplaceExistingDatabaseOrFileStaysAsItWas)
@@ -153,19 +159,26 @@ TEST_F(BackupRestoreTest, WithoutReplaceExistingDatabaseOrFileStaysAsItWas)
     const DatabaseInfo target = makeTarget();
     const std::string message = errorOf(
         [&] { catalog->restoreDatabase("TARGET", backupPath, {}, RestoreMode::NoReplace); }, 3154);
-    EXPECT_EQ(message, "The backup set holds a backup of a database other than the existing 'TARGET' database.");
-    EXPECT_EQ(readRows(target.fileName), (std::vector<std::string>{"old"}));
+    EXPECT_EQ(
+        message,
+        "The backup set holds a backup of a database other than the existing 'TARGET' database.");
+    EXPECT_EQ(readRows(target.fileName), (std::vector<std::string> {"old"}));
 
     writeFile(dataDir + "/Loose.mdf", "somebody's file");
-    errorOf([&] { catalog->restoreDatabase("Loose", backupPath, {{"Src", dataDir + "/Loose.mdf"}},
-                                           RestoreMode::NoReplace); }, 3142);
+    errorOf(
+        [&] {
+            catalog->restoreDatabase("Loose", backupPath, {{"Src", dataDir + "/Loose.mdf"}},
+                                     RestoreMode::NoReplace);
+        },
+        3142);
     EXPECT_EQ(readFile(dataDir + "/Loose.mdf"), "somebody's file");
     EXPECT_FALSE(catalog->find("Loose"));
 
     const DatabaseInfo loose = catalog->restoreDatabase(
-        "Loose", backupPath, {{"Src", dataDir + "/Loose.mdf"}, {"Src_log", dataDir + "/Loose_log.ldf"}},
+        "Loose", backupPath,
+        {{"Src", dataDir + "/Loose.mdf"}, {"Src_log", dataDir + "/Loose_log.ldf"}},
         RestoreMode::Replace);
-    EXPECT_EQ(readRows(loose.fileName), (std::vector<std::string>{"new 1", "new 2"}));
+    EXPECT_EQ(readRows(loose.fileName), (std::vector<std::string> {"new 1", "new 2"}));
 }
 
 TEST_F(BackupRestoreTest, UnknownMoveNameCreatesNothing)
@@ -173,25 +186,36 @@ TEST_F(BackupRestoreTest, UnknownMoveNameCreatesNothing)
     const auto before = filesIn(dataDir);
     const std::string message = errorOf(
         [&] {
-            catalog->restoreDatabase("Copy", backupPath, {{"Src", dataDir + "/Copy.mdf"}, {"Typo_log", dataDir + "/x.ldf"}},
-                                     RestoreMode::Replace);
+            catalog->restoreDatabase(
+                "Copy", backupPath,
+                {{"Src", dataDir + "/Copy.mdf"}, {"Typo_log", dataDir + "/x.ldf"}},
+                RestoreMode::Replace);
         },
         3234);
-    EXPECT_EQ(message, "Logical file 'Typo_log' is not part of database 'Copy'. Use RESTORE FILELISTONLY to list the logical file names.");
+    EXPECT_EQ(message, "Logical file 'Typo_log' is not part of database 'Copy'. Use RESTORE "
+                       "FILELISTONLY to list the logical file names.");
     EXPECT_EQ(filesIn(dataDir), before);
     EXPECT_FALSE(catalog->find("Copy"));
 }
 
 TEST_F(BackupRestoreTest, MissingTargetFolderIsReportedBeforeAnythingIsWritten)
 {
-    errorOf([&] { catalog->restoreDatabase("Copy", backupPath, {{"Src", root + "/none/C.mdf"}}, RestoreMode::Replace); },
-            5133);
-    errorOf([&] {
-        catalog->restoreDatabase("Copy", backupPath, {{"Src", dataDir + "/C.mdf"}, {"Src_log", dataDir + "/C.mdf"}},
-                                 RestoreMode::Replace);
-    }, 3156);
+    errorOf(
+        [&] {
+            catalog->restoreDatabase("Copy", backupPath, {{"Src", root + "/none/C.mdf"}},
+                                     RestoreMode::Replace);
+        },
+        5133);
+    errorOf(
+        [&] {
+            catalog->restoreDatabase("Copy", backupPath,
+                                     {{"Src", dataDir + "/C.mdf"}, {"Src_log", dataDir + "/C.mdf"}},
+                                     RestoreMode::Replace);
+        },
+        3156);
     EXPECT_FALSE(catalog->find("Copy"));
-    EXPECT_EQ(filesIn(dataDir), (std::vector<std::string>{"Src.mdf", "Src_log.ldf", "master.mdf", "mastlog.ldf"}));
+    EXPECT_EQ(filesIn(dataDir),
+              (std::vector<std::string> {"Src.mdf", "Src_log.ldf", "master.mdf", "mastlog.ldf"}));
 }
 
 TEST_F(BackupRestoreTest, DamagedOrForeignFilesAreRefusedAndTargetStaysWhole)
@@ -223,11 +247,14 @@ TEST_F(BackupRestoreTest, DamagedOrForeignFilesAreRefusedAndTargetStaysWhole)
         SCOPED_TRACE(c.what);
         writeFile(damaged, c.bytes);
         const std::string message = errorOf([&] { catalog->readFileList(damaged); }, 3241);
-        EXPECT_EQ(message, "The media family on device '" + damaged
-                               + "' is incorrectly formed. SQL Server cannot process this media family.");
-        errorOf([&] { catalog->restoreDatabase("Target", damaged, {}, RestoreMode::Replace); }, 3241);
-        errorOf([&] { catalog->restoreDatabase("Fresh", damaged, {}, RestoreMode::NoReplace); }, 3241);
-        EXPECT_EQ(readRows(target.fileName), (std::vector<std::string>{"old"}));
+        EXPECT_EQ(message,
+                  "The media family on device '" + damaged
+                      + "' is incorrectly formed. SQL Server cannot process this media family.");
+        errorOf([&] { catalog->restoreDatabase("Target", damaged, {}, RestoreMode::Replace); },
+                3241);
+        errorOf([&] { catalog->restoreDatabase("Fresh", damaged, {}, RestoreMode::NoReplace); },
+                3241);
+        EXPECT_EQ(readRows(target.fileName), (std::vector<std::string> {"old"}));
         EXPECT_EQ(filesIn(dataDir), before);
         EXPECT_FALSE(catalog->find("Fresh"));
     }
@@ -237,20 +264,26 @@ TEST_F(BackupRestoreTest, MissingBackupFileCannotBeOpened)
 {
     const std::string missing = backupDir + "/missing.bak";
     const std::string message = errorOf([&] { catalog->readFileList(missing); }, 3201);
-    EXPECT_EQ(message, "Cannot open backup device '" + missing
-                           + "'. Operating system error 2(The system cannot find the file specified.).");
+    EXPECT_EQ(message,
+              "Cannot open backup device '" + missing
+                  + "'. Operating system error 2(The system cannot find the file specified.).");
     errorOf([&] { catalog->restoreDatabase("Copy", missing, {}, RestoreMode::Replace); }, 3201);
     errorOf([&] { catalog->readFileList(backupDir); }, 3201);
     errorOf([&] { catalog->readFileList(""); }, 3201);
     errorOf([&] { catalog->backupDatabase("Src", ""); }, 3201);
-    errorOf([&] { catalog->restoreDatabase("Copy", backupPath, {{"Src", ""}}, RestoreMode::Replace); }, 5133);
+    errorOf(
+        [&] {
+            catalog->restoreDatabase("Copy", backupPath, {{"Src", ""}}, RestoreMode::Replace);
+        },
+        5133);
 }
 
 TEST_F(BackupRestoreTest, SnapshotHoldsOnlyCommittedRowsWhileAnotherConnectionWrites)
 {
     sqlite3* writer = nullptr;
     ASSERT_EQ(sqlite3_open(source.fileName.c_str(), &writer), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; INSERT INTO t VALUES ('pending');", nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; INSERT INTO t VALUES ('pending');", nullptr,
+                           nullptr, nullptr),
               SQLITE_OK);
 
     const std::string snapshot = backupDir + "/snapshot.bak";
@@ -261,6 +294,6 @@ TEST_F(BackupRestoreTest, SnapshotHoldsOnlyCommittedRowsWhileAnotherConnectionWr
     const DatabaseInfo copy = catalog->restoreDatabase(
         "Snap", snapshot, {{"Src", dataDir + "/Snap.mdf"}, {"Src_log", dataDir + "/Snap_log.ldf"}},
         RestoreMode::NoReplace);
-    EXPECT_EQ(readRows(copy.fileName), (std::vector<std::string>{"new 1", "new 2"}));
-    EXPECT_EQ(readRows(source.fileName), (std::vector<std::string>{"new 1", "new 2", "pending"}));
+    EXPECT_EQ(readRows(copy.fileName), (std::vector<std::string> {"new 1", "new 2"}));
+    EXPECT_EQ(readRows(source.fileName), (std::vector<std::string> {"new 1", "new 2", "pending"}));
 }

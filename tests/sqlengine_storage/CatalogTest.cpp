@@ -20,8 +20,12 @@ std::string selectFileName(const std::string& masterPath, const std::string& nam
     sqlite3_open_v2(masterPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* stmt = nullptr;
     std::string result = "<none>";
-    if (sqlite3_prepare_v2(db, "SELECT FileName, dbid, crdate, LogFileName, DataLogicalName, LogLogicalName "
-                               "FROM sysdatabases WHERE name = ?", -1, &stmt, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(
+            db,
+            "SELECT FileName, dbid, crdate, LogFileName, DataLogicalName, LogLogicalName "
+            "FROM sysdatabases WHERE name = ?",
+            -1, &stmt, nullptr)
+        == SQLITE_OK) {
         sqlite3_bind_text(stmt, 1, name.c_str(), -1, SQLITE_TRANSIENT);
         if (sqlite3_step(stmt) == SQLITE_ROW)
             result = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
@@ -64,7 +68,7 @@ TEST_F(CatalogTest, NewDatabaseIsAnEmptyWritableFile)
 {
     const DatabaseInfo info = catalog->createDatabase("Fresh");
     writeRows(info.fileName, {"one", "two"});
-    EXPECT_EQ(readRows(info.fileName), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(readRows(info.fileName), (std::vector<std::string> {"one", "two"}));
 }
 
 TEST_F(CatalogTest, CreateRefusesExistingNamesAndFiles)
@@ -87,13 +91,13 @@ TEST_F(CatalogTest, NamesThatWouldLeaveTheDataDirectoryAreRefused)
     const struct {
         const char* name;
         int number;
-    } cases[] = {{"", 1038}, {"../escape", 5105}, {"a/b", 5105}, {"..", 5105}, {"a\\b", 5105},
-                 {"tab\there", 5105}};
+    } cases[] = {{"", 1038},   {"../escape", 5105}, {"a/b", 5105},
+                 {"..", 5105}, {"a\\b", 5105},      {"tab\there", 5105}};
     for (const auto& c : cases)
         errorOf([&] { catalog->createDatabase(c.name); }, c.number);
     errorOf([&] { catalog->createDatabase(std::string(200, 'x')); }, 103);
-    EXPECT_EQ(filesIn(dataDir), (std::vector<std::string>{"master.mdf", "mastlog.ldf"}));
-    EXPECT_EQ(filesIn(root), (std::vector<std::string>{"Data"}));
+    EXPECT_EQ(filesIn(dataDir), (std::vector<std::string> {"master.mdf", "mastlog.ldf"}));
+    EXPECT_EQ(filesIn(root), (std::vector<std::string> {"Data"}));
 }
 
 TEST_F(CatalogTest, DropRemovesFilesAndRow)
@@ -102,10 +106,11 @@ TEST_F(CatalogTest, DropRemovesFilesAndRow)
     writeRows(info.fileName, {"x"});
     catalog->dropDatabase("gONE");
     EXPECT_FALSE(catalog->find("Gone"));
-    EXPECT_EQ(filesIn(dataDir), (std::vector<std::string>{"master.mdf", "mastlog.ldf"}));
+    EXPECT_EQ(filesIn(dataDir), (std::vector<std::string> {"master.mdf", "mastlog.ldf"}));
 
     const std::string message = errorOf([&] { catalog->dropDatabase("Gone"); }, 3701);
-    EXPECT_EQ(message, "Cannot drop the database 'Gone', because it does not exist or you do not have permission.");
+    EXPECT_EQ(message, "Cannot drop the database 'Gone', because it does not exist or you do not "
+                       "have permission.");
     errorOf([&] { catalog->dropDatabase("master"); }, 3708);
 
     const DatabaseInfo again = catalog->createDatabase("Gone");
@@ -156,7 +161,8 @@ TEST_F(CatalogTest, ConcurrentWritersEachKeepTheirChanges)
             Catalog own(dataDir);
             for (int i = 0; i < 8; ++i) {
                 own.createDatabase(prefix + std::to_string(i));
-                own.renameLogicalFile(prefix + std::to_string(i), prefix + std::to_string(i), "L" + prefix);
+                own.renameLogicalFile(prefix + std::to_string(i), prefix + std::to_string(i),
+                                      "L" + prefix);
             }
         } catch (const std::exception& e) {
             errors.push_back(e.what());
@@ -167,7 +173,8 @@ TEST_F(CatalogTest, ConcurrentWritersEachKeepTheirChanges)
     std::thread b(createMany, "B", std::ref(errorsB));
     a.join();
     b.join();
-    EXPECT_TRUE(errorsA.empty() && errorsB.empty()) << (errorsA.empty() ? errorsB : errorsA).front();
+    EXPECT_TRUE(errorsA.empty() && errorsB.empty())
+        << (errorsA.empty() ? errorsB : errorsA).front();
 
     const auto all = catalog->databases();
     ASSERT_EQ(all.size(), 17u);

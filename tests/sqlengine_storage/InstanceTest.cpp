@@ -21,7 +21,8 @@ std::string storedHash(const std::string& masterPath)
     sqlite3* db = nullptr;
     sqlite3_open_v2(masterPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT passwordhash FROM syslogins WHERE name = 'SA'", -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db, "SELECT passwordhash FROM syslogins WHERE name = 'SA'", -1, &stmt,
+                       nullptr);
     std::string hash;
     if (sqlite3_step(stmt) == SQLITE_ROW)
         hash = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
@@ -85,12 +86,13 @@ TEST_F(InstanceTest, LoginChecksOnlySaAndItsPassword)
         bool accepted;
     };
     const Case cases[] = {
-        {"sa", kSaPassword, true},   {"SA", kSaPassword, true},  {"Sa", kSaPassword, true},
-        {"sa", "secret#1", false},   {"sa", "", false},          {"sa", "Secret#1 ", false},
+        {"sa", kSaPassword, true},     {"SA", kSaPassword, true}, {"Sa", kSaPassword, true},
+        {"sa", "secret#1", false},     {"sa", "", false},         {"sa", "Secret#1 ", false},
         {"admin", kSaPassword, false}, {"", kSaPassword, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(catalog.verifyLogin(c.login, c.password), c.accepted) << c.login << " / " << c.password;
+        EXPECT_EQ(catalog.verifyLogin(c.login, c.password), c.accepted)
+            << c.login << " / " << c.password;
 }
 
 TEST_F(InstanceTest, PasswordIsStoredOnlyAsASaltedHash)

@@ -44,7 +44,9 @@ protected:
     std::vector<Step> run(const std::string& batch)
     {
         std::vector<Step> steps;
-        setProgressHandler([&](std::uint64_t done, std::uint64_t total) { steps.push_back({done, total}); });
+        setProgressHandler([&](std::uint64_t done, std::uint64_t total) {
+            steps.push_back({done, total});
+        });
         session->execute(batch);
         setProgressHandler({});
         return steps;
@@ -52,8 +54,8 @@ protected:
 
     std::string restoreOverTarget() const
     {
-        return "restore database [Target] from disk = '" + backupPath + "' with move 'Big' to '" + target.fileName
-             + "', move 'Big_log' to '" + target.logFileName + "', replace";
+        return "restore database [Target] from disk = '" + backupPath + "' with move 'Big' to '"
+               + target.fileName + "', move 'Big_log' to '" + target.logFileName + "', replace";
     }
 
     DatabaseInfo big;
@@ -81,7 +83,8 @@ TEST_F(ProgressTest, BackupAndRestoreReportOneRisingValue)
 {
     const std::vector<Step> backup = run("backup database [Big] to disk = '" + backupPath + "'");
     expectRisingToTheEnd(backup);
-    EXPECT_LT(backup.front().done, backup.front().total / 2) << "the snapshot reports before the file is written";
+    EXPECT_LT(backup.front().done, backup.front().total / 2)
+        << "the snapshot reports before the file is written";
 
     expectRisingToTheEnd(run("restore filelistonly from disk = '" + backupPath + "'"));
     expectRisingToTheEnd(run(restoreOverTarget()));

@@ -68,7 +68,8 @@ std::vector<std::string> readRows(const std::string& mdfPath)
     Db db(mdfPath);
     std::vector<std::string> rows;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db.handle, "SELECT v FROM t ORDER BY rowid", -1, &stmt, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db.handle, "SELECT v FROM t ORDER BY rowid", -1, &stmt, nullptr)
+        != SQLITE_OK)
         return rows;
     while (sqlite3_step(stmt) == SQLITE_ROW)
         rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));

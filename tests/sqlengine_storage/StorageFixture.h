@@ -23,9 +23,10 @@ void writeRows(const std::string& mdfPath, const std::vector<std::string>& rows)
 std::vector<std::string> readRows(const std::string& mdfPath);
 
 bool fileExists(const std::string& path);
-std::string readFile(const std::string& path);  // whole file as bytes
+std::string readFile(const std::string& path);                      // whole file as bytes
 void writeFile(const std::string& path, const std::string& bytes);  // replaces the file
-std::vector<std::string> filesIn(const std::string& dir);  // sorted names, without master's WAL files
+std::vector<std::string>
+filesIn(const std::string& dir);  // sorted names, without master's WAL files
 
 class StorageTest : public ::testing::Test {
 protected:

@@ -109,15 +109,16 @@ TEST_F(UseLockTest, RestoreCannotReplaceADatabaseInUse)
     writeRows(target.fileName, {"old"});
     const std::string backup = root + "/src.bak";
     catalog->backupDatabase("Src", backup);
-    const std::vector<std::pair<std::string, std::string>> moves = {{"Src", target.fileName},
-                                                                    {"Src_log", target.logFileName}};
+    const std::vector<std::pair<std::string, std::string>> moves
+        = {{"Src", target.fileName}, {"Src_log", target.logFileName}};
     {
         DatabaseUseLock session(target.fileName);
-        errorOf([&] { catalog->restoreDatabase("Target", backup, moves, RestoreMode::Replace); }, 3101);
-        EXPECT_EQ(readRows(target.fileName), (std::vector<std::string>{"old"}));
+        errorOf([&] { catalog->restoreDatabase("Target", backup, moves, RestoreMode::Replace); },
+                3101);
+        EXPECT_EQ(readRows(target.fileName), (std::vector<std::string> {"old"}));
     }
     catalog->restoreDatabase("Target", backup, moves, RestoreMode::Replace);
-    EXPECT_EQ(readRows(target.fileName), (std::vector<std::string>{"new"}));
+    EXPECT_EQ(readRows(target.fileName), (std::vector<std::string> {"new"}));
     DatabaseUseLock afterwards(target.fileName);  // the side file still works for the new file
     errorOf([&] { catalog->dropDatabase("Target"); }, 3702);
 }

@@ -2,7 +2,6 @@
 
 #include <QStringList>
 
-
 void ScriptedPrompter::queue(Answer answer)
 {
     answers.push_back({answer, {}});
@@ -138,16 +137,15 @@ void ScriptedPrompter::viewSQL(const QString& text, const QString& caption, int 
     record(PromptKind::ViewSQL, text, caption, QString::number(fontSize));
 }
 
-QString ScriptedPrompter::chooseOpenFile(const QString& caption, const QString& dir,
-                                         const QString&)
+QString ScriptedPrompter::chooseOpenFile(const QString& caption, const QString& dir, const QString&)
 {
     record(PromptKind::OpenFile, {}, caption, dir);
     const Scripted next = take(Answer::Cancel);
     return next.answer == Answer::Ok ? next.text : QString();
 }
 
-QString ScriptedPrompter::chooseSaveFile(const QString& caption, const QString& dir,
-                                         const QString&, const QString& suggestedName)
+QString ScriptedPrompter::chooseSaveFile(const QString& caption, const QString& dir, const QString&,
+                                         const QString& suggestedName)
 {
     record(PromptKind::SaveFile, suggestedName, caption, dir);
     const Scripted next = take(Answer::Cancel);

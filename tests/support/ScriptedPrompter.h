@@ -7,23 +7,33 @@
 #include "common/Prompter.h"
 
 enum class PromptKind {
-    Info, Error, YesNo, YesNoCancel, InputText, InputPassword,
-    Waiting, WaitingProgress, CloseWaiting, ViewSQL, OpenFile, SaveFile
+    Info,
+    Error,
+    YesNo,
+    YesNoCancel,
+    InputText,
+    InputPassword,
+    Waiting,
+    WaitingProgress,
+    CloseWaiting,
+    ViewSQL,
+    OpenFile,
+    SaveFile
 };
 
 struct PromptCall {
     PromptKind kind;
-    QString text;     // the message, the prompt, the waiting text, the script
+    QString text;  // the message, the prompt, the waiting text, the script
     QString caption;
-    QString detail;   // the default text, the start folder, or the progress value
+    QString detail;  // the default text, the start folder, or the progress value
 };
 
 class ScriptedPrompter : public Prompter {
 public:
-    void queue(Answer answer);                 // for the next question
-    void queueText(const QString& text);       // the next input text or chosen file
-    void queuePassword(const QString& text);   // the next password, confirmed
-    void queueCancel();                        // the next input or chooser is cancelled
+    void queue(Answer answer);                // for the next question
+    void queueText(const QString& text);      // the next input text or chosen file
+    void queuePassword(const QString& text);  // the next password, confirmed
+    void queueCancel();                       // the next input or chooser is cancelled
 
     const QList<PromptCall>& calls() const { return recorded; }
     QList<PromptCall> callsOf(PromptKind kind) const;

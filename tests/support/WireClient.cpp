@@ -30,7 +30,7 @@ void WireClient::sendInPieces(const QByteArray& bytes, const QList<qsizetype>& c
 
 QByteArray WireClient::nextReply()
 {
-    RecordFrame frame{FrameStatus::Incomplete, 0};
+    RecordFrame frame {FrameStatus::Incomplete, 0};
     WaitUntil([&] {
         received_ += socket_.readAll();
         frame = FindRecord(received_);

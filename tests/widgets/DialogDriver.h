@@ -6,8 +6,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-template <typename T>
-T* FindVisibleTopLevel()
+template <typename T> T* FindVisibleTopLevel()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* found = qobject_cast<T*>(widget); found && found->isVisible())
@@ -15,8 +14,7 @@ T* FindVisibleTopLevel()
     return nullptr;
 }
 
-template <typename T>
-void WhenShown(std::function<void(T*)> act, int triesLeft = 1000)
+template <typename T> void WhenShown(std::function<void(T*)> act, int triesLeft = 1000)
 {
     QTimer::singleShot(0, [act, triesLeft] {
         if (T* dialog = FindVisibleTopLevel<T>())

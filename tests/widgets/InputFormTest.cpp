@@ -53,15 +53,30 @@ TEST_P(InputOkRule, FollowsWhatTheEditHolds)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InputOkRule,
-    ::testing::Values(
-        OkRuleCase{"EmptyRefused", false, {}, EmptyAnswer::Refused, false,
-                   {{Step::Type, "x", true}, {Step::Erase, "x", false}}},
-        OkRuleCase{"EmptyAllowed", false, {}, EmptyAnswer::Allowed, true,
-                   {{Step::Type, "x", true}, {Step::Erase, "x", true}}},
-        OkRuleCase{"DefaultGiven", false, "ABC", EmptyAnswer::Refused, true,
-                   {{Step::Erase, "AB", true}, {Step::Erase, "C", false}}},
-        OkRuleCase{"Password", true, {}, EmptyAnswer::Refused, true,
-                   {{Step::Type, "pw", true}, {Step::Erase, "pw", false}}}),
+    ::testing::Values(OkRuleCase {"EmptyRefused",
+                                  false,
+                                  {},
+                                  EmptyAnswer::Refused,
+                                  false,
+                                  {{Step::Type, "x", true}, {Step::Erase, "x", false}}},
+                      OkRuleCase {"EmptyAllowed",
+                                  false,
+                                  {},
+                                  EmptyAnswer::Allowed,
+                                  true,
+                                  {{Step::Type, "x", true}, {Step::Erase, "x", true}}},
+                      OkRuleCase {"DefaultGiven",
+                                  false,
+                                  "ABC",
+                                  EmptyAnswer::Refused,
+                                  true,
+                                  {{Step::Erase, "AB", true}, {Step::Erase, "C", false}}},
+                      OkRuleCase {"Password",
+                                  true,
+                                  {},
+                                  EmptyAnswer::Refused,
+                                  true,
+                                  {{Step::Type, "pw", true}, {Step::Erase, "pw", false}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InputForm, MaximumLengthRefusesFurtherCharacters)
@@ -71,7 +86,7 @@ TEST(InputForm, MaximumLengthRefusesFurtherCharacters)
         int typed;
         int kept;
     };
-    for (const Case c : {Case{24, 25, 24}, Case{0, 300, 300}}) {
+    for (const Case c : {Case {24, 25, 24}, Case {0, 300, 300}}) {
         TRKInputForm form;
         form.prepareText(QStringLiteral("输入"), QString(), QString(), c.maxLength,
                          EmptyAnswer::Refused);

@@ -27,9 +27,8 @@ TEST_F(WithScripted, RecordsTextsAndDefaultCaptionsInOrder)
     ShowWaiting(QStringLiteral("正在备份数据，"));
     CloseWaiting();
 
-    EXPECT_EQ(scripted.texts(),
-              QStringList({"备份成功！", "连接失败！", "确定退出吗？", "保存吗？",
-                           "正在备份数据，请稍候......", ""}));
+    EXPECT_EQ(scripted.texts(), QStringList({"备份成功！", "连接失败！", "确定退出吗？", "保存吗？",
+                                             "正在备份数据，请稍候......", ""}));
     EXPECT_EQ(scripted.captions(), QStringList({"提示", "错误", "询问", "自定", "", ""}));
     EXPECT_EQ(scripted.calls().at(2).kind, PromptKind::YesNo);
     EXPECT_FALSE(scripted.waitingShown());
@@ -52,8 +51,8 @@ TEST_F(WithScripted, AnswersFromTheQueueThenSafelyWhenDry)
 
     EXPECT_EQ(AskYesNo(QStringLiteral("e")), Answer::No);
     EXPECT_EQ(AskYesNoCancel(QStringLiteral("f")), Answer::Cancel);
-    EXPECT_TRUE(InputText(QStringLiteral("g"), {}, QStringLiteral("dflt"), 0,
-                          EmptyAnswer::Allowed).isEmpty());
+    EXPECT_TRUE(InputText(QStringLiteral("g"), {}, QStringLiteral("dflt"), 0, EmptyAnswer::Allowed)
+                    .isEmpty());
     EXPECT_FALSE(InputPassword(QStringLiteral("h"), {}, password));
     EXPECT_TRUE(password.isEmpty());
     EXPECT_TRUE(ChooseOpenFile(QStringLiteral("i"), {}, {}).isEmpty());
@@ -71,8 +70,10 @@ TEST(ConsolePrompterTest, WritesOneLinePerMessageAndTakesSafeAnswers)
     EXPECT_EQ(console.askYesNo(QStringLiteral("继续？"), QStringLiteral("询问")), Answer::No);
     EXPECT_EQ(console.askYesNoCancel(QStringLiteral("保存？"), QStringLiteral("询问")),
               Answer::Cancel);
-    EXPECT_TRUE(console.inputText(QStringLiteral("输入"), QStringLiteral("代码"),
-                                  QStringLiteral("dflt"), 0, EmptyAnswer::Refused).isEmpty());
+    EXPECT_TRUE(console
+                    .inputText(QStringLiteral("输入"), QStringLiteral("代码"),
+                               QStringLiteral("dflt"), 0, EmptyAnswer::Refused)
+                    .isEmpty());
     QString password = QStringLiteral("stale");
     EXPECT_FALSE(console.inputPassword(QStringLiteral("口令"), QStringLiteral("sa"), password));
     EXPECT_TRUE(password.isEmpty());
@@ -141,9 +142,10 @@ TEST(QtPrompterBoxes, ReturnTheButtonPressedWithTextAndCaption)
                 if (button->text() == c.buttonText)
                     button->click();
         });
-        const Answer answer =
-            c.withCancel ? windows.askYesNoCancel(QStringLiteral("删除账套吗？"), QStringLiteral("询问"))
-                         : windows.askYesNo(QStringLiteral("删除账套吗？"), QStringLiteral("询问"));
+        const Answer answer
+            = c.withCancel
+                  ? windows.askYesNoCancel(QStringLiteral("删除账套吗？"), QStringLiteral("询问"))
+                  : windows.askYesNo(QStringLiteral("删除账套吗？"), QStringLiteral("询问"));
         EXPECT_EQ(answer, c.expected) << c.buttonText.toStdString();
     }
 }

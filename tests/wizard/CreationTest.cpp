@@ -47,7 +47,7 @@ struct ChartCase {
     int l2;
     int l3;
     int reportKind;  // kind of the balance sheet and income statement copied
-    int cashKind;  // kind of the cash-flow statement copied
+    int cashKind;    // kind of the cash-flow statement copied
     bool joinsByCode;
 };
 

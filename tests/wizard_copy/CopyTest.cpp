@@ -76,10 +76,12 @@ TEST_F(Copy, FromTheSampleEveryTableArrivesWithBalancesZeroedAndOptionsTaken)
         const QString sql
             = QStringLiteral("select TxtValue from T_Options where Name='SubGrade%1'").arg(level);
         EXPECT_EQ(home->value(sql).toString(),
-                  home->link().AccListDB().query(QStringLiteral("select TxtValue from "
-                                                                "QMXSM_Sample..T_Options where "
-                                                                "Name='SubGrade%1'")
-                                                     .arg(level))
+                  home->link()
+                      .AccListDB()
+                      .query(QStringLiteral("select TxtValue from "
+                                            "QMXSM_Sample..T_Options where "
+                                            "Name='SubGrade%1'")
+                                 .arg(level))
                       .firstValue()
                       .toString());
     }
@@ -157,7 +159,8 @@ TEST_F(Copy, AValueTooLongForTheNewColumnFailsTheTableAndNamesTheColumn)
     const TCopyResult copied = CopyTable(userDB, kSample, QStringLiteral("T_LongProbe"));
     home->execute(kSample, QStringLiteral("drop table T_LongProbe"));
     EXPECT_EQ(copied.Error, CopyError::TableFailed);
-    EXPECT_TRUE(copied.Message.contains(QStringLiteral("T_LongProbe"))) << copied.Message.toStdString();
+    EXPECT_TRUE(copied.Message.contains(QStringLiteral("T_LongProbe")))
+        << copied.Message.toStdString();
     EXPECT_TRUE(copied.Message.contains(QStringLiteral("Name")));
     const auto rows = home->rows(QStringLiteral("select Name from T_LongProbe"));
     ASSERT_EQ(rows.size(), 1);

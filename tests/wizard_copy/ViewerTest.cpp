@@ -92,18 +92,18 @@ TEST_P(PresetChartView, RowsAreTheTemplateChartWithCodesRecutAndNamesIndented)
     EXPECT_EQ(exit->text(), QStringLiteral("退出(&X)"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ChartsAndLengths, PresetChartView,
-    ::testing::Values(ViewCase {0, 3, 3, "查看预设科目--2001企业会计制度科目"},
-                      ViewCase {0, 2, 2, "查看预设科目--2001企业会计制度科目"},
-                      ViewCase {2, 3, 3, "查看预设科目--2006企业会计制度科目"},
-                      ViewCase {2, 2, 2, "查看预设科目--2006企业会计制度科目"},
-                      ViewCase {3, 3, 3, "查看预设科目"}, ViewCase {3, 2, 2, "查看预设科目"},
-                      ViewCase {3, 5, 4, "查看预设科目"}),
-    [](const ::testing::TestParamInfo<ViewCase>& info) {
-        return "Kind" + std::to_string(info.param.kind) + "L" + std::to_string(info.param.l2)
-               + std::to_string(info.param.l3);
-    });
+INSTANTIATE_TEST_SUITE_P(ChartsAndLengths, PresetChartView,
+                         ::testing::Values(ViewCase {0, 3, 3, "查看预设科目--2001企业会计制度科目"},
+                                           ViewCase {0, 2, 2, "查看预设科目--2001企业会计制度科目"},
+                                           ViewCase {2, 3, 3, "查看预设科目--2006企业会计制度科目"},
+                                           ViewCase {2, 2, 2, "查看预设科目--2006企业会计制度科目"},
+                                           ViewCase {3, 3, 3, "查看预设科目"},
+                                           ViewCase {3, 2, 2, "查看预设科目"},
+                                           ViewCase {3, 5, 4, "查看预设科目"}),
+                         [](const ::testing::TestParamInfo<ViewCase>& info) {
+                             return "Kind" + std::to_string(info.param.kind) + "L"
+                                    + std::to_string(info.param.l2) + std::to_string(info.param.l3);
+                         });
 
 TEST(PresetChartQuery, AKindWithoutRowsGivesAnEmptyGridAndOnlyNumbersGoIn)
 {

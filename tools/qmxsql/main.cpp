@@ -28,43 +28,54 @@ struct Options {
     std::vector<Source> sources;
 };
 
-void usage() {
+void usage()
+{
     std::cerr << "usage: qmxsql --data DIR --init -P password\n"
-                 "       qmxsql --data DIR [-U login] [-P password] [-d database] (-Q \"batch\" | -i file.sql)...\n"
+                 "       qmxsql --data DIR [-U login] [-P password] [-d database] (-Q \"batch\" | "
+                 "-i file.sql)...\n"
                  "The password may also come from the environment variable SQLCMDPASSWORD.\n";
 }
 
-bool parseArguments(int argc, char** argv, Options& o) {
+bool parseArguments(int argc, char** argv, Options& o)
+{
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& out) {
-            if (i + 1 >= argc) return false;
+            if (i + 1 >= argc)
+                return false;
             out = argv[++i];
             return true;
         };
         std::string v;
         if (a == "--data") {
-            if (!value(o.dataDir)) return false;
+            if (!value(o.dataDir))
+                return false;
         } else if (a == "--init") {
             o.init = true;
         } else if (a == "-P") {
-            if (!value(o.password)) return false;
+            if (!value(o.password))
+                return false;
             o.passwordGiven = true;
         } else if (a == "-U") {
-            if (!value(o.login)) return false;
+            if (!value(o.login))
+                return false;
         } else if (a == "-d") {
-            if (!value(o.database)) return false;
+            if (!value(o.database))
+                return false;
         } else if (a == "-Q") {
-            if (!value(v)) return false;
+            if (!value(v))
+                return false;
             o.sources.push_back({Source::Kind::Query, v});
         } else if (a == "-i") {
-            if (!value(v)) return false;
+            if (!value(v))
+                return false;
             o.sources.push_back({Source::Kind::File, v});
         } else {
             return false;
         }
     }
-    if (o.dataDir.empty()) return false;
+    if (o.dataDir.empty())
+        return false;
     if (!o.passwordGiven) {
         if (const char* env = std::getenv("SQLCMDPASSWORD")) {
             o.password = env;
@@ -74,40 +85,51 @@ bool parseArguments(int argc, char** argv, Options& o) {
     return o.init ? o.sources.empty() : !o.sources.empty();
 }
 
-void printError(const sqlengine::SqlError& e) {
+void printError(const sqlengine::SqlError& e)
+{
     std::cerr << "Msg " << e.number() << ", Level " << e.severity() << ": " << e.what() << "\n";
 }
 
-std::string cellText(const sqlengine::Value& v) {
-    if (sqlengine::isNull(v)) return "NULL";
+std::string cellText(const sqlengine::Value& v)
+{
+    if (sqlengine::isNull(v))
+        return "NULL";
     return sqlengine::valueText(v);
 }
 
-void printResults(const sqlengine::BatchResult& r, bool& firstSet) {
+void printResults(const sqlengine::BatchResult& r, bool& firstSet)
+{
     for (const auto& rs : r.resultSets) {
-        if (!firstSet) std::cout << "\n";
+        if (!firstSet)
+            std::cout << "\n";
         firstSet = false;
-        for (std::size_t c = 0; c < rs.columns.size(); ++c) std::cout << (c ? "\t" : "") << rs.columns[c];
+        for (std::size_t c = 0; c < rs.columns.size(); ++c)
+            std::cout << (c ? "\t" : "") << rs.columns[c];
         std::cout << "\n";
         for (const auto& row : rs.rows) {
-            for (std::size_t c = 0; c < row.size(); ++c) std::cout << (c ? "\t" : "") << cellText(row[c]);
+            for (std::size_t c = 0; c < row.size(); ++c)
+                std::cout << (c ? "\t" : "") << cellText(row[c]);
             std::cout << "\n";
         }
     }
     std::cout.flush();
 }
 
-bool readScript(const std::string& path, std::string& text) {
+bool readScript(const std::string& path, std::string& text)
+{
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     std::ostringstream buf;
     buf << in.rdbuf();
     text = buf.str();
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
     return true;
 }
 
-int run(const Options& o) {
+int run(const Options& o)
+{
     if (o.init) {
         sqlengine::Instance::create(o.dataDir, o.password);
         return 0;
@@ -126,14 +148,16 @@ int run(const Options& o) {
             }
             batches = sqlengine::splitScriptAtGo(text);
         }
-        for (const std::string& batch : batches) printResults(session->execute(batch), firstSet);
+        for (const std::string& batch : batches)
+            printResults(session->execute(batch), firstSet);
     }
     return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     Options options;
     if (!parseArguments(argc, argv, options)) {
         usage();

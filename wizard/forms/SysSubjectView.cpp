@@ -57,8 +57,8 @@ void TSysSubjectViewForm::LoadSubjects(int subKind, int level2Length, int level3
     qrySubject->setRowSet(LoadPresetChart(accListDB_, subKind, level2Length, level3Length));
 }
 
-void TSysSubjectViewForm::ShowModal(dataaccess::Connection& accListDB, QWidget* owner,
-                                    int subKind, int level2Length, int level3Length)
+void TSysSubjectViewForm::ShowModal(dataaccess::Connection& accListDB, QWidget* owner, int subKind,
+                                    int level2Length, int level3Length)
 {
     TSysSubjectViewForm form(accListDB, owner);
     try {
