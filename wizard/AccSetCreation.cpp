@@ -37,6 +37,18 @@ std::vector<CreationStep> StepsFor(const NewAccSetParams& params)
     return steps;
 }
 
+QString MarkerPathOf(const QString& databaseName)
+{
+    return GetProgramDir(QStringLiteral("Temp")) + QStringLiteral("creating-") + databaseName;
+}
+
+bool IsListedCode(TLinkData& link, const QString& code)
+{
+    return QueryCount(link.AccListDB(),
+                      QStringLiteral("select count(*) from AccList where DBName=") + SqlText(code))
+           >= 1;
+}
+
 void MarkCreationStarted(const NewAccSetParams& params)
 {
     QFile marker(CreationMarkerPath(params));
@@ -140,10 +152,7 @@ private:
     {
         if (!QFile::exists(CreationMarkerPath(params_)))
             return;
-        const bool listed = QueryCount(link_.AccListDB(),
-                                       QStringLiteral("select count(*) from AccList where DBName=")
-                                           + SqlText(params_.Code))
-                            >= 1;
+        const bool listed = IsListedCode(link_, params_.Code);
         if (!listed && databaseExists())
             dropNewDatabase();
         if (listed || !databaseExists())
@@ -256,8 +265,12 @@ private:
 
 QString CreationMarkerPath(const NewAccSetParams& params)
 {
-    return GetProgramDir(QStringLiteral("Temp")) + QStringLiteral("creating-")
-           + params.DatabaseName();
+    return MarkerPathOf(params.DatabaseName());
+}
+
+bool LeftByCutShortCreation(TLinkData& link, const QString& code)
+{
+    return QFile::exists(MarkerPathOf(AccountSetDBName(code))) && !IsListedCode(link, code);
 }
 
 BaseDataCopier& InstalledBaseDataCopier()

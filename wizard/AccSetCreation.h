@@ -87,6 +87,9 @@ TCreationResult CreateAccountSet(TLinkData& link, const NewAccSetParams& params,
 // The file that marks a creation under way; one left behind names a half-made database that
 // the next creation of the same code clears.
 QString CreationMarkerPath(const NewAccSetParams& params);
+// True when the code's database is such a half-made one: marked and not in the list. The page
+// checks let the code through, so the creation can clear what the cut-short one left.
+bool LeftByCutShortCreation(TLinkData& link, const QString& code);
 
 QList<QPair<QString, QString>> AccSetOptionEntries(const NewAccSetParams& params);
 // The T_Params row: the start date as yyyyMMdd, a form no locale misreads.

@@ -3,6 +3,7 @@
 #include "database/LinkDM.h"
 #include "database/SqlHelpers.h"
 #include "dataaccess/SqlQuote.h"
+#include "wizard/AccSetCreation.h"
 
 #include <QLocale>
 
@@ -25,6 +26,8 @@ CodeUsage CodeUsageOn(TLinkData& link)
                >= 1;
     };
     usage.DatabaseExists = [&link](const QString& code) {
+        if (LeftByCutShortCreation(link, code))
+            return false;
         return QueryCount(link.AccListDB(),
                           QStringLiteral("select count(*) from master.dbo.sysdatabases where Name=")
                               + SqlText(QStringLiteral("QMXSM_") + code))

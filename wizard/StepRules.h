@@ -28,7 +28,8 @@ struct CodeUsage {
     std::function<bool(const QString& code)> DatabaseExists;
 };
 
-// Asks the account-list connection; a query that fails counts as "not taken".
+// Asks the account-list connection; a query that fails counts as "not taken", and so does a
+// database a creation cut short left behind (the next creation clears it).
 CodeUsage CodeUsageOn(TLinkData& link);
 
 // The longest code the wizard takes.

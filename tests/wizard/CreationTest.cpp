@@ -1,6 +1,7 @@
 #include "WizardHome.h"
 #include "wizard/AccSetCreation.h"
 #include "wizard/SeedingSteps.h"
+#include "wizard/StepRules.h"
 #include "database/SqlHelpers.h"
 #include "database/TextHelpers.h"
 
@@ -282,11 +283,18 @@ TEST_F(Creation, ACreationCutShortIsClearedByTheNextTry)
     ASSERT_TRUE(create(p));
     home->execute(QStringLiteral("QMXSMAccList"),
                   QStringLiteral("delete from AccList where DBName='CUT'"));
+    const auto pageCheck = [&p] {
+        return CheckPage(WizardPage::AccParam, p, CodeUsageOn(home->link()));
+    };
     EXPECT_EQ(create(p).Error, CreationError::DatabaseExists);  // not ours to clear
+    EXPECT_FALSE(pageCheck());
 
     QFile marker(CreationMarkerPath(p));
     ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
     marker.close();
+    // The page lets the code through: the creation is the one to clear the half-made database.
+    const TStepCheck check = pageCheck();
+    EXPECT_TRUE(check) << check.Message.toStdString();
     ASSERT_TRUE(create(p));
     EXPECT_TRUE(home->listed(p.Code));
     EXPECT_FALSE(QFile::exists(CreationMarkerPath(p)));
