@@ -56,9 +56,12 @@ QString DefaultContainerName(const QString& code, const QDate& date)
     return code + QLatin1Char('-') + date.toString(QStringLiteral("yyMMdd"));
 }
 
-TTransferResult ClearBackupTarget(const QString& containerPath)
+TTransferResult CheckBackupTarget(const QString& containerPath)
 {
-    if (!QFileInfo::exists(containerPath) || QFile::remove(containerPath))
+    // The old file stays until the new container is complete and takes its name, so a backup
+    // cut short never costs the one before it; replacing it needs a file in a writable folder.
+    const QFileInfo target(containerPath);
+    if (!target.exists() || (!target.isDir() && QFileInfo(target.absolutePath()).isWritable()))
         return {};
     return Refused(TTransferError::TargetNotRemovable,
                    QStringLiteral("指定文件已存在，并且无法删除！不能进行备份操作。"));

@@ -17,8 +17,10 @@ inline const QString OpenFilter
 // The name the save dialog offers: code, "-" and the date as yymmdd (the dialog adds ".cwz").
 QString DefaultContainerName(const QString& code, const QDate& date);
 
-// Deletes a container already at path; refuses (with the operator's text) when it cannot.
-TTransferResult ClearBackupTarget(const QString& containerPath);
+// Refuses (with the operator's text) when a file already at path could not be replaced. The
+// file itself is left alone: BackupAccountSet puts the new container in its place only once
+// the new one is complete.
+TTransferResult CheckBackupTarget(const QString& containerPath);
 
 // Backs the account set up into containerPath. Afterwards UserDB is open on the account set.
 TTransferResult BackupAccountSet(TLinkData& link, const QString& code, const QString& name,

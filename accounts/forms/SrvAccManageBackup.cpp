@@ -51,8 +51,8 @@ void TSrvAccManageForm::btnBackupClick()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".cwz");
-    if (const TTransferResult cleared = ClearBackupTarget(path); !cleared) {
-        TellFailure(cleared);
+    if (const TTransferResult checked = CheckBackupTarget(path); !checked) {
+        TellFailure(checked);
         return;
     }
     ShowWaiting(BackupTexts::Waiting, Tail);

@@ -268,10 +268,30 @@ TEST_F(Operations, RefusalsSayWhy)
     // A file in the way that cannot be deleted.
     const QString blocked = container(QStringLiteral("blocked.cwz"));
     QDir().mkpath(blocked + QStringLiteral("/inside"));
-    EXPECT_EQ(ClearBackupTarget(blocked).Message,
+    EXPECT_EQ(CheckBackupTarget(blocked).Message,
               QStringLiteral("指定文件已存在，并且无法删除！不能进行备份操作。"));
-    EXPECT_TRUE(ClearBackupTarget(good));
-    EXPECT_FALSE(QFileInfo::exists(good));
+    EXPECT_TRUE(CheckBackupTarget(good));
+    EXPECT_TRUE(QFileInfo::exists(good)) << "replaced only by a complete container";
+}
+
+TEST_F(Operations, AKilledBackupLeavesTheOldContainer)
+{
+    const QString good = container(QStringLiteral("A.cwz"));
+    backUp(QStringLiteral("A"), good);
+    ASSERT_TRUE(CheckBackupTarget(good));
+    EXPECT_EXIT(
+        {
+            BackupAccountSet(home.link(), QStringLiteral("A"), {}, good,
+                             [](TTransferStep step, int percent) {
+                                 if (step == TTransferStep::Pack && percent > 0)
+                                     std::raise(SIGKILL);
+                             });
+            std::exit(0);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_TRUE(VerifyContainer(good));
+    backUp(QStringLiteral("A"), good);  // what the killed one left is not in the way
+    EXPECT_TRUE(VerifyContainer(good));
 }
 
 TEST_F(Operations, AKilledRestoreLeavesTheOldSetUsable)
