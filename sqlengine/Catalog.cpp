@@ -747,10 +747,11 @@ void Catalog::dropDatabase(const std::string& name)
     SqliteStatement s(impl_->master.get(), "DELETE FROM sysdatabases WHERE dbid = ?");
     s.bind(1, info->dbid);
     s.step();
-    // Files go before the commit: a failed commit leaves a row that a second drop clears.
+    tx.commit();
+    // Files go after the commit: a drop cut short leaves files no database names (in the way
+    // only of a new one of that name made without REPLACE), never a database without its files.
     removeSqliteFile(info->fileName);
     std::remove(info->logFileName.c_str());
-    tx.commit();
     exclusive.removeSideFile();
 }
 
