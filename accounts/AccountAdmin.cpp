@@ -109,6 +109,18 @@ TAccountResult RenameAccountSet(TLinkData& link, qint32 keyID, const QString& co
     return {};
 }
 
+bool HasAccountSetDatabase(TLinkData& link, const QString& code)
+{
+    try {
+        return !link.AccListDB()
+                    .query(QStringLiteral("select name from master.dbo.sysdatabases where name=")
+                           + SqlText(AccountSetDBName(code)))
+                    .isEmpty();
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
 TAccountResult PurgeAccountSet(TLinkData& link, qint32 keyID, const QString& code)
 {
     if (!link.AccListDB().isOpen())

@@ -31,6 +31,11 @@ TAccountResult UndoRecycle(TLinkData& link, qint32 keyID);
 // account set. The name is stored exactly as given.
 TAccountResult RenameAccountSet(TLinkData& link, qint32 keyID, const QString& code,
                                 const QString& newName);
+// False when the instance holds no database for the account set: a purge cut short after its
+// drop leaves such a row, which a second purge removes without a password, there being no
+// password left to read and nothing left to protect. A query that fails answers true.
+bool HasAccountSetDatabase(TLinkData& link, const QString& code);
+
 // Drops the database, then removes the row only when the database is gone. The program's
 // own UserDB is closed first so that it does not hold the database. InUse when a session
 // still uses it: database and row then stay.

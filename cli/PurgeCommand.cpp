@@ -10,7 +10,8 @@ int RunPurge(TCliContext& context, const QStringList& args)
     const std::optional<TAccListRow> row = context.FindRow(TAccListView::Recycled, args[0]);
     if (!row)
         return ExitRefused;
-    if (!context.CheckAdminPassword(row->DBName, AccountTexts::RefusePurge))
+    if (HasAccountSetDatabase(context.Link(), row->DBName)
+        && !context.CheckAdminPassword(row->DBName, AccountTexts::RefusePurge))
         return ExitRefused;
     const TAccountResult result = PurgeAccountSet(context.Link(), row->KeyID, row->DBName);
     if (!result)

@@ -114,7 +114,9 @@ void TSrvRecycleForm::btnUndoClick()
 void TSrvRecycleForm::btnDeleteClick()
 {
     const std::optional<TShownRow> shown = Selected(DBGridList);
-    if (!shown || !PasswordGiven(AccountTexts::RefusePurge))
+    if (!shown)
+        return;
+    if (HasAccountSetDatabase(FLink, shown->Row.DBName) && !PasswordGiven(AccountTexts::RefusePurge))
         return;
     if (AskYesNo(AccountTexts::AskPurge, QStringLiteral("询问")) != Answer::Yes)
         return;

@@ -288,6 +288,18 @@ TEST_F(FormsTest, PurgeOfADatabaseInUseKeepsTheRowAndTheCursorAndSaysSo)
               "该账套的数据库正在被使用，不能永久删除该账套。请先关闭使用该账套的客户端。");
 }
 
+// What a purge cut short after its drop leaves: the row, its database gone.
+TEST_F(FormsTest, PurgeOfARowWithoutDatabaseAsksNoPassword)
+{
+    run("insert into AccList values (1, 'Gone', 'No database', 1, 0, 0)");
+    TSrvRecycleForm form(*link);
+    prompter.queue(Answer::Yes);
+    click(form, "btnDelete");
+    ASSERT_EQ(prompter.calls().size(), 1);
+    EXPECT_EQ(prompter.calls()[0].kind, PromptKind::YesNo);
+    EXPECT_TRUE(accList().isEmpty());
+}
+
 TEST_F(FormsTest, ManagerCursorReturnsAfterTheRecycleBin)
 {
     addThree();

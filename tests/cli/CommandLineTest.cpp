@@ -170,6 +170,17 @@ TEST_F(CommandLineTest, PurgeOfADatabaseInUseKeepsTheRow)
     EXPECT_TRUE(home.databases().contains("QMXSM_Sample"));
 }
 
+// A purge cut short between its drop and its row leaves a recycled row without a database:
+// nothing is left to protect, and no password left to read, so the next purge asks none.
+TEST_F(CommandLineTest, APurgeCutShortAfterItsDropIsFinishedWithoutAPassword)
+{
+    ASSERT_EQ(accounts({"delete", "Sample"}).status, 0);
+    home.execute("master", "drop database QMXSM_Sample");
+    const Outcome outcome = accounts({"purge", "Sample"}, std::nullopt);
+    EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
+    EXPECT_EQ(list(), "");
+}
+
 TEST_F(CommandLineTest, WrongSAPasswordIsExplained)
 {
     QFile::remove(home.home().file("QMXCMC.ini"));
