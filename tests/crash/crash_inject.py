@@ -63,7 +63,42 @@ def open_db(path):
     return con
 
 
+# Answers for database files as the template holds them: a trial starts from copies that keep
+# the template's modification times, and most files are never touched.
+_CACHE = {}
+
+
+def _file_key(path):
+    try:
+        st = os.stat(path)
+    except OSError:
+        return None
+    if any(os.path.exists(path + s) for s in SQLITE_COMPANIONS):
+        return None
+    return (os.path.basename(path), st.st_size, st.st_mtime_ns)
+
+
+def cached(kind, path, compute):
+    key = _file_key(path)
+    if key is None:
+        return compute(path)
+    if (kind, key) not in _CACHE:
+        _CACHE[(kind, key)] = compute(path)
+    return _CACHE[(kind, key)]
+
+
 def integrity(path):
+    return cached("integrity", path, integrity_now)
+
+
+def fingerprint(path):
+    try:
+        return cached("fingerprint", path, fingerprint_now)
+    except Exception as e:  # noqa: BLE001 - an unreadable database has no fingerprint
+        return "unreadable: %s" % e
+
+
+def integrity_now(path):
     try:
         con = open_db(path)
         try:
@@ -76,7 +111,7 @@ def integrity(path):
     return None if text == "ok" else text[:200]
 
 
-def fingerprint(path):
+def fingerprint_now(path):
     """Rows per table and the account set's options: enough to tell old, new and half-made."""
     con = open_db(path)
     try:
