@@ -532,7 +532,13 @@ class Checker:
                 found.violation("unlisted after retry", "%s (%s)" % (op.target, where))
             return where
         if where.startswith("split"):
-            found.violation("name differs between list and account set", where)
+            # The list and the account set are two files with no transaction across them: a
+            # rename cut short between them leaves two names until it is repeated. Nothing is
+            # lost, so it is told apart from the violations.
+            if phase == "kill":
+                found.note("names differ between list and account set", where)
+            else:
+                found.violation("names differ after retry", where)
             return where
         if op.name == "restore-over":
             found.violation("old account set not intact", where)
