@@ -774,6 +774,8 @@ void Catalog::backupDatabase(const std::string& name, const std::string& backupP
     if (target.empty() || !fs::is_directory(fs::path(target).parent_path(), ec))
         throw backupDeviceMissing(backupPath);
 
+    // A backup killed earlier left its snapshot and partial file beside the target.
+    removeStaleLeftovers(fs::path(target).parent_path().string(), kLeftoverAge);
     const std::string image = uniqueSibling(backupPath, "image");
     try {
         {

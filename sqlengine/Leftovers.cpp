@@ -23,7 +23,7 @@ bool isLeftoverName(const std::string& name)
         || !isHex(name.substr(dash + 1)))
         return false;
     const std::string head = name.substr(0, dash);
-    for (const char* tag : {".restore", ".new", ".old"}) {
+    for (const char* tag : {".restore", ".new", ".old", ".image", ".part"}) {
         const std::string t(tag);
         if (head.size() > t.size() && head.compare(head.size() - t.size(), t.size(), t) == 0)
             return true;

@@ -5,9 +5,9 @@
 
 namespace sqlengine {
 
-// Removes what a killed restore or swap leaves in a data directory (a file named
-// "<name>.restore-", ".new-" or ".old-" followed by twelve hex digits) once it has not changed
-// for `minAge`, so that a process still at work keeps its files.
+// Removes what a killed restore, swap or backup leaves in a folder (a file named
+// "<name>.restore-", ".new-", ".old-", ".image-" or ".part-" followed by twelve hex digits) once
+// it has not changed for `minAge`, so that a process still at work keeps its files.
 void removeStaleLeftovers(const std::string& dataDir, std::chrono::seconds minAge);
 
 }  // namespace sqlengine
