@@ -116,7 +116,8 @@ void TSrvRecycleForm::btnDeleteClick()
     const std::optional<TShownRow> shown = Selected(DBGridList);
     if (!shown)
         return;
-    if (HasAccountSetDatabase(FLink, shown->Row.DBName) && !PasswordGiven(AccountTexts::RefusePurge))
+    if (HasAccountSetDatabase(FLink, shown->Row.DBName)
+        && !PasswordGiven(AccountTexts::RefusePurge))
         return;
     if (AskYesNo(AccountTexts::AskPurge, QStringLiteral("询问")) != Answer::Yes)
         return;

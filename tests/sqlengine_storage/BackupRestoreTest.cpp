@@ -302,12 +302,12 @@ TEST_F(BackupRestoreTest, SnapshotHoldsOnlyCommittedRowsWhileAnotherConnectionWr
 
 TEST_F(BackupRestoreTest, LeftoversOfAKilledRestoreGoWhenTheyAreStale)
 {
-    const std::vector<std::string> leftovers = {"Target.mdf.restore-0123456789ab",
-                                                "Target_log.ldf.restore-0123456789ab",
-                                                "Target.mdf.old-a1b2c3d4e5f6", "x.mdf.new-00ff00ff00ff",
-                                                "x.bak.image-0a0b0c0d0e0f", "x.bak.part-abcdefabcdef"};
-    const std::vector<std::string> kept = {"notes.old-1234", "Target.mdf.old-A1B2C3D4E5F6",
-                                           "restore-0123456789ab"};
+    const std::vector<std::string> leftovers
+        = {"Target.mdf.restore-0123456789ab", "Target_log.ldf.restore-0123456789ab",
+           "Target.mdf.old-a1b2c3d4e5f6",     "x.mdf.new-00ff00ff00ff",
+           "x.bak.image-0a0b0c0d0e0f",        "x.bak.part-abcdefabcdef"};
+    const std::vector<std::string> kept
+        = {"notes.old-1234", "Target.mdf.old-A1B2C3D4E5F6", "restore-0123456789ab"};
     for (const std::string& name : leftovers)
         writeFile(dataDir + "/" + name, "left behind");
     for (const std::string& name : kept)

@@ -283,9 +283,8 @@ TEST_F(Creation, ACreationCutShortIsClearedByTheNextTry)
     ASSERT_TRUE(create(p));
     home->execute(QStringLiteral("QMXSMAccList"),
                   QStringLiteral("delete from AccList where DBName='CUT'"));
-    const auto pageCheck = [&p] {
-        return CheckPage(WizardPage::AccParam, p, CodeUsageOn(home->link()));
-    };
+    const auto pageCheck
+        = [&p] { return CheckPage(WizardPage::AccParam, p, CodeUsageOn(home->link())); };
     EXPECT_EQ(create(p).Error, CreationError::DatabaseExists);  // not ours to clear
     EXPECT_FALSE(pageCheck());
 
