@@ -1,6 +1,7 @@
 #include "common/ServerLock.h"
 #include "TempHome.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -31,6 +32,28 @@ TEST(ServerLock, HeldWhileTheServerRunsAndClearedWhenItDied)
     ASSERT_EQ(WEXITSTATUS(status), 0);
     ASSERT_TRUE(QFile::exists(home.file("QMXCWSrv.lock")));
     EXPECT_FALSE(ServerRunsOn(home.path()));
+}
+
+// What a process killed between creating the lock file and writing into it leaves.
+TEST(ServerLock, ALockFileThatNamesNobodyIsClearedOnceItIsOld)
+{
+    TempHome home;
+    QFile nameless(home.file("QMXCWSrv.lock"));
+    ASSERT_TRUE(nameless.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(ServerRunsOn(home.path())) << "its maker may be about to write into it";
+
+    ASSERT_TRUE(nameless.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                     QFileDevice::FileModificationTime));
+    nameless.close();
+    EXPECT_FALSE(ServerRunsOn(home.path()));
+
+    ASSERT_TRUE(nameless.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(nameless.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                     QFileDevice::FileModificationTime));
+    nameless.close();
+    TServerLock server(home.path());
+    EXPECT_TRUE(server.TryAcquire());
+    EXPECT_TRUE(ServerRunsOn(home.path())) << "a live holder is never cleared";
 }
 
 }  // namespace
