@@ -432,6 +432,12 @@ class Checker:
         # AccList against the catalog.
         for key_id, code, acc_name, del_flag in state.acclist:
             if state.db(code) is None:
+                if del_flag != 0 and code.lower() == target and op.name == "purge" \
+                        and phase == "kill":
+                    # Between the drop and the row: only a purge can take such a row (undo
+                    # cannot read its password, attach does not offer it), and the retry does.
+                    found.note("purge between its drop and its row", code)
+                    continue
                 kind = "listed without database" if del_flag == 0 else \
                     "recycled without database"
                 found.violation(kind, code)
