@@ -643,6 +643,11 @@ def retry(progs, home, op, state):
     }
     if where_done.get(op.name, False):
         return None
+    # A lock file a kill left without its holder's name counts as held for its first seconds
+    # (its maker may be about to write into it): a retry comes later than that.
+    lock = os.path.join(home, "QMXCWSrv.lock")
+    if os.path.exists(lock):
+        time.sleep(max(0.0, os.path.getmtime(lock) + 2.5 - time.time()))
     rc, out, err = progs.accounts(op.command(home))
     if rc != 0:
         return "exit %d: %s" % (rc, (err or out).strip().splitlines()[-1][:160] if (err or out)
