@@ -11,6 +11,8 @@ struct ConnectionLimits {
     qsizetype maxBuffered = MaxRecordBytes;
     // Replies not yet taken by the client above which its input is no longer read.
     qint64 maxUnsent = 64 * 1024;
+    // Records read from one connection before the others get their turn.
+    int recordsPerTurn = 16;
     // Connections in all and from one address; more are closed as they come.
     int maxConnections = 4096;
     int maxPerAddress = 256;
