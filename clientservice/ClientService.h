@@ -21,7 +21,7 @@
 #include <vector>
 
 class QHostInfo;
-class QTcpServer;
+class ClientListener;
 class QTcpSocket;
 class TSocketInfo;
 struct LoginRow;
@@ -105,7 +105,6 @@ private:
     bool TakeInput(Client& client);
     void NoteWaiting(Client& client);
     bool WithinCaps(const QHostAddress& peer);
-    void AcceptFailed();
     void RecordLogin(Client& client, const QByteArray& record);
     void LookUpName(const QString& address, quint16 port);
     void NameLogins(const QString& address, const QHostInfo& info);
@@ -130,7 +129,7 @@ private:
     ClientAllowList allowList_;
     QSet<QString> refusedPeers_;  // addresses already logged as refused
     ConnectionLimits limits_;
-    QTcpServer* server_;
+    ClientListener* listener_;
     std::map<quint64, std::unique_ptr<Client>> clients_;
     std::vector<quint64> order_;  // connection ids in the order they came
     quint64 nextId_ = 1;
@@ -145,8 +144,6 @@ private:
 
     QElapsedTimer clock_;  // the time connections have waited for a record
     QTimer* stallTimer_;
-    QTimer* acceptRetryTimer_;
-    bool acceptFailing_ = false;  // logged once until a connection comes again
     bool capLogged_ = false;
     HostNames hostNames_;
 };
