@@ -113,7 +113,7 @@ TEST(AbuseTest, ClientsThatNeverReadCostABoundedAmount)
     constexpr int kReaders = 20;
     constexpr int kHandshakesEach = 20000;
     constexpr qint64 kMaxUnsent = 64 * 1024;
-    ServiceProcess service;
+    ServiceProcess service({QStringLiteral("--sndbuf"), QStringLiteral("16384")});
     ASSERT_NE(service.port(), 0);
     const long startKiB = service.stat().residentKiB;
     const QByteArray handshakes = WireClient::Encoded(1, TSocketInfo()).repeated(kHandshakesEach);
@@ -129,18 +129,22 @@ TEST(AbuseTest, ClientsThatNeverReadCostABoundedAmount)
     // Their replies back up until the service stops reading them ...
     ServiceProcess::Stat stat;
     ASSERT_TRUE(WaitUntil([&] { return (stat = service.stat()).unsent >= kReaders * kMaxUnsent; },
-                          60000));
+                          60000))
+        << stat.unsent;
     long peakKiB = stat.residentKiB;
     qint64 peakUnsent = stat.unsent;
+    qint64 slowest = 0;
     for (int i = 0; i < 10; ++i) {
-        ExpectAnsweredInTime(service.port(), "while clients do not read");
+        const qint64 ms = HandshakeMs(service.port());
+        slowest = ms < 0 ? 1 << 30 : std::max(slowest, ms);
         stat = service.stat();
         peakKiB = std::max(peakKiB, stat.residentKiB);
         peakUnsent = std::max(peakUnsent, stat.unsent);
     }
     std::printf("  %d clients not reading, %d handshakes each sent: unsent peak %lld bytes; "
-                "resident %ld -> peak %ld KiB\n",
-                kReaders, kHandshakesEach, peakUnsent, startKiB, peakKiB);
+                "resident %ld -> peak %ld KiB; slowest handshake meanwhile %lld ms\n",
+                kReaders, kHandshakesEach, peakUnsent, startKiB, peakKiB, slowest);
+    EXPECT_LT(slowest, kAnswerMs);
     // ... a reply or two beyond the limit each, and the memory that goes with it.
     EXPECT_LE(peakUnsent, kReaders * (kMaxUnsent + 1024));
     EXPECT_LT(peakKiB - startKiB, 32 * 1024);

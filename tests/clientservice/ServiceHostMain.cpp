@@ -4,7 +4,8 @@
 //   rows [WHERE]   rows of T_ClientLog (that match)
 //   stat           connections, unsent bytes, logins recorded, accept calls and failures,
 //                  "cannot accept" lines, resident KiB
-// Options: --nofile N (soft and hard descriptor limit), --record-ms N, --accept-retry-ms N.
+// Options: --nofile N (soft and hard descriptor limit), --record-ms N, --accept-retry-ms N,
+// --sndbuf N (the system's send buffer of each connection, so replies back up soon).
 #include "clientservice/ClientService.h"
 #include "LogDatabase.h"
 
@@ -25,6 +26,7 @@ namespace {
 
 std::atomic<long> acceptCalls {0};
 std::atomic<long> acceptFailures {0};
+int sendBufferBytes = 0;  // for each accepted connection; 0 leaves the system's
 
 long ResidentKiB()
 {
@@ -64,6 +66,8 @@ extern "C" int accept4(int fd, sockaddr* address, socklen_t* length, int flags)
     const int got = real(fd, address, length, flags);
     if (got < 0 && errno != EAGAIN)
         ++acceptFailures;
+    if (got >= 0 && sendBufferBytes > 0)
+        setsockopt(got, SOL_SOCKET, SO_SNDBUF, &sendBufferBytes, sizeof sendBufferBytes);
     return got;
 }
 
@@ -76,6 +80,7 @@ int main(int argc, char** argv)
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
             return 2;
     }
+    sendBufferBytes = Option(args, QStringLiteral("--sndbuf"), 0);
     LogDatabase db;
     ClientService service(db.link());
     ConnectionLimits limits = service.Limits();
