@@ -7,6 +7,7 @@
 #include "WireClient.h"
 
 #include <QElapsedTimer>
+#include <QHostInfo>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
@@ -99,6 +100,11 @@ TEST_P(NoticeFloodTest, EveryNoticeIsStoredAndOthersAreStillAnswered)
     EXPECT_EQ(service.rows(QStringLiteral("Closed=0")), total);
     EXPECT_LT(slowest, kAnswerMs);
     EXPECT_LT(peakKiB - startKiB, 64 * 1024);
+    // One lookup per address names every row, however many notices it sent.
+    const QString name = QHostInfo::fromName(QStringLiteral("127.0.0.1")).hostName();
+    if (name != QStringLiteral("127.0.0.1")) {
+        EXPECT_TRUE(WaitUntil([&] { return service.rows(QStringLiteral("MashineName=''")) == 0; }));
+    }
 
     flooders.clear();
     EXPECT_TRUE(WaitUntil([&] { return service.rows(QStringLiteral("Closed=0")) == 0; }, 30000));
