@@ -8,6 +8,8 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <clocale>
+#include <locale.h>
 #include <vector>
 
 namespace dataaccess {
@@ -74,6 +76,35 @@ bool isBinaryType(SQLSMALLINT type)
 {
     return type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY;
 }
+
+// The driver manager picks the narrow character set it converts UTF-16 to (for a driver
+// without wide calls, such as the SQLite one) from LC_CTYPE when a connection opens, and
+// FreeTDS takes its default client charset from there too. A process without a locale
+// would get ASCII and lose every Chinese character, so ODBC calls run under a UTF-8
+// LC_CTYPE of this thread, whatever the caller's locale is.
+class Utf8CharacterScope {
+public:
+    Utf8CharacterScope()
+    {
+        if (utf8() != locale_t(0))
+            previous_ = uselocale(utf8());
+    }
+    ~Utf8CharacterScope()
+    {
+        if (previous_ != locale_t(0))
+            uselocale(previous_);
+    }
+    Utf8CharacterScope(const Utf8CharacterScope&) = delete;
+    Utf8CharacterScope& operator=(const Utf8CharacterScope&) = delete;
+
+private:
+    static locale_t utf8()
+    {
+        static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+        return locale;
+    }
+    locale_t previous_ = locale_t(0);
+};
 
 struct Column {
     QString name;
@@ -243,6 +274,7 @@ OdbcConnection::~OdbcConnection() = default;
 void OdbcConnection::open(const QString& connectionString)
 {
     close();
+    const Utf8CharacterScope utf8;
     auto h = std::make_unique<Handles>();
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h->env)))
         throw DbError(0, QStringLiteral("Cannot allocate the ODBC environment."));
@@ -278,6 +310,7 @@ OdbcConnection::BatchOutcome OdbcConnection::run(const QString& batch, bool keep
 {
     if (!h_)
         throw DbError(kConnectionClosed, QStringLiteral("The connection is closed."));
+    const Utf8CharacterScope utf8;
     Statement stmt;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &stmt.handle)))
         throw diagnostics(SQL_HANDLE_DBC, h_->dbc, QStringLiteral("Cannot allocate a statement."));
