@@ -167,7 +167,7 @@ QString TLinkData::GetMasterDataPath()
     RowSet rows;
     try {
         rows = FAccListDB->query(
-            QStringLiteral(" select [FileName] from master..sysdatabases  where Name='master'"));
+            QStringLiteral(" select [filename] as [FileName] from master..sysdatabases  where name='master'"));
     } catch (const std::exception&) {
         return {};
     }

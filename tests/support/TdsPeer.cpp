@@ -22,7 +22,11 @@ TdsPeer::TdsPeer(const QByteArray& script)
         return;
     qputenv("FREETDSCONF", QFile::encodeName(dir_.filePath("freetds.conf")));
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QStringLiteral("python3"),
+    // Debian's own interpreter: the peer needs nothing beyond its standard library.
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
+                               ? QStringLiteral("/usr/bin/python3")
+                               : QStringLiteral("python3");
+    process_.start(python,
                    {QStringLiteral(QMX_SOURCE_DIR "/tests/support/tdspeer/peer.py"),
                     dir_.filePath("script.json"), dir_.filePath("peer.log")});
     // The peer prints its port once it listens; a broken peer ends instead.
@@ -59,7 +63,7 @@ QString TdsPeer::odbcText(const QString& database, const QString& password,
                           const QString& extra) const
 {
     return QStringLiteral("Driver=%1;Server=127.0.0.1;Port=%2;Database=%3;UID=sa;PWD={%4};"
-                          "TDS_Version=7.3;ClientCharset=UTF-8")
+                          "TDS_Version=7.4;ClientCharset=UTF-8")
                .arg(freeTdsDriver())
                .arg(port_)
                .arg(database, password)
