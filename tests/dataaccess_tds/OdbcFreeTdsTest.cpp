@@ -3,6 +3,7 @@
 #include "ScriptedPrompter.h"
 #include "common/Prompter.h"
 #include "database/LinkDM.h"
+#include "database/Probes.h"
 #include "database/SqlHelpers.h"
 
 using namespace dataaccess;
@@ -288,6 +289,63 @@ TEST_F(OdbcTdsTest, TransactionsReachTheServer)
     }
     EXPECT_TRUE(seen.contains("rollback")) << seen.join(" | ").toStdString();
     EXPECT_TRUE(seen.contains("commit")) << seen.join(" | ").toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The program asks for TDS 7.4; an older server answers with its own version and FreeTDS
+// goes on with that one.
+TEST_F(OdbcTdsTest, AnOlderServerIsSpokenToInItsOwnProtocolVersion)
+{
+    for (const char* version : {"7.1", "7.2", "7.3", "7.4"}) {
+        const QByteArray script = QByteArray(R"js({"tds_version": ")js") + version
+                                  + R"js(", "steps": [
+            {"batch": "select * from T", "reply": [
+                {"columns": [["I", "int"], ["V", "varchar(10)"], ["N", "nvarchar(10)"],
+                             ["E", "decimal(18,2)"], ["D", "datetime"]],
+                 "rows": [[1, "账套", "財務", "2.50", "2026-01-02 03:04:05"],
+                          [null, null, null, null, null]]},
+                {"count": 5}]}]})js";
+        ASSERT_TRUE(startPeer(script) || skipped);
+        if (skipped)
+            GTEST_SKIP() << "FreeTDS not installed";
+        OdbcConnection c;
+        c.open(peer->odbcText("master", "pw"));
+        const RowSet rs = c.query("select * from T");
+        ASSERT_EQ(rs.rowCount(), 2) << version;
+        EXPECT_EQ(rs.fieldText(0, "V"), "账套") << version;
+        EXPECT_EQ(rs.fieldText(0, "N"), "財務") << version;
+        EXPECT_EQ(rs.value(0, 3).toDouble(), 2.5) << version;
+        EXPECT_EQ(rs.fieldText(0, "D"), "2026-01-02 03:04:05.000") << version;
+        EXPECT_TRUE(rs.value(1, 1).isNull()) << version;
+        EXPECT_EQ(c.executeCounted("select * from T"), 5) << version;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+const char kVersion[] = R"js({"steps": [
+    {"batch": "select @@Version as VersionName", "reply": [
+        {"columns": [["VersionName", "nvarchar(300)"]], "rows": [["Microsoft SQL Server 2019 (RTM-CU8) (KB4577194) - 15.0.4073.23 (X64) \n\tSep 23 2020 16:03:08 \n\tCopyright (C) 2019 Microsoft Corporation\n\tDeveloper Edition (64-bit) on Windows 10 Pro 10.0 <X64> (Build 19041: ) (Hypervisor)\n"]]}]},
+    {"batch": "select [filename] as [FileName] from master..sysdatabases  where name='master'",
+     "reply": [{"columns": [["FileName", "nvarchar(260)"]],
+                "rows": [["/var/opt/mssql/data/master.mdf"]]}]}]})js";
+
+TEST_F(OdbcTdsTest, TheVersionProbeAndTheDataFolderOfAServer)
+{
+    OPEN_PEER(kVersion);
+    QString text;
+    EXPECT_EQ(GetSQLServerVersion(connection, text), 15);
+    EXPECT_EQ(text, "15.0.4073.23");
+    // Catalog names as the server spells them, so a case-sensitive server answers too.
+    TLinkData link(std::make_unique<OdbcConnection>(), std::make_unique<OdbcConnection>());
+    const QString dataSource = ".," + QString::number(peer->port());
+    ASSERT_TRUE(link.ConnectAccListDB(dataSource, "master", "pw", false));
+    EXPECT_EQ(link.GetMasterDataPath(), "/var/opt/mssql/data");
 }
 
 }  // namespace
