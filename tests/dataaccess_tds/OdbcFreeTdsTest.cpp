@@ -349,3 +349,36 @@ TEST_F(OdbcTdsTest, TheVersionProbeAndTheDataFolderOfAServer)
 }
 
 }  // namespace
+
+namespace {
+
+// The columns SQL Server 2008 answers "restore filelistonly" with (the first seven).
+const char kFileList[] = R"js({"steps": [
+    {"batch": "restore FileListOnly from disk = '/srv/backup/QMXSM_001.mdk'", "reply": [
+        {"columns": [["LogicalName", "nvarchar(128)"], ["PhysicalName", "nvarchar(260)"],
+                     ["Type", "char(1)"], ["FileGroupName", "nvarchar(128)"],
+                     ["Size", "numeric(20,0)"], ["MaxSize", "numeric(20,0)"],
+                     ["FileId", "bigint"]],
+         "rows": [["QMXSM_001", "D:\\Data\\QMXSM_001.mdf", "D", "PRIMARY", "3145728", "35184372080640", 1],
+                  ["QMXSM_001_log", "D:\\Data\\QMXSM_001_log.ldf", "L", null, "1048576", "2199023255552", 2]]}]},
+    {"batch": "restore FileListOnly from disk = '/srv/backup/not-a-backup'", "reply": [
+        {"error": [3241, 0, 16, "The media family on device '/srv/backup/not-a-backup' is incorrectly formed. SQL Server cannot process this media family."]},
+        {"error": [3013, 1, 16, "RESTORE FILELIST is terminating abnormally."]}]}]})js";
+
+TEST_F(OdbcTdsTest, BackupFileNamesAreReadFromTheServersFileList)
+{
+    OPEN_PEER(kFileList);
+    ScriptedPrompter prompter;
+    Prompter* previous = InstallPrompter(&prompter);
+    QString data, log;
+    EXPECT_TRUE(ReadBackupLogicalNames(connection, "/srv/backup/QMXSM_001.mdk", data, log));
+    EXPECT_EQ(data, "QMXSM_001");
+    EXPECT_EQ(log, "QMXSM_001_log");
+    EXPECT_TRUE(prompter.calls().isEmpty());
+    EXPECT_FALSE(ReadBackupLogicalNames(connection, "/srv/backup/not-a-backup", data, log));
+    EXPECT_EQ(prompter.texts(),
+              QStringList({"您选择的备份文件不是有效的SQL Server数据库的备份文件。"}));
+    InstallPrompter(previous);
+}
+
+}  // namespace

@@ -10,7 +10,8 @@ A JSON file:
 Items of a reply, in order:
   {"columns": [["Name", "varchar(20)"], ...], "rows": [[...], ...]}
       a result set and its DONE with the row count; types int, bigint, bit, float,
-      datetime ("2026-12-13 10:00:00.5"), money, decimal(p,s), varchar(n) in code page 936
+      datetime ("2026-12-13 10:00:00.5"), money, decimal(p,s), numeric(p,s), char(n) and
+      varchar(n) in code page 936
       (add "latin1" as a third element for code page 1252), nvarchar(n); null is NULL
   {"count": N}                a statement that changed N rows
   {"info": [number, state, class, "text"]}

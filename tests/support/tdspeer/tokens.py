@@ -9,7 +9,7 @@ COLMETADATA, ROW, DONE, INFO, ERROR, ENVCHANGE, LOGINACK = 0x81, 0xD1, 0xFD, 0xA
 DONE_MORE, DONE_ERROR, DONE_INXACT, DONE_COUNT, DONE_ATTN = 0x01, 0x02, 0x04, 0x10, 0x20
 
 INTN, BITN, FLTN, DATETIMN, DECIMALN, MONEYN = 0x26, 0x68, 0x6D, 0x6F, 0x6A, 0x6E
-BIGVARCHR, NVARCHAR = 0xA7, 0xE7
+BIGVARCHR, BIGCHAR, NVARCHAR, NUMERICN = 0xA7, 0xAF, 0xE7, 0x6C
 
 
 def collation(lcid, sort_id=0, flags=0x19):
@@ -60,13 +60,15 @@ class Column:
             return bytes([DATETIMN, 8])
         if t == "money":
             return bytes([MONEYN, 8])
-        if t.startswith("decimal"):
+        if t.startswith("decimal") or t.startswith("numeric"):
             precision, scale = self.decimal_shape()
-            return bytes([DECIMALN, 17, precision, scale])
+            kind = DECIMALN if t.startswith("decimal") else NUMERICN
+            return bytes([kind, 17, precision, scale])
         if t.startswith("nvarchar"):
             return bytes([NVARCHAR]) + struct.pack("<H", 2 * self.width()) + CHINESE_PRC_CI_AS
-        if t.startswith("varchar"):
-            return bytes([BIGVARCHR]) + struct.pack("<H", self.width()) + self.varchar_collation()
+        if t.startswith("varchar") or t.startswith("char"):
+            kind = BIGVARCHR if t.startswith("varchar") else BIGCHAR
+            return bytes([kind]) + struct.pack("<H", self.width()) + self.varchar_collation()
         raise ValueError("type not covered: " + t)
 
     def width(self):
@@ -81,7 +83,7 @@ class Column:
 
     def value(self, v):
         t = self.sql_type
-        if t in ("int", "bigint", "bit", "float", "datetime", "money") or t.startswith("decimal"):
+        if t in ("int", "bigint", "bit", "float", "datetime", "money") or t.startswith(("decimal", "numeric")):
             if v is None:
                 return b"\x00"
         elif v is None:
@@ -103,11 +105,13 @@ class Column:
         if t == "money":
             cents = int(decimal.Decimal(v) * 10000)
             return b"\x08" + struct.pack("<iI", cents >> 32, cents & 0xFFFFFFFF)
-        if t.startswith("decimal"):
+        if t.startswith(("decimal", "numeric")):
             _precision, scale = self.decimal_shape()
             d = decimal.Decimal(v)
             whole = abs(int(d.scaleb(scale)))
             return b"\x11" + bytes([0 if d < 0 else 1]) + whole.to_bytes(16, "little")
+        if t.startswith("char"):
+            v = v.ljust(self.width())
         data = ucs2(v) if t.startswith("nvarchar") else v.encode(self.encoding)
         return struct.pack("<H", len(data)) + data
 
