@@ -50,9 +50,9 @@ Diagnostic diagnostics(SQLSMALLINT type, SQLHANDLE handle, const QString& fallba
         SQLINTEGER native = 0;
         SQLWCHAR message[2048] = {};
         SQLSMALLINT length = 0;
-        const SQLRETURN rc = SQLGetDiagRecW(type, handle, record, state, &native, message,
-                                            SQLSMALLINT(sizeof message / sizeof message[0]),
-                                            &length);
+        const SQLRETURN rc
+            = SQLGetDiagRecW(type, handle, record, state, &native, message,
+                             SQLSMALLINT(sizeof message / sizeof message[0]), &length);
         if (!SQL_SUCCEEDED(rc))
             break;
         QString text = fromWide(message, std::clamp<qsizetype>(length, 0, 2047)).trimmed();
@@ -63,13 +63,13 @@ Diagnostic diagnostics(SQLSMALLINT type, SQLHANDLE handle, const QString& fallba
                 break;
             text = text.mid(end + 1).trimmed();
         }
-        Diagnostic d{fromWide(state, 5), DbError(int(native), text.isEmpty() ? fallback : text)};
+        Diagnostic d {fromWide(state, 5), DbError(int(native), text.isEmpty() ? fallback : text)};
         if (!d.state.startsWith(QLatin1String("01")))
             return d;
         if (!first)
             first = d;
     }
-    return first ? *first : Diagnostic{QString(), DbError(0, fallback)};
+    return first ? *first : Diagnostic {QString(), DbError(0, fallback)};
 }
 
 QString braced(const QString& value)
@@ -455,8 +455,7 @@ void OdbcConnection::endTransaction(short completion)
         return;
     }
     const DbError failure
-        = diagnostics(SQL_HANDLE_DBC, h_->dbc, QStringLiteral("Cannot end the transaction."))
-              .error;
+        = diagnostics(SQL_HANDLE_DBC, h_->dbc, QStringLiteral("Cannot end the transaction.")).error;
     SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
                       0);
     throw failure;

@@ -149,8 +149,8 @@ int ParseSQLServerVersion(const QString& version, QString& versionText)
         return 0;
     // 2000, 2005 and 2008 as they always were shown: 9 or 10 characters from the number.
     const int shownLength = major == 8 || major == 9 ? 9 : major == 10 ? 10 : -1;
-    versionText = shownLength < 0 ? m.captured(1)
-                                  : version.mid(m.capturedStart(1), shownLength).trimmed();
+    versionText
+        = shownLength < 0 ? m.captured(1) : version.mid(m.capturedStart(1), shownLength).trimmed();
     return major;
 }
 

@@ -226,7 +226,8 @@ QString SQLVersionMessage(int code, const QString& versionText, dataaccess::Back
     // Later servers by the year in their product name.
     static const char* const years[] = {"2012", "2014", "2016", "2017", "2019", "2022"};
     if (code >= 11 && code < 11 + int(std::size(years)))
-        return QStringLiteral("当前安装的SQL Server %1版本为：").arg(QLatin1String(years[code - 11]))
+        return QStringLiteral("当前安装的SQL Server %1版本为：")
+                   .arg(QLatin1String(years[code - 11]))
                + versionText;
     if (code > 10)
         return QStringLiteral("当前安装的SQL Server版本为：") + versionText;

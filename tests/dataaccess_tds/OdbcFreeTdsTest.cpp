@@ -26,8 +26,7 @@ TEST_F(OdbcTdsTest, RowsOfEveryTypeTheProgramReadsWithNulls)
 {
     OPEN_PEER(kEveryType);
     const RowSet rs = connection.query("select * from T");
-    ASSERT_EQ(rs.columns(),
-              QStringList({"I", "B", "F", "R", "D", "V", "N", "M", "E", "K", "L"}));
+    ASSERT_EQ(rs.columns(), QStringList({"I", "B", "F", "R", "D", "V", "N", "M", "E", "K", "L"}));
     ASSERT_EQ(rs.rowCount(), 2);
     EXPECT_EQ(rs.value(0, 0), QVariant(qlonglong(7)));
     EXPECT_EQ(rs.value(0, 1), QVariant(qlonglong(9000000000)));
@@ -300,8 +299,8 @@ namespace {
 TEST_F(OdbcTdsTest, AnOlderServerIsSpokenToInItsOwnProtocolVersion)
 {
     for (const char* version : {"7.1", "7.2", "7.3", "7.4"}) {
-        const QByteArray script = QByteArray(R"js({"tds_version": ")js") + version
-                                  + R"js(", "steps": [
+        const QByteArray script
+            = QByteArray(R"js({"tds_version": ")js") + version + R"js(", "steps": [
             {"batch": "select * from T", "reply": [
                 {"columns": [["I", "int"], ["V", "varchar(10)"], ["N", "nvarchar(10)"],
                              ["E", "decimal(18,2)"], ["D", "datetime"]],

@@ -38,9 +38,9 @@ protected:
 // Starts the peer with the script and opens the connection on master with password "pw";
 // ends the test when that fails or FreeTDS is missing. (Pass a named constant: a raw
 // string does not survive as a macro argument.)
-#define OPEN_PEER(script)                                                        \
-    do {                                                                      \
-        openPeer(script);                                                       \
-        if (IsSkipped() || HasFatalFailure())                                 \
-            return;                                                           \
+#define OPEN_PEER(script)                                                                          \
+    do {                                                                                           \
+        openPeer(script);                                                                          \
+        if (IsSkipped() || HasFatalFailure())                                                      \
+            return;                                                                                \
     } while (0)

@@ -14,8 +14,7 @@ bool writeFile(const QString& path, const QByteArray& data)
 
 }  // namespace
 
-TdsPeer::TdsPeer(const QByteArray& script)
-    : previousConf_(qgetenv("FREETDSCONF"))
+TdsPeer::TdsPeer(const QByteArray& script) : previousConf_(qgetenv("FREETDSCONF"))
 {
     if (!dir_.isValid() || !writeFile(dir_.filePath("script.json"), script)
         || !writeFile(dir_.filePath("freetds.conf"), "[global]\n\ttext size = 64512\n"))
@@ -26,9 +25,8 @@ TdsPeer::TdsPeer(const QByteArray& script)
     const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
                                ? QStringLiteral("/usr/bin/python3")
                                : QStringLiteral("python3");
-    process_.start(python,
-                   {QStringLiteral(QMX_SOURCE_DIR "/tests/support/tdspeer/peer.py"),
-                    dir_.filePath("script.json"), dir_.filePath("peer.log")});
+    process_.start(python, {QStringLiteral(QMX_SOURCE_DIR "/tests/support/tdspeer/peer.py"),
+                            dir_.filePath("script.json"), dir_.filePath("peer.log")});
     // The peer prints its port once it listens; a broken peer ends instead.
     while (process_.waitForReadyRead(30000)) {
         if (!process_.canReadLine())

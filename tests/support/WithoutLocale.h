@@ -6,11 +6,7 @@
 
 class WithoutLocale {
 public:
-    WithoutLocale()
-        : previous_(std::setlocale(LC_ALL, nullptr))
-    {
-        std::setlocale(LC_ALL, "C");
-    }
+    WithoutLocale() : previous_(std::setlocale(LC_ALL, nullptr)) { std::setlocale(LC_ALL, "C"); }
     ~WithoutLocale() { std::setlocale(LC_ALL, previous_.constData()); }
     WithoutLocale(const WithoutLocale&) = delete;
     WithoutLocale& operator=(const WithoutLocale&) = delete;
