@@ -25,7 +25,9 @@ TdsPeer::TdsPeer(const QByteArray& script) : previousConf_(qgetenv("FREETDSCONF"
     const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
                                ? QStringLiteral("/usr/bin/python3")
                                : QStringLiteral("python3");
-    process_.start(python, {QStringLiteral(QMX_SOURCE_DIR "/tests/support/tdspeer/peer.py"),
+    // -B: no byte-code files in the source tree.
+    process_.start(python, {QStringLiteral("-B"),
+                            QStringLiteral(QMX_SOURCE_DIR "/tests/support/tdspeer/peer.py"),
                             dir_.filePath("script.json"), dir_.filePath("peer.log")});
     // The peer prints its port once it listens; a broken peer ends instead.
     while (process_.waitForReadyRead(30000)) {
