@@ -40,11 +40,11 @@ class Reply:
 class Script:
     def __init__(self, path):
         with open(path, encoding="utf-8") as f:
-            spec = json.load(f)
-        self.password = spec.get("password")
-        self.max_version = VERSIONS[spec.get("tds_version", "7.4")]
-        self.server_version = tuple(spec.get("server_version", [15, 0, 4073]))
-        self.steps = spec.get("steps", [])
+            loaded = json.load(f)
+        self.password = loaded.get("password")
+        self.max_version = VERSIONS[loaded.get("tds_version", "7.4")]
+        self.server_version = tuple(loaded.get("server_version", [15, 0, 4073]))
+        self.steps = loaded.get("steps", [])
 
     def step_for(self, batch, database):
         text = batch.strip()
