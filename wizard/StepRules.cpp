@@ -29,7 +29,7 @@ CodeUsage CodeUsageOn(TLinkData& link)
         if (LeftByCutShortCreation(link, code))
             return false;
         return QueryCount(link.AccListDB(),
-                          QStringLiteral("select count(*) from master.dbo.sysdatabases where Name=")
+                          QStringLiteral("select count(*) from master.dbo.sysdatabases where name=")
                               + SqlText(QStringLiteral("QMXSM_") + code))
                >= 1;
     };
