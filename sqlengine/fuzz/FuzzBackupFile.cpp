@@ -73,11 +73,19 @@ std::string BackupPath()
     return (workDir / "input.bak").string();
 }
 
+void RemoveWorkDir()
+{
+    session.reset();
+    std::error_code ignored;
+    fs::remove_all(workDir, ignored);
+}
+
 void SetUp()
 {
     workDir = fs::temp_directory_path() / ("fuzz-backup-" + std::to_string(::getpid()));
     fs::remove_all(workDir);
     fs::create_directories(workDir);
+    std::atexit(RemoveWorkDir);
     sqlengine::Instance::create(DataDir(), "fuzz");
     session = sqlengine::Session::open(DataDir(), "sa", "fuzz", "");
     session->execute("create database Keep");
