@@ -49,6 +49,12 @@ void CheckStamp(const TRKFileStamp& stamp)
             "a header read back writes back the same");
 }
 
+void RemoveTempFiles()
+{
+    QFile::remove(TempPath("in.bak"));
+    QFile::remove(TempPath("out.db"));
+}
+
 QByteArray ReadWhole(const QString& path)
 {
     QFile file(path);
@@ -60,6 +66,8 @@ QByteArray ReadWhole(const QString& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    static const int cleanUp = std::atexit(RemoveTempFiles);
+    (void)cleanUp;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString container = TempPath("in.bak");
     const QString target = TempPath("out.db");

@@ -46,6 +46,11 @@ const QString& FilePath()
     return path;
 }
 
+void RemoveFile()
+{
+    QFile::remove(FilePath());
+}
+
 std::array<std::optional<QString>, kPlaces.size()> ReadAll()
 {
     std::array<std::optional<QString>, kPlaces.size()> values;
@@ -68,6 +73,8 @@ bool SameKey(const Place& a, const Place& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    static const int cleanUp = std::atexit(RemoveFile);
+    (void)cleanUp;
     FuzzedDataProvider input(data, size);
     const std::size_t which = input.ConsumeIntegralInRange<std::size_t>(0, kPlaces.size() - 1);
     const QString value = QString::fromUtf8(input.ConsumeRandomLengthString(64));
