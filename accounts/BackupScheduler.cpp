@@ -1,10 +1,48 @@
 #include "accounts/BackupScheduler.h"
 
 #include "accounts/BackupSchedule.h"
+#include "common/ConsolePrompter.h"
+#include "common/Prompter.h"
+#include "database/LinkDM.h"
+
+#include <QTextStream>
 
 namespace {
 
 constexpr int CheckIntervalMs = 60 * 1000;
+const QString AccListDBName = QStringLiteral("QMXSMAccList");
+
+struct TPassLink {
+    dataaccess::Backend Backend;
+    QString EngineDataDir;
+    QString ServerName;
+    QString Password;
+};
+
+// One pass on the calling thread: its own connections, and every message it would show
+// becomes a line of the log instead.
+QStringList RunPass(const TPassLink& from, const TBackupSchedule& schedule, const QDateTime& at)
+{
+    QString shown;
+    QStringList lines;
+    {
+        QTextStream stream(&shown);
+        ConsolePrompter silent({}, &stream);
+        ThreadPrompterScope scope(silent);
+        try {
+            TLinkData link(from.Backend, from.EngineDataDir);
+            if (link.ConnectAccListDB(from.ServerName, AccListDBName, from.Password, false))
+                lines = RunScheduledBackups(link, schedule, at);
+            else
+                lines << QStringLiteral("自动备份: 联接账套集数据库失败");
+        } catch (const std::exception& e) {
+            lines << QStringLiteral("自动备份: ") + QString::fromStdString(e.what());
+        }
+    }
+    for (const QString& line : shown.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        lines << QStringLiteral("自动备份: ") + line;
+    return lines;
+}
 
 }  // namespace
 
@@ -16,6 +54,11 @@ TBackupScheduler::TBackupScheduler(TLinkData& link, LogFn log, MayRunFn mayRun, 
 {
     FTimer.setInterval(CheckIntervalMs);
     connect(&FTimer, &QTimer::timeout, this, [this] { Check(QDateTime::currentDateTime()); });
+}
+
+TBackupScheduler::~TBackupScheduler()
+{
+    WaitForPass();
 }
 
 void TBackupScheduler::Start()
@@ -37,7 +80,57 @@ bool TBackupScheduler::Check(const QDateTime& now)
         FLog(QStringLiteral("自动备份: 跳过，服务已停止"));
         return false;
     }
-    for (const QString& line : RunScheduledBackups(FLink, schedule, now))
-        FLog(line);
+    if (FRunning) {
+        FLog(QStringLiteral("自动备份: 跳过，上一次自动备份尚未结束"));
+        return false;
+    }
+    StartPass(schedule, now);
     return true;
+}
+
+void TBackupScheduler::StartPass(const TBackupSchedule& schedule, const QDateTime& now)
+{
+    if (FWorker.joinable())
+        FWorker.join();
+    FRunning = true;
+    const TPassLink from {FLink.backend(), FLink.engineDataDir(), FLink.ServerName(),
+                          FLink.SAPassword()};
+    FWorker = std::thread([this, from, schedule, now] {
+        Finish(RunPass(from, schedule, now));
+    });
+}
+
+void TBackupScheduler::Finish(const QStringList& lines)
+{
+    {
+        std::lock_guard lock(FMutex);
+        FPending << lines;
+        FFinished = true;
+    }
+    QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
+}
+
+void TBackupScheduler::Drain()
+{
+    QStringList lines;
+    bool finished = false;
+    {
+        std::lock_guard lock(FMutex);
+        lines.swap(FPending);
+        std::swap(finished, FFinished);
+    }
+    for (const QString& line : lines)
+        FLog(line);
+    if (finished) {
+        if (FWorker.joinable())
+            FWorker.join();
+        FRunning = false;
+    }
+}
+
+void TBackupScheduler::WaitForPass()
+{
+    if (FWorker.joinable())
+        FWorker.join();
+    Drain();
 }

@@ -44,7 +44,11 @@ bool TCliContext::ConnectAccountList()
         return true;
     if (const std::optional<QString> password = EnvironmentSAPassword()) {
         if (FLink->ConnectAccListDB(LocalServer, AccListDBName, *password, false)) {
-            WriteSAPassword(*password);
+            if (!WriteSAPassword(*password)) {
+                FErr << QStringLiteral("sa口令正确，但不能写入登录文件") << GetClientIniFile()
+                     << QStringLiteral("，下次仍需在环境变量中给出口令。") << '\n';
+                FErr.flush();
+            }
             return true;
         }
     }

@@ -5,6 +5,7 @@
 namespace {
 
 Prompter* installedPrompter = nullptr;
+thread_local Prompter* threadPrompter = nullptr;
 
 // Until the program installs the window prompter, messages go to stderr.
 Prompter& defaultPrompter()
@@ -17,7 +18,19 @@ Prompter& defaultPrompter()
 
 Prompter& CurrentPrompter()
 {
+    if (threadPrompter)
+        return *threadPrompter;
     return installedPrompter ? *installedPrompter : defaultPrompter();
+}
+
+ThreadPrompterScope::ThreadPrompterScope(Prompter& prompter) : previous_(threadPrompter)
+{
+    threadPrompter = &prompter;
+}
+
+ThreadPrompterScope::~ThreadPrompterScope()
+{
+    threadPrompter = previous_;
 }
 
 Prompter* InstallPrompter(Prompter* prompter)

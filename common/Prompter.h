@@ -42,6 +42,19 @@ Prompter& CurrentPrompter();
 // Installs a prompter (not owned) and returns the previous one.
 Prompter* InstallPrompter(Prompter* prompter);
 
+// A prompter for the calling thread alone, in force before the installed one while it
+// lives: work on a background thread must never open a window.
+class ThreadPrompterScope {
+public:
+    explicit ThreadPrompterScope(Prompter& prompter);
+    ~ThreadPrompterScope();
+    ThreadPrompterScope(const ThreadPrompterScope&) = delete;
+    ThreadPrompterScope& operator=(const ThreadPrompterScope&) = delete;
+
+private:
+    Prompter* previous_;
+};
+
 // The shared helpers: text first, then caption.
 void ShowInfo(const QString& text, const QString& caption = QStringLiteral("提示"));
 void ShowError(const QString& text, const QString& caption = QStringLiteral("错误"));

@@ -43,6 +43,13 @@ const QString ConnectFailedText = QStringLiteral(
 
 constexpr int kPasswordLength = 24;  // 62 symbols: about 143 bits
 
+// The password works for this run; the operator must know it will be asked for again.
+QString PasswordNotStoredText()
+{
+    return QStringLiteral("sa口令正确，但不能写入登录文件") + GetClientIniFile()
+           + QStringLiteral("，下次启动时还需要输入口令。");
+}
+
 QString MissingFileText(const QString& fileName)
 {
     return QStringLiteral("您的安装目录下缺少文件：\"") + fileName
@@ -93,7 +100,8 @@ bool ConnectMaster(TLinkData& link, QString& password)
         if (!InputPassword(PasswordCaption, PasswordPrompt, typed))
             return false;
         if (link.ConnectAccListDB(LocalServer, MasterDB, typed, false)) {
-            WriteSAPassword(typed);
+            if (!WriteSAPassword(typed))
+                ShowInfo(PasswordNotStoredText(), Caption);
             password = typed;
             return true;
         }

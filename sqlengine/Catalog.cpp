@@ -6,12 +6,14 @@
 #include "sqlengine/Progress.h"
 #include "sqlengine/DatabaseLock.h"
 #include "sqlengine/Engine.h"
+#include "sqlengine/Leftovers.h"
 #include "sqlengine/PasswordHash.h"
 #include "sqlengine/SqliteStatement.h"
 
 #include <sodium.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -373,22 +375,77 @@ RestoreTargets chooseTargets(const std::string& dataDir, const std::string& name
     return t;
 }
 
+enum class AsideBy { Link, Rename };
+
 struct MovedAside {
     std::string original;
     std::string aside;
+    AsideBy by;
 };
 
-// Renames a database file and its companions out of the way, keeping them for a roll-back.
+bool isAside(const std::vector<MovedAside>& moved, const std::string& original)
+{
+    for (const MovedAside& m : moved)
+        if (m.original == original)
+            return true;
+    return false;
+}
+
+// Keeps a database file and its companions for a roll-back. The file itself is linked, so its
+// name stays taken until a new file is renamed over it and a kill at any moment leaves a whole
+// database there; companions are renamed away, since one met by a new file would be replayed
+// into it.
 void moveAside(const std::string& path, std::vector<MovedAside>& moved)
 {
     for (const char* suffix : kCompanionSuffixes) {
         const std::string original = path + suffix;
-        if (!pathExists(original))
+        if (!pathExists(original) || isAside(moved, original))
             continue;
         const std::string aside = uniqueSibling(original, "old");
+        if (*suffix == '\0' && ::link(original.c_str(), aside.c_str()) == 0) {
+            moved.push_back({original, aside, AsideBy::Link});
+            continue;
+        }
         if (std::rename(original.c_str(), aside.c_str()) != 0)
             throw directoryLookupFailed(original, errno);
-        moved.push_back({original, aside});
+        moved.push_back({original, aside, AsideBy::Rename});
+    }
+}
+
+// Folds a journal or write-ahead log left by a killed writer into the file it belongs to,
+// so that moving the companions away loses nothing.
+void settleDatabaseFile(const std::string& path)
+{
+    if (pathExists(path + "-wal") || pathExists(path + "-journal"))
+        Connection(path, SQLITE_OPEN_READWRITE).exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+bool isPlaced(const std::vector<std::string>& placed, const std::string& path)
+{
+    return std::find(placed.begin(), placed.end(), path) != placed.end();
+}
+
+// After the catalog commit: the old files are no longer anybody's.
+void dropAside(const std::vector<MovedAside>& moved, const std::vector<std::string>& placed)
+{
+    for (const MovedAside& m : moved) {
+        std::remove(m.aside.c_str());
+        if (m.by == AsideBy::Link && !isPlaced(placed, m.original))
+            std::remove(m.original.c_str());
+    }
+}
+
+// On failure: each old file gets its name back, replacing a new file placed there.
+void rollBackAside(const std::vector<MovedAside>& moved, const std::vector<std::string>& placed)
+{
+    for (const std::string& p : placed)
+        if (!isAside(moved, p))
+            removeSqliteFile(p);
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+        if (it->by == AsideBy::Link && !isPlaced(placed, it->original))
+            std::remove(it->aside.c_str());
+        else
+            std::rename(it->aside.c_str(), it->original.c_str());
     }
 }
 
@@ -411,6 +468,9 @@ void updateRow(Connection& master, const DatabaseInfo& info)
 }  // namespace
 
 // ==================================================================== Catalog
+
+// Long enough that no restore still at work has left its temporary file untouched that long.
+constexpr std::chrono::hours kLeftoverAge {1};
 
 struct Catalog::Impl {
     std::string dataDir;
@@ -487,6 +547,7 @@ DatabaseInfo Catalog::Impl::swapIntoPlace(const std::string& name, const BackupH
     std::vector<std::string> placed;
     try {
         if (existing) {
+            settleDatabaseFile(existing->fileName);
             moveAside(existing->fileName, moved);
             moveAside(existing->logFileName, moved);
         }
@@ -509,16 +570,12 @@ DatabaseInfo Catalog::Impl::swapIntoPlace(const std::string& name, const BackupH
         else
             insertRow(master, info);
         tx.commit();
-        for (const MovedAside& m : moved)
-            std::remove(m.aside.c_str());
+        dropAside(moved, placed);
         syncDirectoryOf(targets.data);
         syncDirectoryOf(targets.log);
         return info;
     } catch (...) {
-        for (const std::string& p : placed)
-            removeSqliteFile(p);
-        for (auto it = moved.rbegin(); it != moved.rend(); ++it)
-            std::rename(it->aside.c_str(), it->original.c_str());
+        rollBackAside(moved, placed);
         throw;
     }
 }
@@ -579,6 +636,7 @@ Catalog::Catalog(std::string dataDir)
         "SELECT count(*) FROM sqlite_master WHERE name IN ('sysdatabases', 'syslogins')");
     if (!s.step() || s.integer(0) != 2)
         throw sqlError(Err::ServerNotFound);
+    removeStaleLeftovers(dir, kLeftoverAge);
 }
 
 Catalog::~Catalog() = default;

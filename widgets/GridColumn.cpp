@@ -1,6 +1,7 @@
 #include "widgets/GridColumn.h"
 
 #include "dataaccess/RowSetModel.h"
+#include "widgets/ColumnFitter.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -12,7 +13,7 @@ int AddGridColumn(QTableView* grid, const QString& fieldName, const QString& cap
     if (!model)
         return -1;
     const int column = model->addColumn(fieldName, caption);
-    grid->setColumnWidth(column, width);
+    SetDesignColumnWidth(grid, column, width);
     grid->horizontalHeader()->setSectionsClickable(titleButton);
     return column;
 }

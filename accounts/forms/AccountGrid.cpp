@@ -18,7 +18,6 @@ QTableView* MakeAccountGrid(QWidget* parent, const QString& modelName)
     grid->verticalHeader()->setVisible(false);
     QHeaderView* titles = grid->horizontalHeader();
     titles->setDefaultAlignment(Qt::AlignCenter);
-    titles->setStretchLastSection(true);
     // The selection keeps its colour when the grid loses the focus.
     QPalette palette = grid->palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight,

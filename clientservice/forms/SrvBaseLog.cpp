@@ -2,6 +2,7 @@
 
 #include "clientservice/ClientLogQueries.h"
 #include "dataaccess/RowSetModel.h"
+#include "widgets/ColumnFitter.h"
 #include "widgets/FormLook.h"
 #include "common/Prompter.h"
 
@@ -54,7 +55,6 @@ void SetupGrid(QTableView* grid)
     titles->setDefaultAlignment(Qt::AlignCenter);
     titles->setSectionsClickable(false);
     titles->setSectionResizeMode(QHeaderView::Interactive);
-    titles->setStretchLastSection(true);
 }
 
 }  // namespace
@@ -114,6 +114,7 @@ void TSrvBaseLogForm::FormShow()
 void TSrvBaseLogForm::SetupColumns()
 {
     qryClientLog->clearColumns();
+    ClearDesignColumnWidths(DBGridClientLog);
     const QList<LogColumn> columns = ClientLogColumns();
     for (const LogColumn& column : columns)
         qryClientLog->addColumn(column.field, column.title);
@@ -123,8 +124,8 @@ void TSrvBaseLogForm::SetupColumns()
     for (int i = 0; i < columns.size(); ++i) {
         const bool time = IsTimeColumn(columns[i].field);
         DBGridClientLog->setItemDelegateForColumn(i, time ? timeDelegate_ : nullptr);
-        DBGridClientLog->setColumnWidth(i, time ? std::max(columns[i].width, timeWidth)
-                                                : columns[i].width);
+        SetDesignColumnWidth(DBGridClientLog, i,
+                             time ? std::max(columns[i].width, timeWidth) : columns[i].width);
     }
 }
 

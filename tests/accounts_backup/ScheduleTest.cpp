@@ -103,13 +103,20 @@ TEST(BackupSchedule, TheSchedulerRunsOnceWhenTheTimePasses)
     EXPECT_FALSE(scheduler.Check(QDateTime(day, QTime(1, 59)))) << "the first look sets the clock";
     EXPECT_FALSE(scheduler.Check(QDateTime(day, QTime(1, 59, 30))));
     EXPECT_TRUE(scheduler.Check(QDateTime(day, QTime(2, 0))));
+    // The pass runs on its own thread: the caller's loop has not even seen it end.
+    EXPECT_TRUE(scheduler.PassRunning());
     EXPECT_FALSE(scheduler.Check(QDateTime(day, QTime(2, 1))));
+    EXPECT_FALSE(scheduler.Check(QDateTime(day.addDays(1), QTime(2, 0))));
+    EXPECT_EQ(log, QStringList({"自动备份: 跳过，上一次自动备份尚未结束"}));
+    log.clear();
+    scheduler.WaitForPass();
+    EXPECT_FALSE(scheduler.PassRunning());
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].startsWith(QStringLiteral("自动备份 Sample: 已备份到 ")))
         << log[0].toStdString();
 
     serviceRuns = false;
-    EXPECT_FALSE(scheduler.Check(QDateTime(day.addDays(1), QTime(3, 0))));
+    EXPECT_FALSE(scheduler.Check(QDateTime(day.addDays(2), QTime(3, 0))));
     EXPECT_EQ(log.last(), QStringLiteral("自动备份: 跳过，服务已停止"));
     EXPECT_EQ(Names(folder), QStringList({"Sample-260501-0200.cwz"}));
 }

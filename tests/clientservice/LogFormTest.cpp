@@ -83,7 +83,12 @@ TEST_F(LogFormTest, GridShowsTheSevenColumnsUnderTheirTitles)
     for (int i = 0; i < titles.size(); ++i)
         EXPECT_EQ(Model(form)->headerData(i, Qt::Horizontal).toString(), titles[i]);
     EXPECT_EQ(Model(form)->data(Model(form)->index(0, 1)).toString(), "10.0.0.3");
-    EXPECT_EQ(Child<QTableView>(form, "DBGridClientLog")->columnWidth(0), 90);
+    auto* grid = Child<QTableView>(form, "DBGridClientLog");
+    int filled = 0;
+    for (int i = 0; i < titles.size(); ++i)
+        filled += grid->columnWidth(i);
+    EXPECT_EQ(filled, grid->viewport()->width()) << "the columns fill the grid";
+    EXPECT_GT(grid->columnWidth(0), 90) << "shared by every column, not given to the last";
 }
 
 TEST_F(LogFormTest, ClearAsksThenHidesEarlierLoginsForGood)

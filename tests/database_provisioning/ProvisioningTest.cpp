@@ -3,6 +3,7 @@
 #include "common/ConfigFiles.h"
 #include "sqlengine/Engine.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -224,4 +225,20 @@ TEST(Provisioning, ServerMissingOrStoppedIsExplained)
         EXPECT_EQ(h.prompter().calls()[0].caption, QStringLiteral("提示"));
         EXPECT_EQ(probe.runningAsked, c.installed ? 1 : 0);
     }
+}
+
+TEST(Provisioning, TypedPasswordThatCannotBeStoredIsUsedAndTheOperatorIsTold)
+{
+    ProvisionHome h;
+    sqlengine::Instance::create(h.dataDir().toStdString(), "Right-pw1");
+    ASSERT_TRUE(QDir().mkpath(GetClientIniFile()));  // a folder where the login file should be
+    h.prompter().queuePassword(QStringLiteral("Right-pw1"));
+
+    ASSERT_TRUE(ProvisionSystemDatabases(h.link()));
+
+    const QList<PromptCall> infos = h.prompter().callsOf(PromptKind::Info);
+    ASSERT_EQ(infos.size(), 1);
+    EXPECT_TRUE(infos[0].text.startsWith(QStringLiteral("sa口令正确，但不能写入登录文件")));
+    EXPECT_TRUE(infos[0].text.contains(GetClientIniFile()));
+    EXPECT_TRUE(OnAccountList(h.link()));
 }

@@ -13,6 +13,9 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QTranslator>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QGroupBox>
@@ -225,10 +228,24 @@ TEST_F(MainForm, InputThatIsNotARecordIsReportedInTheStatusBarNotInABox)
 TEST(ChineseUi, CalendarAndQtTextsSpeakChinese)
 {
     const QLocale before;
-    UseChineseUi(*QCoreApplication::instance());
+    const bool translated = UseChineseUi(*QCoreApplication::instance());
+    // Debian ships the translation apart (qt6-translations-l10n); the install script adds it.
+    EXPECT_TRUE(translated);
     EXPECT_EQ(QLocale().language(), QLocale::Chinese);
     EXPECT_EQ(QLocale().monthName(12), QStringLiteral("十二月"));
     EXPECT_EQ(QLocale().dayName(1, QLocale::ShortFormat), QStringLiteral("周一"));
+    // Qt's own buttons and dialogs: the file dialogs of backup and restore use them.
+    if (translated) {
+        const QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        EXPECT_EQ(buttons.button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
+        EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+        QFileDialog files;
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        EXPECT_EQ(files.labelText(QFileDialog::Accept), QStringLiteral("打开(&O)"));
+        EXPECT_EQ(files.labelText(QFileDialog::Reject), QStringLiteral("取消"));
+    }
+    for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>())
+        QCoreApplication::removeTranslator(t);
     QLocale::setDefault(before);
 }
 

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "sqlengine/Leftovers.h"
+
 #include <filesystem>
 
 using namespace sqlengine;
@@ -296,4 +298,48 @@ TEST_F(BackupRestoreTest, SnapshotHoldsOnlyCommittedRowsWhileAnotherConnectionWr
         RestoreMode::NoReplace);
     EXPECT_EQ(readRows(copy.fileName), (std::vector<std::string> {"new 1", "new 2"}));
     EXPECT_EQ(readRows(source.fileName), (std::vector<std::string> {"new 1", "new 2", "pending"}));
+}
+
+TEST_F(BackupRestoreTest, LeftoversOfAKilledRestoreGoWhenTheyAreStale)
+{
+    const std::vector<std::string> leftovers = {"Target.mdf.restore-0123456789ab",
+                                                "Target_log.ldf.restore-0123456789ab",
+                                                "Target.mdf.old-a1b2c3d4e5f6", "x.mdf.new-00ff00ff00ff"};
+    const std::vector<std::string> kept = {"notes.old-1234", "Target.mdf.old-A1B2C3D4E5F6",
+                                           "restore-0123456789ab"};
+    for (const std::string& name : leftovers)
+        writeFile(dataDir + "/" + name, "left behind");
+    for (const std::string& name : kept)
+        writeFile(dataDir + "/" + name, "somebody's file");
+
+    removeStaleLeftovers(dataDir, std::chrono::hours(1));
+    EXPECT_TRUE(fileExists(dataDir + "/" + leftovers[0])) << "a recent file may still be in use";
+
+    removeStaleLeftovers(dataDir, std::chrono::seconds(0));
+    for (const std::string& name : leftovers)
+        EXPECT_FALSE(fileExists(dataDir + "/" + name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fileExists(dataDir + "/" + name)) << name;
+    EXPECT_EQ(readRows(source.fileName), (std::vector<std::string> {"new 1", "new 2"}));
+}
+
+TEST_F(BackupRestoreTest, ReplaceInPlaceOverALeftOverLogLeavesOnlyTheNewFiles)
+{
+    const DatabaseInfo target = makeTarget();
+    // A write-ahead log that a killed writer left holds committed rows of the old file.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(target.fileName.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0; INSERT INTO t VALUES ('in log')", nullptr,
+                 nullptr, nullptr);
+    fs::copy_file(target.fileName + "-wal", root + "/saved-wal");
+    sqlite3_close(db);
+    fs::copy_file(root + "/saved-wal", target.fileName + "-wal");
+
+    catalog->restoreDatabase("Target", backupPath,
+                             {{"Src", target.fileName}, {"Src_log", target.logFileName}},
+                             RestoreMode::Replace);
+    EXPECT_EQ(readRows(target.fileName), (std::vector<std::string> {"new 1", "new 2"}));
+    for (const std::string& name : filesIn(dataDir))
+        EXPECT_TRUE(name.find(".old-") == std::string::npos && name.find("-wal") == std::string::npos)
+            << name;
 }

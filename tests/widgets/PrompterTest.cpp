@@ -3,6 +3,8 @@
 #include <QTextStream>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "common/ConsolePrompter.h"
 #include "DialogDriver.h"
 #include "widgets/QtPrompter.h"
@@ -117,6 +119,24 @@ TEST(DefaultPrompter, IsTheConsoleOneWhenNoneIsInstalled)
     Prompter* previous = InstallPrompter(nullptr);
     EXPECT_NE(dynamic_cast<ConsolePrompter*>(&CurrentPrompter()), nullptr);
     InstallPrompter(previous);
+}
+
+// Work on a background thread speaks through its own prompter; other threads keep theirs.
+TEST_F(WithScripted, AThreadPrompterServesItsThreadAlone)
+{
+    QString captured;
+    QTextStream stream(&captured);
+    ConsolePrompter silent({}, &stream);
+    std::thread worker([&] {
+        ThreadPrompterScope scope(silent);
+        ShowInfo(QStringLiteral("from the worker"));
+        EXPECT_EQ(AskYesNo(QStringLiteral("overwrite?")), Answer::No);
+    });
+    worker.join();
+    ShowInfo(QStringLiteral("from the caller"));
+
+    EXPECT_TRUE(captured.contains(QStringLiteral("from the worker")));
+    EXPECT_EQ(scripted.texts(), QStringList({QStringLiteral("from the caller")}));
 }
 
 TEST(QtPrompterBoxes, ReturnTheButtonPressedWithTextAndCaption)
