@@ -27,7 +27,7 @@ QString AttachableListQuery()
                           "(\r\n"
                           "  select substring(name,7,64) as DBName\r\n"
                           "  from master..sysdatabases\r\n"
-                          "  where name like 'QMXSM[_]%' and Len(Name)>6\r\n"
+                          "  where name like 'QMXSM[_]%' and Len(name)>6\r\n"
                           ") as VA\r\n"
                           "where DBName not in (select DBName from QMXSMAccList..AccList where "
                           "DelFlag=0)\r\n"

@@ -5,6 +5,7 @@
 #include "clientservice/AllowList.h"
 #include "clientservice/ClientLink.h"
 #include "clientservice/ConnectionLimits.h"
+#include "clientservice/HostNames.h"
 
 #include <QElapsedTimer>
 #include <QAbstractSocket>
@@ -20,7 +21,7 @@
 #include <vector>
 
 class QHostInfo;
-class QTcpServer;
+class ClientListener;
 class QTcpSocket;
 class TSocketInfo;
 struct LoginRow;
@@ -100,12 +101,13 @@ private:
     void HandleRecord(Client& client, const QByteArray& record);
     void ReplyHandshake(Client& client, const QByteArray& record);
     void ReadRecords(Client& client);
+    void ContinueLater(Client& client);
     bool TakeInput(Client& client);
     void NoteWaiting(Client& client);
     bool WithinCaps(const QHostAddress& peer);
-    void AcceptFailed();
     void RecordLogin(Client& client, const QByteArray& record);
-    void NameLogin(const QString& address, quint16 port, const QHostInfo& info);
+    void LookUpName(const QString& address, quint16 port);
+    void NameLogins(const QString& address, const QHostInfo& info);
     void CloseOpenRows();
     // `storedEvent`, when given, is reported once the statement has run.
     void QueueWrite(const QString& sql, const QString& storedEvent = QString());
@@ -127,7 +129,7 @@ private:
     ClientAllowList allowList_;
     QSet<QString> refusedPeers_;  // addresses already logged as refused
     ConnectionLimits limits_;
-    QTcpServer* server_;
+    ClientListener* listener_;
     std::map<quint64, std::unique_ptr<Client>> clients_;
     std::vector<quint64> order_;  // connection ids in the order they came
     quint64 nextId_ = 1;
@@ -136,15 +138,12 @@ private:
     // Log writes gathered over a few milliseconds go to disk in one transaction, so a burst of
     // logins costs one durable commit; the count follows once they are written.
     enum class Recount { None, BoundedByConnections, OpenRows };
-    // Logins are written before the event that brought them ends; closing rows may wait.
     std::vector<PendingWrite> pendingWrites_;
-    bool writeNow_ = false;
     Recount recount_ = Recount::None;
     QTimer* flushTimer_;
 
     QElapsedTimer clock_;  // the time connections have waited for a record
     QTimer* stallTimer_;
-    QTimer* acceptRetryTimer_;
-    bool acceptFailing_ = false;  // logged once until a connection comes again
     bool capLogged_ = false;
+    HostNames hostNames_;
 };

@@ -11,6 +11,10 @@ struct ConnectionLimits {
     qsizetype maxBuffered = MaxRecordBytes;
     // Replies not yet taken by the client above which its input is no longer read.
     qint64 maxUnsent = 64 * 1024;
+    // Login notices taken from one connection before the others get their turn: each costs a
+    // log write, and nothing else holds back a client that sends them (handshakes are held
+    // back by their replies, maxUnsent).
+    int noticesPerTurn = 16;
     // Connections in all and from one address; more are closed as they come.
     int maxConnections = 4096;
     int maxPerAddress = 256;

@@ -8,6 +8,10 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
+#include <clocale>
+#include <optional>
+#include <locale.h>
 #include <vector>
 
 namespace dataaccess {
@@ -30,26 +34,42 @@ std::vector<SQLWCHAR> toWide(const QString& text)
     return wide;
 }
 
-// The first diagnostic record of a handle as a DbError (native number kept).
-DbError diagnostics(SQLSMALLINT type, SQLHANDLE handle, const QString& fallback)
+struct Diagnostic {
+    QString state;
+    DbError error;
+};
+
+// The diagnostic record that says why a call failed: the first one that is not a
+// server's informational message ("01..."), such as "Changed database context", which
+// SQL Server sends before the error of a later statement. Native number kept.
+Diagnostic diagnostics(SQLSMALLINT type, SQLHANDLE handle, const QString& fallback)
 {
-    SQLWCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLWCHAR message[2048] = {};
-    SQLSMALLINT length = 0;
-    const SQLRETURN rc = SQLGetDiagRecW(type, handle, 1, state, &native, message,
-                                        SQLSMALLINT(sizeof message / sizeof message[0]), &length);
-    if (!SQL_SUCCEEDED(rc))
-        return DbError(0, fallback);
-    QString text = fromWide(message, qMin<qsizetype>(length, 2047));
-    // Drivers prefix their messages with "[vendor][driver]"; callers show the text only.
-    while (text.startsWith(QLatin1Char('['))) {
-        const int end = text.indexOf(QLatin1Char(']'));
-        if (end < 0)
+    std::optional<Diagnostic> first;
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLWCHAR message[2048] = {};
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc
+            = SQLGetDiagRecW(type, handle, record, state, &native, message,
+                             SQLSMALLINT(sizeof message / sizeof message[0]), &length);
+        if (!SQL_SUCCEEDED(rc))
             break;
-        text = text.mid(end + 1);
+        QString text = fromWide(message, std::clamp<qsizetype>(length, 0, 2047)).trimmed();
+        // Drivers prefix their messages with "[vendor][driver]"; callers show the text only.
+        while (text.startsWith(QLatin1Char('['))) {
+            const int end = text.indexOf(QLatin1Char(']'));
+            if (end < 0)
+                break;
+            text = text.mid(end + 1).trimmed();
+        }
+        Diagnostic d {fromWide(state, 5), DbError(int(native), text.isEmpty() ? fallback : text)};
+        if (!d.state.startsWith(QLatin1String("01")))
+            return d;
+        if (!first)
+            first = d;
     }
-    return DbError(int(native), text.trimmed().isEmpty() ? fallback : text.trimmed());
+    return first ? *first : Diagnostic {QString(), DbError(0, fallback)};
 }
 
 QString braced(const QString& value)
@@ -74,6 +94,35 @@ bool isBinaryType(SQLSMALLINT type)
 {
     return type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY;
 }
+
+// The driver manager picks the narrow character set it converts UTF-16 to (for a driver
+// without wide calls, such as the SQLite one) from LC_CTYPE when a connection opens, and
+// FreeTDS takes its default client charset from there too. A process without a locale
+// would get ASCII and lose every Chinese character, so ODBC calls run under a UTF-8
+// LC_CTYPE of this thread, whatever the caller's locale is.
+class Utf8CharacterScope {
+public:
+    Utf8CharacterScope()
+    {
+        if (utf8() != locale_t(0))
+            previous_ = uselocale(utf8());
+    }
+    ~Utf8CharacterScope()
+    {
+        if (previous_ != locale_t(0))
+            uselocale(previous_);
+    }
+    Utf8CharacterScope(const Utf8CharacterScope&) = delete;
+    Utf8CharacterScope& operator=(const Utf8CharacterScope&) = delete;
+
+private:
+    static locale_t utf8()
+    {
+        static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+        return locale;
+    }
+    locale_t previous_ = locale_t(0);
+};
 
 struct Column {
     QString name;
@@ -119,7 +168,15 @@ struct Statement {
 void check(SQLRETURN rc, SQLHSTMT stmt, const char* what)
 {
     if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE)
-        throw diagnostics(SQL_HANDLE_STMT, stmt, QString::fromLatin1(what));
+        throw diagnostics(SQL_HANDLE_STMT, stmt, QString::fromLatin1(what)).error;
+}
+
+// The driver's own judgement that the server can no longer be reached.
+bool linkIsDead(SQLHDBC dbc)
+{
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return SQL_SUCCEEDED(SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr))
+           && dead == SQL_CD_TRUE;
 }
 
 QList<Column> describe(SQLHSTMT stmt, SQLSMALLINT count)
@@ -227,13 +284,27 @@ QString OdbcConnectionStringFor(const QString& oleDbText)
     const QString driver = QFileInfo::exists(QString::fromLatin1(kFreeTdsPath))
                                ? QString::fromLatin1(kFreeTdsPath)
                                : QStringLiteral("FreeTDS");
+    // "host,port" as SQL Server's own clients write it; the default instance's port else.
     QString server = a.server.trimmed();
+    QString port = QStringLiteral("1433");
+    const qsizetype comma = server.lastIndexOf(QLatin1Char(','));
+    if (comma >= 0) {
+        bool ok = false;
+        const uint number = server.mid(comma + 1).trimmed().toUInt(&ok);
+        if (ok && number > 0 && number < 65536) {
+            port = QString::number(number);
+            server = server.left(comma).trimmed();
+        }
+    }
     if (IsLocalServerName(server))
         server = QStringLiteral("127.0.0.1");
+    // 7.4 is the newest protocol FreeTDS speaks; an older server answers its own version.
+    // FreeTDS's wide calls exchange UTF-16 with the program; ClientCharset keeps the
+    // narrow side (its messages) UTF-8 as well.
     return QStringLiteral("Driver=") + driver + QStringLiteral(";Server=") + server
-           + QStringLiteral(";Port=1433") + QStringLiteral(";Database=") + braced(a.database)
+           + QStringLiteral(";Port=") + port + QStringLiteral(";Database=") + braced(a.database)
            + QStringLiteral(";UID=") + braced(a.userId) + QStringLiteral(";PWD=")
-           + braced(a.password) + QStringLiteral(";TDS_Version=7.3;ClientCharset=UTF-8");
+           + braced(a.password) + QStringLiteral(";TDS_Version=7.4;ClientCharset=UTF-8");
 }
 
 OdbcConnection::OdbcConnection() = default;
@@ -243,12 +314,14 @@ OdbcConnection::~OdbcConnection() = default;
 void OdbcConnection::open(const QString& connectionString)
 {
     close();
+    const Utf8CharacterScope utf8;
     auto h = std::make_unique<Handles>();
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h->env)))
         throw DbError(0, QStringLiteral("Cannot allocate the ODBC environment."));
     SQLSetEnvAttr(h->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, h->env, &h->dbc)))
-        throw diagnostics(SQL_HANDLE_ENV, h->env, QStringLiteral("Cannot allocate a connection."));
+        throw diagnostics(SQL_HANDLE_ENV, h->env, QStringLiteral("Cannot allocate a connection."))
+            .error;
     SQLSetConnectAttr(h->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
 
     const QString odbcText = IsOleDbConnectionString(connectionString)
@@ -259,7 +332,7 @@ void OdbcConnection::open(const QString& connectionString)
                                            nullptr, SQL_DRIVER_NOPROMPT);
     std::fill(wide.begin(), wide.end(), SQLWCHAR(0));  // the text holds the password
     if (!SQL_SUCCEEDED(rc))
-        throw diagnostics(SQL_HANDLE_DBC, h->dbc, QStringLiteral("Cannot connect."));
+        throw diagnostics(SQL_HANDLE_DBC, h->dbc, QStringLiteral("Cannot connect.")).error;
     h->connected = true;
     h_ = std::move(h);
 }
@@ -278,9 +351,27 @@ OdbcConnection::BatchOutcome OdbcConnection::run(const QString& batch, bool keep
 {
     if (!h_)
         throw DbError(kConnectionClosed, QStringLiteral("The connection is closed."));
+    const Utf8CharacterScope utf8;
+    try {
+        return runOn(batch, keepRows);
+    } catch (const DbError&) {
+        // Nothing more can come over a dead link: the connection closes, so later calls
+        // fail at once and callers that check isOpen() open it again.
+        if (linkIsDead(h_->dbc))
+            close();
+        throw;
+    }
+}
+
+OdbcConnection::BatchOutcome OdbcConnection::runOn(const QString& batch, bool keepRows)
+{
     Statement stmt;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &stmt.handle)))
-        throw diagnostics(SQL_HANDLE_DBC, h_->dbc, QStringLiteral("Cannot allocate a statement."));
+        throw diagnostics(SQL_HANDLE_DBC, h_->dbc, QStringLiteral("Cannot allocate a statement."))
+            .error;
+    if (timeLimitSeconds_ > 0)
+        SQLSetStmtAttr(stmt.handle, SQL_ATTR_QUERY_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(SQLULEN(timeLimitSeconds_)), 0);
     std::vector<SQLWCHAR> wide = toWide(batch);
     SQLRETURN rc = SQLExecDirectW(stmt.handle, wide.data(), SQL_NTS);
     BatchOutcome outcome;
@@ -309,6 +400,24 @@ OdbcConnection::BatchOutcome OdbcConnection::run(const QString& batch, bool keep
     return outcome;
 }
 
+void OdbcConnection::setTimeLimit(int seconds)
+{
+    timeLimitSeconds_ = qMax(0, seconds);
+}
+
+QString OdbcConnection::currentDatabase() const
+{
+    if (!h_)
+        return {};
+    const Utf8CharacterScope utf8;
+    SQLWCHAR name[256] = {};
+    SQLINTEGER length = 0;
+    if (!SQL_SUCCEEDED(SQLGetConnectAttrW(h_->dbc, SQL_ATTR_CURRENT_CATALOG, name,
+                                          SQLINTEGER(sizeof name), &length)))
+        return {};
+    return fromWide(name, std::clamp<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), 0, 255));
+}
+
 void OdbcConnection::execute(const QString& batch)
 {
     run(batch, false);
@@ -331,7 +440,8 @@ void OdbcConnection::beginTransaction()
     const SQLRETURN rc = SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT,
                                            reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     if (!SQL_SUCCEEDED(rc))
-        throw diagnostics(SQL_HANDLE_DBC, h_->dbc, QStringLiteral("Cannot begin a transaction."));
+        throw diagnostics(SQL_HANDLE_DBC, h_->dbc, QStringLiteral("Cannot begin a transaction."))
+            .error;
 }
 
 void OdbcConnection::endTransaction(short completion)
@@ -345,7 +455,7 @@ void OdbcConnection::endTransaction(short completion)
         return;
     }
     const DbError failure
-        = diagnostics(SQL_HANDLE_DBC, h_->dbc, QStringLiteral("Cannot end the transaction."));
+        = diagnostics(SQL_HANDLE_DBC, h_->dbc, QStringLiteral("Cannot end the transaction.")).error;
     SQLSetConnectAttr(h_->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
                       0);
     throw failure;

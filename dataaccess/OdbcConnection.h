@@ -25,13 +25,22 @@ public:
     void commit() override;
     void rollback() override;
 
+    // Seconds a batch may take before it is cancelled with an error (the connection stays
+    // usable); 0, the default, is no limit.
+    void setTimeLimit(int seconds);
+    // The database the server says the connection is in (it follows "use"); empty when
+    // closed.
+    QString currentDatabase() const;
+
 private:
     struct Handles;
     struct BatchOutcome;
     BatchOutcome run(const QString& batch, bool keepRows);
+    BatchOutcome runOn(const QString& batch, bool keepRows);
     void endTransaction(short completion);
 
     std::unique_ptr<Handles> h_;
+    int timeLimitSeconds_ = 0;
 };
 
 // The ODBC text for an OLE DB style one: FreeTDS, port 1433 for the local default

@@ -166,8 +166,8 @@ QString TLinkData::GetMasterDataPath()
         return {};
     RowSet rows;
     try {
-        rows = FAccListDB->query(
-            QStringLiteral(" select [FileName] from master..sysdatabases  where Name='master'"));
+        rows = FAccListDB->query(QStringLiteral(
+            " select [filename] as [FileName] from master..sysdatabases  where name='master'"));
     } catch (const std::exception&) {
         return {};
     }

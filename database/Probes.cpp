@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 
 namespace {
@@ -135,20 +136,22 @@ int ParseSQLServerVersion(const QString& version, QString& versionText)
     versionText = version;
     if (!version.trimmed().startsWith(QLatin1String("Microsoft SQL Server"), Qt::CaseInsensitive))
         return 0;
-    struct Mark {
-        const char* text;
-        int length;
-        int major;
-    };
-    static const Mark marks[] = {{"8.", 9, 8}, {"9.", 9, 9}, {"10.", 10, 10}};
-    for (const Mark& m : marks) {
-        const qsizetype at = version.indexOf(QLatin1String(m.text));
-        if (at >= 0) {
-            versionText = version.mid(at, m.length).trimmed();
-            return m.major;
-        }
-    }
-    return 0;
+    // The product version follows the first " - " ("... 2019 (RTM-CU8) (KB...) -
+    // 15.0.4073.23 (X64) ..."); numbers elsewhere in the text (the Windows version "10.0",
+    // a "CU8" or a date) are not it.
+    static const QRegularExpression number(
+        QStringLiteral("\\s-\\s+((\\d+)\\.\\d+\\.\\d+(?:\\.\\d+)?)"));
+    const QRegularExpressionMatch m = number.match(version);
+    if (!m.hasMatch())
+        return 0;
+    const int major = m.captured(2).toInt();
+    if (major < 8)
+        return 0;
+    // 2000, 2005 and 2008 as they always were shown: 9 or 10 characters from the number.
+    const int shownLength = major == 8 || major == 9 ? 9 : major == 10 ? 10 : -1;
+    versionText
+        = shownLength < 0 ? m.captured(1) : version.mid(m.capturedStart(1), shownLength).trimmed();
+    return major;
 }
 
 int GetSQLServerVersion(dataaccess::Connection& connection, QString& versionText)

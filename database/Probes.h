@@ -51,9 +51,11 @@ QString GetSQLServerDataDir();
 bool IsSQLServerInstalled();
 bool IsSQLServerRunning();
 
-// Major version 8, 9 or 10 read from "select @@Version", or 0. Only SQL Server's own
-// text is searched: for any other (the embedded engine's) the result is 0 and
-// versionText is the whole text, so the caller can still show what answers.
+// The major version read from "select @@Version" (8 for 2000 ... 10 for 2008 and 2008 R2,
+// 11 for 2012 ... 15 for 2019, 16 for 2022), or 0. Only SQL Server's own text is read,
+// and only the product version after its first " - ": for any other (the embedded
+// engine's) the result is 0 and versionText is the whole text, so the caller can still
+// show what answers.
 // Errors of the query reach the caller.
 int GetSQLServerVersion(dataaccess::Connection& connection, QString& versionText);
 // The same reading of an @@Version text.

@@ -312,18 +312,18 @@ values(13, '0004', '其他支出类', 13, 202, 211, 0)
 --GdSubGp2006_B
 
 --Columns_A
-select A.Name
+select A.name
 from syscolumns A
 inner join sysobjects B on B.id=A.id
 where B.xtype='U' and B.name='##TableName'
-  and A.Name in
+  and A.name in
   (
-    select C.Name
+    select C.name
     from [##DBName]..syscolumns C
     inner join [##DBName]..sysobjects D on D.id=C.id
     where D.xtype='U' and D.name='##TableName'
   )
-order by A.ColID
+order by A.colid
 --Columns_B
 
 --CopyTable_A

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QTimer>
+#include <iterator>
 
 namespace {
 
@@ -222,6 +223,14 @@ QString SQLVersionMessage(int code, const QString& versionText, dataaccess::Back
     default:
         break;
     }
+    // Later servers by the year in their product name.
+    static const char* const years[] = {"2012", "2014", "2016", "2017", "2019", "2022"};
+    if (code >= 11 && code < 11 + int(std::size(years)))
+        return QStringLiteral("当前安装的SQL Server %1版本为：")
+                   .arg(QLatin1String(years[code - 11]))
+               + versionText;
+    if (code > 10)
+        return QStringLiteral("当前安装的SQL Server版本为：") + versionText;
     if (backend == dataaccess::Backend::Embedded && !versionText.isEmpty())
         return QStringLiteral("当前使用的是本程序内置的数据库引擎，不是微软SQL Server。版本信息：")
                + versionText;

@@ -31,8 +31,13 @@ rows() {
     printf 'commit transaction\nGO\n'
 }
 
+# For a real server the databases get a code page 936 collation: on a server whose default
+# is another, every Chinese varchar value would become "?". The embedded engine compares
+# text as a CI collation does and takes no COLLATE clause.
+COLLATION=""
+
 open_database() {
-    printf 'create database [%s]\nGO\nuse [%s]\nGO\n' "$1" "$1"
+    printf 'create database [%s]%s\nGO\nuse [%s]\nGO\n' "$1" "$COLLATION" "$1"
     cat "$SQL/types.sql"
 }
 
@@ -78,6 +83,7 @@ assemble() {
 
 if [[ "${1:-}" == "--emit" ]]; then
     out="${2:?directory}"
+    COLLATION=" collate Chinese_PRC_CI_AS"
     mkdir -p "$out"
     n=1
     for db in "${DATABASES[@]}"; do

@@ -153,7 +153,7 @@ private:
     bool databaseExists()
     {
         return QueryCount(link_.AccListDB(),
-                          QStringLiteral("select count(*) from master.dbo.sysdatabases where Name=")
+                          QStringLiteral("select count(*) from master.dbo.sysdatabases where name=")
                               + SqlText(params_.DatabaseName()))
                >= 1;
     }

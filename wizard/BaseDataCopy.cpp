@@ -105,7 +105,7 @@ QString FirstTooLong(Connection& userDB, const QString& sourceDb, const QString&
 bool SourceExists(Connection& userDB, const QString& sourceDb)
 {
     return QueryCount(userDB,
-                      QStringLiteral("select count(*) from master.dbo.sysdatabases where Name=")
+                      QStringLiteral("select count(*) from master.dbo.sysdatabases where name=")
                           + SqlText(sourceDb))
            >= 1;
 }

@@ -26,7 +26,7 @@ CodeUsage CodeUsageOn(TLinkData& link)
     };
     usage.DatabaseExists = [&link](const QString& code) {
         return QueryCount(link.AccListDB(),
-                          QStringLiteral("select count(*) from master.dbo.sysdatabases where Name=")
+                          QStringLiteral("select count(*) from master.dbo.sysdatabases where name=")
                               + SqlText(QStringLiteral("QMXSM_") + code))
                >= 1;
     };

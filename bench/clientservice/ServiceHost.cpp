@@ -34,6 +34,8 @@ std::unique_ptr<dataaccess::Connection> OpenLog(const QString& dataDir)
         " AccName varchar(255) NULL, LoginUser varchar(64) NULL, LoginTime datetime NULL,"
         " LogoutTime datetime NULL, Closed tinyint NOT NULL,"
         " CONSTRAINT PK_T_CLIENTLOG PRIMARY KEY (KeyID))"));
+    connection->execute(
+        QStringLiteral("create index IX_T_CLIENTLOG_CLOSED on T_ClientLog (Closed)"));
     return connection;
 }
 
@@ -75,6 +77,13 @@ int RunServiceHost(int argc, char** argv, const std::string& dataDir)
         const ssize_t got = read(0, buffer, sizeof buffer);
         if (got <= 0) {
             app.quit();
+            return;
+        }
+        if (std::string(buffer, size_t(got)).rfind("open", 0) == 0) {
+            const int open = log->query(QStringLiteral(
+                                            "select KeyID from T_ClientLog where Closed=0"))
+                                 .rowCount();
+            Answer(("open " + std::to_string(open)).c_str());
             return;
         }
         const std::string reply = "count " + std::to_string(recorded);

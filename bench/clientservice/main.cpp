@@ -3,6 +3,7 @@
 // echo server and plain durable SQLite inserts measured in the same run. Loopback only;
 // every phase is bounded in time, and the run ends by itself.
 #include "Child.h"
+#include "Churn.h"
 #include "EchoServer.h"
 #include "LoadGenerator.h"
 #include "clientservice/RKSocket.h"
@@ -81,6 +82,13 @@ int main(int argc, char** argv)
     const std::string work = MakeWorkDir();
     if (work.empty())
         return 1;
+    if (argc >= 2 && std::strcmp(argv[1], "--churn") == 0) {
+        const double seconds = argc >= 3 ? std::atof(argv[2]) : 600;
+        const int status = RunChurn(1000, seconds, argc >= 4 ? argv[3] : "churn_rss.csv", work);
+        std::error_code ignored;
+        std::filesystem::remove_all(work, ignored);
+        return status;
+    }
     const std::string handshake = Record(1);
     const std::string login = Record(2);
 

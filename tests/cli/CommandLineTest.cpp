@@ -2,10 +2,12 @@
 #include "AccountsProgram.h"
 #include "accounts/AccountTexts.h"
 #include "cli/AccountsCommand.h"
+#include "common/ConfigFiles.h"
 #include "common/ServerLock.h"
 #include "database/Provisioning.h"
 #include "dataaccess/SqlQuote.h"
 
+#include <QDir>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <optional>
@@ -176,6 +178,19 @@ TEST_F(CommandLineTest, WrongSAPasswordIsExplained)
     const Outcome outcome = accounts({"list"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_TRUE(outcome.err.contains("联接到账套集数据库失败")) << outcome.err.toStdString();
+}
+
+TEST_F(CommandLineTest, ASAPasswordThatCannotBeStoredIsUsedAndSaid)
+{
+    const QString password = ReadSAPassword();
+    const QString loginFile = home.home().file("QMXCMC.ini");
+    ASSERT_TRUE(QFile::remove(loginFile));
+    ASSERT_TRUE(QDir().mkpath(loginFile));  // a folder where the file should be
+    qputenv("QMXCWSRV_SA_PASSWORD", password.toUtf8());
+    const Outcome outcome = accounts({"list"});
+    qunsetenv("QMXCWSRV_SA_PASSWORD");
+    EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.err.contains("不能写入登录文件")) << outcome.err.toStdString();
 }
 
 }  // namespace

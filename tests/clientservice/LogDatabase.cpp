@@ -17,6 +17,8 @@ const char* const kCreateLog
       " AccName varchar(255) NULL, LoginUser varchar(64) NULL, LoginTime datetime NULL,"
       " LogoutTime datetime NULL, Closed tinyint NOT NULL,"
       " CONSTRAINT PK_T_CLIENTLOG PRIMARY KEY (KeyID))";
+// As the shipped schema has it: the count and every close look up the open rows.
+const char* const kIndexClosed = "create index IX_T_CLIENTLOG_CLOSED on T_ClientLog (Closed)";
 
 }  // namespace
 
@@ -29,6 +31,7 @@ LogDatabase::LogDatabase()
     connection_->execute(QStringLiteral("create database QMXSMAccList"));
     connection_->open(ConnectionText(QStringLiteral("QMXSMAccList")));
     connection_->execute(QString::fromLatin1(kCreateLog));
+    connection_->execute(QString::fromLatin1(kIndexClosed));
 }
 
 LogDatabase::~LogDatabase() = default;

@@ -1,8 +1,6 @@
 // What a hostile or broken client may cost the server: replies it never reads, connections
-// that never complete a record, too many connections, a listener out of descriptors.
+// that never complete a record, too many connections (a listener out of descriptors: AbuseTest).
 #include "ServiceFixture.h"
-
-#include <QTcpServer>
 
 namespace {
 
@@ -82,28 +80,6 @@ TEST_F(ResourceTest, ConnectionsBeyondTheCapPerAddressAreClosed)
     }
     EXPECT_EQ(service.ConnectionCount(), 2);
     EXPECT_EQ(events.filter(QStringLiteral("too many connections")).size(), 1);
-}
-
-TEST_F(ResourceTest, ListenerResumesAfterAnAcceptFailure)
-{
-    QStringList events;
-    QObject::connect(&service, &ClientService::serviceEvent,
-                     [&](const QString& line) { events << line; });
-    ConnectionLimits limits = service.Limits();
-    limits.acceptRetryMs = 10;
-    service.SetLimits(limits);
-    auto* listener = service.findChild<QTcpServer*>();
-    ASSERT_NE(listener, nullptr);
-    // As the listener does when the process has no descriptor left.
-    for (int i = 0; i < 3; ++i) {
-        listener->pauseAccepting();
-        emit listener->acceptError(QAbstractSocket::SocketResourceError);
-    }
-    EXPECT_EQ(events.filter(QStringLiteral("cannot accept")).size(), 1);
-
-    auto client = Connect();
-    client->send(WireClient::Encoded(1, TSocketInfo()));
-    EXPECT_FALSE(client->nextReply().isEmpty());
 }
 
 }  // namespace

@@ -56,6 +56,23 @@ TEST(ConnectionString, OdbcTextForTheLocalDefaultInstance)
     const QString odbc = OdbcConnectionStringFor(oleDb(".", "QMXSMAccList", "p};w"));
     EXPECT_TRUE(odbc.startsWith("Driver=")) << odbc.toStdString();
     EXPECT_TRUE(odbc.contains(";Server=127.0.0.1;Port=1433;Database={QMXSMAccList};UID={sa};"
-                              "PWD={p}};w};TDS_Version=7.3;ClientCharset=UTF-8"))
+                              "PWD={p}};w};TDS_Version=7.4;ClientCharset=UTF-8"))
         << odbc.toStdString();
+}
+
+TEST(ConnectionString, OdbcTextTakesAPortAfterTheServerName)
+{
+    struct Case {
+        const char* dataSource;
+        const char* server;
+    } cases[] = {
+        {".,14330", ";Server=127.0.0.1;Port=14330;"},
+        {"db.example.org, 2433", ";Server=db.example.org;Port=2433;"},
+        {"db.example.org", ";Server=db.example.org;Port=1433;"},
+        {"db.example.org,x", ";Server=db.example.org,x;Port=1433;"},
+    };
+    for (const Case& c : cases) {
+        const QString odbc = OdbcConnectionStringFor(oleDb(c.dataSource, "master", "pw"));
+        EXPECT_TRUE(odbc.contains(c.server)) << odbc.toStdString();
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // An ODBC connection to a fresh SQLite file through the SQLite ODBC driver: the
 // plumbing of the ODBC backend can be exercised without a SQL Server.
+#include "WithoutLocale.h"
 #include "dataaccess/OdbcConnection.h"
 
 #include <QFileInfo>
@@ -27,6 +28,7 @@ protected:
         return "Driver=" + driverPath() + ";Database=" + dir.filePath("x.db");
     }
 
+    WithoutLocale withoutLocale;
     QTemporaryDir dir;
     dataaccess::OdbcConnection connection;
 };

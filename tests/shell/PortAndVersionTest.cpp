@@ -63,11 +63,18 @@ TEST(SQLVersionMessage, ByCodeWithTheSP4Hint)
          QStringLiteral("当前安装的SQL Server 2005(或Express)版本为：9.00.1399")},
         {10, QStringLiteral("10.0.1600"),
          QStringLiteral("当前安装的SQL Server 2008(或Express)版本为：10.0.1600")},
+        {11, QStringLiteral("11.0.7001.0"),
+         QStringLiteral("当前安装的SQL Server 2012版本为：11.0.7001.0")},
+        {15, QStringLiteral("15.0.4073.23"),
+         QStringLiteral("当前安装的SQL Server 2019版本为：15.0.4073.23")},
+        {16, QStringLiteral("16.0.1000.6"),
+         QStringLiteral("当前安装的SQL Server 2022版本为：16.0.1000.6")},
+        {17, QStringLiteral("17.0.1000.7"),
+         QStringLiteral("当前安装的SQL Server版本为：17.0.1000.7")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SQLVersionMessage(c.code, c.text, dataaccess::Backend::Odbc), c.expected);
     }
-    EXPECT_TRUE(SQLVersionMessage(11, QStringLiteral("11.0"), dataaccess::Backend::Odbc).isEmpty());
     EXPECT_TRUE(
         SQLVersionMessage(0, QStringLiteral("Embedded SQL engine"), dataaccess::Backend::Embedded)
             .endsWith(QStringLiteral("Embedded SQL engine")));
