@@ -15,6 +15,7 @@
 namespace {
 
 std::unique_ptr<sqlengine::Session> session;
+std::filesystem::path workDir;
 
 bool writesOutside(const std::string& text)
 {
@@ -25,11 +26,20 @@ bool writesOutside(const std::string& text)
            || lower.find("disk") != std::string::npos;
 }
 
+void removeWorkDir()
+{
+    session.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(workDir, ignored);
+}
+
 void setUp()
 {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / ("fuzz-batch-" + std::to_string(::getpid()));
     fs::remove_all(dir);
+    workDir = dir;
+    std::atexit(removeWorkDir);
     sqlengine::Instance::create((dir / "data").string(), "fuzz");
     session = sqlengine::Session::open((dir / "data").string(), "sa", "fuzz", "");
     session->execute("create database QMXSMAccList create database QMXSMPack use QMXSMAccList");
