@@ -2,7 +2,7 @@
 
 #include "Child.h"
 #include "LoadGenerator.h"
-#include "clientservice/RKSocket.h"
+#include "SampleRecord.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -17,17 +17,6 @@
 namespace {
 
 constexpr double kSampleSeconds = 10;
-
-std::string Record(qint32 type)
-{
-    TSocketInfo record;
-    record.MsgType = type;
-    record.DBName = QStringLiteral("001");
-    record.AccName = QStringLiteral("样本账套");
-    record.LoginUser = QStringLiteral("系统管理员");
-    const QByteArray bytes = record.Encode();
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
 
 long Ask(Child& service, const std::string& command)
 {
@@ -86,8 +75,8 @@ int RunChurn(int clients, double seconds, const std::string& csvPath, const std:
         std::fprintf(stderr, "the service did not start\n");
         return 1;
     }
-    const std::string handshake = Record(1);
-    LoadGenerator load(port, handshake, Record(2));
+    const std::string handshake = SampleRecord(1);
+    LoadGenerator load(port, handshake, SampleRecord(2));
     std::FILE* csv = std::fopen(csvPath.c_str(), "w");
     if (!csv) {
         std::fprintf(stderr, "cannot write %s\n", csvPath.c_str());

@@ -6,7 +6,7 @@
 #include "Churn.h"
 #include "EchoServer.h"
 #include "LoadGenerator.h"
-#include "clientservice/RKSocket.h"
+#include "SampleRecord.h"
 #include "ServiceHost.h"
 #include "SqliteBaseline.h"
 
@@ -22,17 +22,6 @@ namespace {
 constexpr int kClients = 200;
 constexpr double kPhaseSeconds = 4;
 constexpr int kHoldSteps[] = {500, 1000, 2000, 4000, 8000};
-
-std::string Record(qint32 type)
-{
-    TSocketInfo record;
-    record.MsgType = type;
-    record.DBName = QStringLiteral("001");
-    record.AccName = QStringLiteral("样本账套");
-    record.LoginUser = QStringLiteral("系统管理员");
-    const QByteArray bytes = record.Encode();
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
 
 int PortOf(Child& child)
 {
@@ -89,8 +78,8 @@ int main(int argc, char** argv)
         std::filesystem::remove_all(work, ignored);
         return status;
     }
-    const std::string handshake = Record(1);
-    const std::string login = Record(2);
+    const std::string handshake = SampleRecord(1);
+    const std::string login = SampleRecord(2);
 
     std::printf("Client service load, N = %d loopback clients, %.0f s per phase\n\n", kClients,
                 kPhaseSeconds);
