@@ -2,10 +2,13 @@
 
 #include "accounts/AccountList.h"
 #include "accounts/AccountTexts.h"
+#include "accounts/CreationMarker.h"
 #include "database/LinkDM.h"
 #include "database/Options.h"
 #include "database/SqlHelpers.h"
 #include "dataaccess/SqlQuote.h"
+
+#include <QFile>
 
 using dataaccess::DbError;
 
@@ -73,6 +76,10 @@ TAttachResult AttachAccountSet(TLinkData& link, const QString& code)
         result.Outcome = result.Result ? TAttachOutcome::TakenBack : TAttachOutcome::Refused;
         return result;
     }
+    // A creation cut short leaves a database that only looks whole; the next creation with
+    // this code clears it.
+    if (QFile::exists(CreationMarkerPathOf(AccountSetDBName(code))))
+        return Refused(TAccountError::NotAccountSet, AccountTexts::CreationCutShort);
     if (!link.ConnectUserDB(AccountSetDBName(code), false))
         return Refused(TAccountError::UserDBUnreachable, AccountTexts::NotAccountSet);
     try {

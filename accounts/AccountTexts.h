@@ -17,6 +17,8 @@ inline const QString AskPurge = QStringLiteral("是否确认永久删除当前�
 inline const QString RenameCaption = QStringLiteral("更改账套名称");
 inline const QString RenamePrompt = QStringLiteral("请输入新的账套名称：");
 inline const QString NotAccountSet = QStringLiteral("您选择的账套不是本系统有效的账套。");
+inline const QString CreationCutShort
+    = QStringLiteral("该账套的创建没有完成，不能引入。请用同一账套代号重新新建账套。");
 inline const QString ConnectFailed = QStringLiteral("联接数据库错误。");
 // A purge that SQL Server refuses because a session still uses the database.
 inline const QString PurgeInUse

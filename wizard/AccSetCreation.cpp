@@ -1,6 +1,7 @@
 #include "wizard/AccSetCreation.h"
 
 #include "accounts/AccountList.h"
+#include "accounts/CreationMarker.h"
 #include "database/LinkDM.h"
 #include "database/Options.h"
 #include "database/SqlHelpers.h"
@@ -35,11 +36,6 @@ std::vector<CreationStep> StepsFor(const NewAccSetParams& params)
     steps.push_back(CreationStep::Reports);
     steps.push_back(CreationStep::ListAccSet);
     return steps;
-}
-
-QString MarkerPathOf(const QString& databaseName)
-{
-    return GetProgramDir(QStringLiteral("Temp")) + QStringLiteral("creating-") + databaseName;
 }
 
 bool IsListedCode(TLinkData& link, const QString& code)
@@ -265,12 +261,12 @@ private:
 
 QString CreationMarkerPath(const NewAccSetParams& params)
 {
-    return MarkerPathOf(params.DatabaseName());
+    return CreationMarkerPathOf(params.DatabaseName());
 }
 
 bool LeftByCutShortCreation(TLinkData& link, const QString& code)
 {
-    return QFile::exists(MarkerPathOf(AccountSetDBName(code))) && !IsListedCode(link, code);
+    return QFile::exists(CreationMarkerPathOf(AccountSetDBName(code))) && !IsListedCode(link, code);
 }
 
 BaseDataCopier& InstalledBaseDataCopier()

@@ -3,6 +3,9 @@
 #include "accounts/AccountAttach.h"
 #include "accounts/AccountList.h"
 #include "accounts/AccountTexts.h"
+#include "accounts/CreationMarker.h"
+
+#include <QFile>
 
 namespace {
 
@@ -192,6 +195,23 @@ TEST_F(AccountsTest, AttachTakesBackOrAddsOrRefuses)
     }
     EXPECT_EQ(AttachAccountSet(*link, "Absent").Result.Error, TAccountError::UserDBUnreachable);
     EXPECT_EQ(accList(), QStringList({"5:Recycled:R:0", "6:Named:Named books:0"}));
+}
+
+// A creation killed after the options were written leaves a database that reads as whole.
+TEST_F(AccountsTest, AttachRefusesADatabaseOfACreationCutShort)
+{
+    createAccountSetDB("Half", "", "Half made");
+    QFile marker(CreationMarkerPathOf("QMXSM_Half"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+
+    const TAttachResult result = AttachAccountSet(*link, "Half");
+    EXPECT_EQ(result.Outcome, TAttachOutcome::Refused);
+    EXPECT_EQ(result.Result.Message, AccountTexts::CreationCutShort);
+    EXPECT_TRUE(accList().isEmpty());
+
+    ASSERT_TRUE(marker.remove());
+    EXPECT_EQ(AttachAccountSet(*link, "Half").Outcome, TAttachOutcome::Added);
 }
 
 TEST_F(AccountsTest, AddAccListRowTakesTheNextKeyIDAndSendsNothingWithoutConnection)
