@@ -10,6 +10,7 @@
 #include "dataaccess/StatementProgress.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -61,6 +62,10 @@ TTransferResult CheckBackupTarget(const QString& containerPath)
     // The old file stays until the new container is complete and takes its name, so a backup
     // cut short never costs the one before it; replacing it needs a file in a writable folder.
     const QFileInfo target(containerPath);
+    if (!QFileInfo(target.absolutePath()).isDir())
+        return Refused(TTransferError::TargetNotRemovable,
+                       QStringLiteral("备份文件所在的文件夹不存在：")
+                           + QDir::toNativeSeparators(target.absolutePath()));
     if (!target.exists() || (!target.isDir() && QFileInfo(target.absolutePath()).isWritable()))
         return {};
     return Refused(TTransferError::TargetNotRemovable,

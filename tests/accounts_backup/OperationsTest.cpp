@@ -272,6 +272,11 @@ TEST_F(Operations, RefusalsSayWhy)
               QStringLiteral("指定文件已存在，并且无法删除！不能进行备份操作。"));
     EXPECT_TRUE(CheckBackupTarget(good));
     EXPECT_TRUE(QFileInfo::exists(good)) << "replaced only by a complete container";
+
+    // Refused before the database is backed up for nothing.
+    const TTransferResult nowhere = CheckBackupTarget(container(QStringLiteral("none/A.cwz")));
+    EXPECT_TRUE(nowhere.Message.startsWith(QStringLiteral("备份文件所在的文件夹不存在：")))
+        << nowhere.Message.toStdString();
 }
 
 TEST_F(Operations, AKilledBackupLeavesTheOldContainer)
