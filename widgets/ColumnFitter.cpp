@@ -10,11 +10,11 @@ namespace {
 
 class ColumnFitter : public QObject {
 public:
-    explicit ColumnFitter(QTableView* grid) : QObject(grid), grid_(grid)
+    explicit ColumnFitter(QTableView* grid) : QObject(grid), grid_(grid), viewport_(grid->viewport())
     {
         setObjectName(QStringLiteral("ColumnFitter"));
         grid->horizontalHeader()->setStretchLastSection(false);
-        grid->viewport()->installEventFilter(this);
+        viewport_->installEventFilter(this);
     }
 
     void setWidth(int column, int width)
@@ -33,7 +33,8 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == grid_->viewport() && event->type() == QEvent::Resize)
+        // Compared by the pointer kept: while the grid is being destroyed it is no grid any more.
+        if (watched == viewport_ && event->type() == QEvent::Resize)
             fit();
         return QObject::eventFilter(watched, event);
     }
@@ -41,13 +42,14 @@ public:
 private:
     void fit()
     {
-        const int available = grid_->viewport()->width();
+        const int available = viewport_->width();
         const QList<int> widths = FittedColumnWidths(design_, available);
         for (int i = 0; i < widths.size(); ++i)
             grid_->setColumnWidth(i, widths[i]);
     }
 
     QTableView* grid_;
+    QWidget* viewport_;
     QList<int> design_;
 };
 

@@ -17,7 +17,20 @@
 
 namespace {
 
-constexpr qint64 kAnswerMs = 1000;
+// Under the address sanitizer freed memory waits in quarantine and every step is slower: the
+// memory bounds would measure the sanitizer, and answers get more time.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+constexpr qint64 kAnswerMs = kSanitized ? 3000 : 1000;
+
+void ExpectGrowthBelow(long startKiB, long peakKiB, long limitKiB)
+{
+    if (!kSanitized)
+        EXPECT_LT(peakKiB - startKiB, limitKiB);
+}
 
 // Milliseconds from connecting to the complete handshake reply; -1 when none came.
 qint64 HandshakeMs(quint16 port)
@@ -99,7 +112,7 @@ TEST_P(NoticeFloodTest, EveryNoticeIsStoredAndOthersAreStillAnswered)
     EXPECT_EQ(stat.recorded, total);
     EXPECT_EQ(service.rows(QStringLiteral("Closed=0")), total);
     EXPECT_LT(slowest, kAnswerMs);
-    EXPECT_LT(peakKiB - startKiB, 64 * 1024);
+    ExpectGrowthBelow(startKiB, peakKiB, 64 * 1024);
     // One lookup per address names every row, however many notices it sent.
     const QString name = QHostInfo::fromName(QStringLiteral("127.0.0.1")).hostName();
     if (name != QStringLiteral("127.0.0.1")) {
@@ -153,7 +166,7 @@ TEST(AbuseTest, ClientsThatNeverReadCostABoundedAmount)
     EXPECT_LT(slowest, kAnswerMs);
     // ... a reply or two beyond the limit each, and the memory that goes with it.
     EXPECT_LE(peakUnsent, kReaders * (kMaxUnsent + 1024));
-    EXPECT_LT(peakKiB - startKiB, 32 * 1024);
+    ExpectGrowthBelow(startKiB, peakKiB, 32 * 1024);
 
     stubborn.clear();
     EXPECT_TRUE(WaitUntil([&] { return service.stat().connections == 0; }));
