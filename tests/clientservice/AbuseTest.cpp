@@ -28,8 +28,9 @@ constexpr qint64 kAnswerMs = kSanitized ? 3000 : 1000;
 
 void ExpectGrowthBelow(long startKiB, long peakKiB, long limitKiB)
 {
-    if (!kSanitized)
+    if (!kSanitized) {
         EXPECT_LT(peakKiB - startKiB, limitKiB);
+    }
 }
 
 // Milliseconds from connecting to the complete handshake reply; -1 when none came.
