@@ -217,6 +217,10 @@ TEST(AbuseTest, ConnectionsThatNeverFinishARecordAreClosedAndLoginsKept)
 
 TEST(AbuseTest, OutOfDescriptorsTheListenerWaitsAndRecovers)
 {
+    // The sanitizers check memory through a pipe of their own: without descriptors they report
+    // sound objects as broken and stop the service.
+    if (kSanitized)
+        GTEST_SKIP() << "needs descriptors the sanitizers would take";
     constexpr int kHostile = 300;
     ServiceProcess service({QStringLiteral("--nofile"), QStringLiteral("64")});
     ASSERT_NE(service.port(), 0);
