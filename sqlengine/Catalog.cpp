@@ -636,7 +636,6 @@ Catalog::Catalog(std::string dataDir)
         "SELECT count(*) FROM sqlite_master WHERE name IN ('sysdatabases', 'syslogins')");
     if (!s.step() || s.integer(0) != 2)
         throw sqlError(Err::ServerNotFound);
-    removeStaleLeftovers(dir, kLeftoverAge);
 }
 
 Catalog::~Catalog() = default;
@@ -698,6 +697,7 @@ void Catalog::setSaPassword(const std::string& password)
 DatabaseInfo Catalog::createDatabase(const std::string& name)
 {
     checkDatabaseName(name);
+    removeStaleLeftovers(impl_->dataDir, kLeftoverAge);  // a creation killed earlier
     std::lock_guard lock(impl_->mutex);
     WriteTransaction tx(impl_->master);
     if (impl_->find(name))
@@ -829,6 +829,11 @@ DatabaseInfo Catalog::restoreDatabase(const std::string& name, const std::string
         throw;
     }
     const RestoreTargets& targets = *planned;
+    // A restore killed earlier left its new file, or the old one kept for a roll-back, beside
+    // the targets.
+    removeStaleLeftovers(fs::path(targets.data).parent_path().string(), kLeftoverAge);
+    if (fs::path(targets.log).parent_path() != fs::path(targets.data).parent_path())
+        removeStaleLeftovers(fs::path(targets.log).parent_path().string(), kLeftoverAge);
 
     const std::string tempData = uniqueSibling(targets.data, "restore");
     const std::string tempLog = uniqueSibling(targets.log, "restore");
