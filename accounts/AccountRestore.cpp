@@ -14,7 +14,6 @@
 
 namespace {
 
-const QString AccListDatabase = QStringLiteral("QMXSMAccList");
 const QString LogicalPrefix = QStringLiteral("QMXSM_");
 
 // The script as one batch; the database's reason when it refuses.
@@ -123,7 +122,7 @@ TTransferResult RestoreBackup(TLinkData& link, const QString& backupFile, const 
     link.UserDB().close();
     const QString refusal = RunScript(link, script, progress);
     // The script's closing "use" does not run when a statement before it fails.
-    link.ConnectAccListDB(link.ServerName(), AccListDatabase, link.SAPassword(), false);
+    link.ConnectAccListDB(link.ServerName(), AccListDBName, link.SAPassword(), false);
     if (!refusal.isEmpty())
         return {TTransferError::RestoreRefused, QStringLiteral("恢复账套数据库失败：") + refusal};
     if (!link.ConnectUserDB(target.DBName, false))

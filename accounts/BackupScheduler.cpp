@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int CheckIntervalMs = 60 * 1000;
-const QString AccListDBName = QStringLiteral("QMXSMAccList");
 
 struct TPassLink {
     dataaccess::Backend Backend;

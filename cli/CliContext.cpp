@@ -12,7 +12,6 @@
 namespace {
 
 const QString LocalServer = QStringLiteral(".");
-const QString AccListDBName = QStringLiteral("QMXSMAccList");
 
 }  // namespace
 

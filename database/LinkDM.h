@@ -65,6 +65,9 @@ private:
     QString FSAPassword;
 };
 
+// The database of the account list, where AccListDB stays once provisioned.
+inline const QString AccListDBName = QStringLiteral("QMXSMAccList");
+
 // The program's one link. Throws std::logic_error when none is installed.
 TLinkData& LinkData();
 bool HasLinkData();

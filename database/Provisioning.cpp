@@ -21,7 +21,6 @@ namespace {
 
 const QString LocalServer = QStringLiteral(".");
 const QString MasterDB = QStringLiteral("master");
-const QString AccListDBName = QStringLiteral("QMXSMAccList");
 const QString SampleDBName = QStringLiteral("QMXSM_Sample");
 const QString PackDBName = QStringLiteral("QMXSMPack");
 const QString Caption = QStringLiteral("提示");
