@@ -7,6 +7,7 @@
 #include "sqlengine/DatabaseLock.h"
 #include "sqlengine/Engine.h"
 #include "sqlengine/Leftovers.h"
+#include "sqlengine/MovedDirectory.h"
 #include "sqlengine/PasswordHash.h"
 #include "sqlengine/SqliteStatement.h"
 
@@ -631,11 +632,14 @@ Catalog::Catalog(std::string dataDir)
     if (dir.empty() || !fs::is_regular_file(masterPath, ec))
         throw sqlError(Err::ServerNotFound);
     impl_ = std::make_unique<Impl>(dir, masterPath);
-    SqliteStatement s(
-        impl_->master.get(),
-        "SELECT count(*) FROM sqlite_master WHERE name IN ('sysdatabases', 'syslogins')");
-    if (!s.step() || s.integer(0) != 2)
-        throw sqlError(Err::ServerNotFound);
+    {
+        SqliteStatement s(
+            impl_->master.get(),
+            "SELECT count(*) FROM sqlite_master WHERE name IN ('sysdatabases', 'syslogins')");
+        if (!s.step() || s.integer(0) != 2)
+            throw sqlError(Err::ServerNotFound);
+    }
+    followMovedDataDirectory(impl_->master.get(), dir);
 }
 
 Catalog::~Catalog() = default;
