@@ -3,6 +3,7 @@
 #include "accounts/CheckedInflate.h"
 #include "accounts/AccountList.h"
 #include "accounts/ContainerCodec.h"
+#include "common/Prompter.h"
 #include "database/LinkDM.h"
 #include "database/Options.h"
 #include "database/TextHelpers.h"
@@ -43,11 +44,16 @@ TTransferResult WriteDatabaseBackup(TLinkData& link, const QString& code, const 
     return Refused(TTransferError::BackupRefused, QStringLiteral("备份账套数据库失败：") + reason);
 }
 
+// The backup itself is done whatever happens here: a failure is told, never thrown.
 void RecordBackupDate(TLinkData& link)
 {
-    TOptions options(link.UserDB());
-    options.SetDate(QStringLiteral("LastBackupDate"), QDate::currentDate());
-    options.Save();  // a failure is told by the store; the backup itself is done
+    try {
+        TOptions options(link.UserDB());
+        options.SetDate(QStringLiteral("LastBackupDate"), QDate::currentDate());
+        options.Save();  // a failure of the save is told by the store
+    } catch (const std::exception& e) {
+        ShowInfo(OptionsSaveFailed + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+    }
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ bool TAppOptions::Save()
         return true;
     } catch (const std::exception&) {
         FQuery.cancelUpdates();
-        ShowInfo(QStringLiteral("保存账套选项数据失败。"), QStringLiteral("提示"));
+        ShowInfo(OptionsSaveFailed, QStringLiteral("提示"));
         return false;
     }
 }

@@ -7,6 +7,9 @@
 #include <QDate>
 #include <QString>
 
+// What the operator is told when the options cannot be written.
+inline const QString OptionsSaveFailed = QStringLiteral("保存账套选项数据失败。");
+
 class TAppOptions {
 public:
     // Nothing is read until the first GetValue or SetValue.

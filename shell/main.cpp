@@ -1,6 +1,7 @@
 #include "accounts/BackupScheduler.h"
 #include "clientservice/ClientService.h"
 #include "shell/ChineseUi.h"
+#include "shell/EventGuard.h"
 #include "shell/HeadlessRunner.h"
 #include "shell/PrivateFiles.h"
 #include "shell/ProcessLimits.h"
@@ -240,7 +241,7 @@ int main(int argc, char* argv[])
     if (WantsNoDisplay(argc, argv)) {
         // The plain event dispatcher serves many client sockets faster than the GLib one.
         qputenv("QT_NO_GLIB", "1");
-        QCoreApplication app(argc, argv);
+        TGuardedApplication<QCoreApplication> app(argc, argv);
         bool headless = true;
         if (!ReadCommandLine(app, headless))
             return kUsageError;
@@ -251,7 +252,7 @@ int main(int argc, char* argv[])
                                "--headless\n";
         return 1;
     }
-    QApplication app(argc, argv);
+    TGuardedApplication<QApplication> app(argc, argv);
     UseChineseUi(app);
     bool headless = false;
     StartShown shown = StartShown::Window;

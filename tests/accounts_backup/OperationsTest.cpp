@@ -108,6 +108,23 @@ TEST_F(Operations, RoundTripThroughAContainer)
     EXPECT_TRUE(home.prompter().calls().isEmpty());
 }
 
+TEST_F(Operations, ABackupWhoseDateCannotBeRecordedIsDoneAndSaysSo)
+{
+    // Without its option table the date cannot be written, whether the options are read
+    // or a new option row is numbered.
+    home.execute(QStringLiteral("QMXSM_A"), QStringLiteral("drop table T_Options"));
+    const QString path = container(QStringLiteral("A-nodate.cwz"));
+    TTransferResult backedUp {TTransferError::ConnectFailed, {}};
+    EXPECT_NO_THROW(backedUp = BackupAccountSet(home.link(), QStringLiteral("A"),
+                                                QStringLiteral("甲"), path));
+    EXPECT_TRUE(backedUp) << backedUp.Message.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path));
+    const QList<PromptCall> told = home.prompter().callsOf(PromptKind::Info);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].text.startsWith(QStringLiteral("保存账套选项数据失败。\n")))
+        << told[0].text.toStdString();
+}
+
 TEST_F(Operations, PlainBackupUnderANewCodeRenamesItsFiles)
 {
     const QString plain = container(QStringLiteral("A.mdk"));
