@@ -81,16 +81,15 @@ TEST(OdbcConnection, FailuresToConnectAndClosedUseAreErrors)
 
 TEST(OdbcFreeTds, TheDriverLoadsAndReportsAServerThatIsNotThere)
 {
-    const QString driver = "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so";
-    if (!QFileInfo::exists(driver))
-        GTEST_SKIP() << "FreeTDS not installed";
+    const std::optional<OdbcDriver> driver = RegisteredOdbcDriver("FreeTDS");
+    ASSERT_TRUE(driver) << MissingDriverText("FreeTDS").toStdString();
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     const quint16 port = probe.serverPort();
     probe.close();  // now nothing listens there
     OdbcConnection c;
     try {
-        c.open("Driver=" + driver + ";Server=127.0.0.1;Port=" + QString::number(port)
+        c.open(driver->connectionKey() + ";Server=127.0.0.1;Port=" + QString::number(port)
                + ";Database=master;UID=sa;PWD=x;TDS_Version=7.3;ClientCharset=UTF-8");
         FAIL() << "connected to nothing";
     } catch (const DbError& e) {
@@ -101,8 +100,7 @@ TEST(OdbcFreeTds, TheDriverLoadsAndReportsAServerThatIsNotThere)
 
 TEST(OdbcFreeTds, TheOleDbTextReachesFreeTdsOnTheDefaultPort)
 {
-    if (!QFileInfo::exists("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so"))
-        GTEST_SKIP() << "FreeTDS not installed";
+    ASSERT_TRUE(RegisteredOdbcDriver("FreeTDS")) << MissingDriverText("FreeTDS").toStdString();
     QTcpServer free1433;
     if (!free1433.listen(QHostAddress::Any, 1433))
         GTEST_SKIP() << "port 1433 is in use here";

@@ -61,9 +61,7 @@ const char kLogin[] = R"js({"password": "pw", "steps": [
 
 TEST_F(OdbcTdsTest, TheProgramsConnectionTextReachesTheServerAsSa)
 {
-    ASSERT_TRUE(startPeer(kLogin) || skipped);
-    if (skipped)
-        GTEST_SKIP() << "FreeTDS not installed";
+    ASSERT_TRUE(startPeer(kLogin));
     const QString dataSource = ".," + QString::number(peer->port());
     connection.open(TLinkData::BuildConnectionString(dataSource, "QMXSMAccList", "pw"));
     EXPECT_EQ(connection.currentDatabase(), "QMXSMAccList");
@@ -76,9 +74,7 @@ TEST_F(OdbcTdsTest, TheProgramsConnectionTextReachesTheServerAsSa)
 
 TEST_F(OdbcTdsTest, ARefusedPasswordIsSqlServersLoginError)
 {
-    ASSERT_TRUE(startPeer(kLogin) || skipped);
-    if (skipped)
-        GTEST_SKIP() << "FreeTDS not installed";
+    ASSERT_TRUE(startPeer(kLogin));
     try {
         connection.open(peer->odbcText("master", "wrong"));
         FAIL() << "logged in with a wrong password";
@@ -307,9 +303,8 @@ TEST_F(OdbcTdsTest, AnOlderServerIsSpokenToInItsOwnProtocolVersion)
                  "rows": [[1, "账套", "財務", "2.50", "2026-01-02 03:04:05"],
                           [null, null, null, null, null]]},
                 {"count": 5}]}]})js";
-        ASSERT_TRUE(startPeer(script) || skipped);
-        if (skipped)
-            GTEST_SKIP() << "FreeTDS not installed";
+        ASSERT_TRUE(startPeer(script));
+        ASSERT_TRUE(QFile::exists(QFile::decodeName(qgetenv("FREETDSCONF")))) << version;
         OdbcConnection c;
         c.open(peer->odbcText("master", "pw"));
         const RowSet rs = c.query("select * from T");
@@ -321,6 +316,20 @@ TEST_F(OdbcTdsTest, AnOlderServerIsSpokenToInItsOwnProtocolVersion)
         EXPECT_TRUE(rs.value(1, 1).isNull()) << version;
         EXPECT_EQ(c.executeCounted("select * from T"), 5) << version;
     }
+}
+
+// Each round of a loop talks to its own peer with the peer's FreeTDS configuration, never
+// the system's.
+TEST_F(OdbcTdsTest, ANewPeerKeepsItsConfigurationWhenTheOldOneEnds)
+{
+    const QByteArray before = qgetenv("FREETDSCONF");
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(startPeer(kLogin));
+        const QString conf = QFile::decodeName(qgetenv("FREETDSCONF"));
+        EXPECT_TRUE(QFile::exists(conf)) << round << " " << conf.toStdString();
+    }
+    peer.reset();
+    EXPECT_EQ(qgetenv("FREETDSCONF"), before);
 }
 
 }  // namespace

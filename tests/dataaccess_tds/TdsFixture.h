@@ -5,32 +5,31 @@
 #include "WithoutLocale.h"
 #include "dataaccess/OdbcConnection.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <gtest/gtest.h>
 
 class OdbcTdsTest : public ::testing::Test {
 protected:
-    // Starts a peer with the script; false (test skipped) without FreeTDS.
+    // Starts a peer with the script in place of the one before; false without FreeTDS.
     bool startPeer(const QByteArray& script)
     {
-        if (!QFileInfo::exists(TdsPeer::freeTdsDriver())) {
-            skipped = true;
+        if (!TdsPeer::freeTdsDriver()) {
+            ADD_FAILURE() << MissingDriverText(QStringLiteral("FreeTDS")).toStdString();
             return false;
         }
+        // The old peer goes first: its end puts back the FreeTDS configuration it found.
+        peer.reset();
         peer = std::make_unique<TdsPeer>(script);
         return peer->started();
     }
 
     void openPeer(const QByteArray& script)
     {
-        ASSERT_TRUE(startPeer(script) || skipped);
-        if (skipped)
-            GTEST_SKIP() << "FreeTDS not installed";
+        ASSERT_TRUE(startPeer(script));
         ASSERT_NO_THROW(connection.open(peer->odbcText("master", "pw")));
     }
 
     WithoutLocale withoutLocale;
-    bool skipped = false;
     std::unique_ptr<TdsPeer> peer;
     dataaccess::OdbcConnection connection;
 };
@@ -41,6 +40,6 @@ protected:
 #define OPEN_PEER(script)                                                                          \
     do {                                                                                           \
         openPeer(script);                                                                          \
-        if (IsSkipped() || HasFatalFailure())                                                      \
+        if (HasFatalFailure())                                                      \
             return;                                                                                \
     } while (0)

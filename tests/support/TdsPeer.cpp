@@ -19,7 +19,8 @@ TdsPeer::TdsPeer(const QByteArray& script) : previousConf_(qgetenv("FREETDSCONF"
     if (!dir_.isValid() || !writeFile(dir_.filePath("script.json"), script)
         || !writeFile(dir_.filePath("freetds.conf"), "[global]\n\ttext size = 64512\n"))
         return;
-    qputenv("FREETDSCONF", QFile::encodeName(dir_.filePath("freetds.conf")));
+    ownConf_ = QFile::encodeName(dir_.filePath("freetds.conf"));
+    qputenv("FREETDSCONF", ownConf_);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Debian's own interpreter: the peer needs nothing beyond its standard library.
     const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
@@ -48,23 +49,27 @@ TdsPeer::~TdsPeer()
             process_.kill();
         process_.waitForFinished(1000);
     }
+    // A peer made meanwhile has put its own configuration in force: it stays.
+    if (ownConf_.isEmpty() || qgetenv("FREETDSCONF") != ownConf_)
+        return;
     if (previousConf_.isEmpty())
         qunsetenv("FREETDSCONF");
     else
         qputenv("FREETDSCONF", previousConf_);
 }
 
-QString TdsPeer::freeTdsDriver()
+std::optional<OdbcDriver> TdsPeer::freeTdsDriver()
 {
-    return QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so");
+    return RegisteredOdbcDriver(QStringLiteral("FreeTDS"));
 }
 
 QString TdsPeer::odbcText(const QString& database, const QString& password,
                           const QString& extra) const
 {
-    return QStringLiteral("Driver=%1;Server=127.0.0.1;Port=%2;Database=%3;UID=sa;PWD={%4};"
+    const std::optional<OdbcDriver> driver = freeTdsDriver();
+    return QStringLiteral("%1;Server=127.0.0.1;Port=%2;Database=%3;UID=sa;PWD={%4};"
                           "TDS_Version=7.4;ClientCharset=UTF-8")
-               .arg(freeTdsDriver())
+               .arg(driver ? driver->connectionKey() : QStringLiteral("Driver={FreeTDS}"))
                .arg(port_)
                .arg(database, password)
            + extra;

@@ -7,6 +7,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "OdbcDrivers.h"
+
+#include <optional>
+
 class TdsPeer {
 public:
     // script: the peer's JSON script (see tdspeer/script.py).
@@ -25,11 +29,13 @@ public:
     QList<QJsonObject> events() const;
     QStringList batches() const;
 
-    static QString freeTdsDriver();
+    // FreeTDS as unixODBC registers it.
+    static std::optional<OdbcDriver> freeTdsDriver();
 
 private:
     QTemporaryDir dir_;
     QProcess process_;
     quint16 port_ = 0;
+    QByteArray ownConf_;
     QByteArray previousConf_;
 };

@@ -28,14 +28,16 @@ void WireClient::sendInPieces(const QByteArray& bytes, const QList<qsizetype>& c
     send(bytes.mid(from));
 }
 
-QByteArray WireClient::nextReply()
+QByteArray WireClient::nextReply(int timeoutMs)
 {
     RecordFrame frame {FrameStatus::Incomplete, 0};
-    WaitUntil([&] {
-        received_ += socket_.readAll();
-        frame = FindRecord(received_);
-        return frame.status != FrameStatus::Incomplete;
-    });
+    WaitUntil(
+        [&] {
+            received_ += socket_.readAll();
+            frame = FindRecord(received_);
+            return frame.status != FrameStatus::Incomplete;
+        },
+        timeoutMs);
     if (frame.status != FrameStatus::Complete)
         return {};
     const QByteArray record = received_.left(frame.length);

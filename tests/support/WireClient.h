@@ -17,8 +17,8 @@ public:
     void handshake(const TSocketInfo& record) { send(Encoded(1, record)); }
     void login(const TSocketInfo& record) { send(Encoded(2, record)); }
 
-    // The next complete record from the server; empty after five seconds without one.
-    QByteArray nextReply();
+    // The next complete record from the server; empty after timeoutMs without one.
+    QByteArray nextReply(int timeoutMs = 5000);
     // What has arrived so far, after the event loop ran a little.
     QByteArray pendingBytes();
     void close();  // waits up to a second for the socket to close
