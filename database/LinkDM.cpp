@@ -174,7 +174,9 @@ QString TLinkData::GetMasterDataPath()
     if (rows.isEmpty())
         return {};
     const QString fileName = rows.fieldText(0, QStringLiteral("FileName"));
-    const qsizetype at = fileName.indexOf(QDir::separator() + QStringLiteral("master"));
+    // The last occurrence: a data directory moved below a folder whose name begins with
+    // "master" is still the folder that holds master's file.
+    const qsizetype at = fileName.lastIndexOf(QDir::separator() + QStringLiteral("master"));
 #ifdef Q_OS_WIN
     constexpr qsizetype kRootPrefix = 3;  // "C:" before it is a drive's root folder
 #else

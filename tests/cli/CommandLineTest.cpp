@@ -8,8 +8,11 @@
 #include "dataaccess/SqlQuote.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -202,6 +205,45 @@ TEST_F(CommandLineTest, ASAPasswordThatCannotBeStoredIsUsedAndSaid)
     qunsetenv("QMXCWSRV_SA_PASSWORD");
     EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
     EXPECT_TRUE(outcome.err.contains("不能写入登录文件")) << outcome.err.toStdString();
+}
+
+// The administrator moves the program directory to a bigger disk (mounted below a folder
+// whose name begins with "master"), and keeps a copy of it as a backup.
+TEST_F(CommandLineTest, AMovedOrCopiedProgramDirectoryWorksOnItsOwnFiles)
+{
+    QTemporaryDir disk;
+    ASSERT_TRUE(QDir(disk.path()).mkpath("master/qmx"));
+    const QString moved = disk.filePath("master/qmx/home");
+    const QString copy = disk.filePath("copy");
+    ASSERT_TRUE(QDir().rename(home.home().path(), moved));
+    const auto run = [](const QString& dir, const QStringList& args) {
+        return RunAccountsProgram(dir, args, QString());
+    };
+    const auto dataFile = [](const QString& dir, const QString& code) {
+        return QFileInfo::exists(dir + "/Data/QMXSM_" + code + ".mdf");
+    };
+
+    const Outcome listed = run(moved, {"list"});
+    EXPECT_EQ(listed.status, 0) << listed.err.toStdString();
+    EXPECT_EQ(listed.out, "Sample\t财务例子账\tlisted\n");
+
+    std::filesystem::copy(moved.toStdString(), copy.toStdString(),
+                          std::filesystem::copy_options::recursive);
+    const QString container = disk.filePath("sample.cwz");
+    ASSERT_EQ(run(copy, {"backup", "Sample", container}).status, 0);
+    const Outcome restored = run(copy, {"restore", container, "--code", "Twin"});
+    EXPECT_EQ(restored.status, 0) << restored.err.toStdString();
+    EXPECT_TRUE(dataFile(copy, "Twin"));
+    EXPECT_EQ(run(copy, {"list"}).out, "Sample\t财务例子账\tlisted\nTwin\t财务例子账\tlisted\n");
+    ASSERT_EQ(run(copy, {"delete", "Sample"}).status, 0);
+    ASSERT_EQ(run(copy, {"purge", "Sample"}).status, 0);
+    EXPECT_FALSE(dataFile(copy, "Sample"));
+
+    // The directory the copy was made from is as it was.
+    EXPECT_FALSE(dataFile(moved, "Twin"));
+    EXPECT_TRUE(dataFile(moved, "Sample"));
+    EXPECT_EQ(run(moved, {"list"}).out, "Sample\t财务例子账\tlisted\n");
+    ASSERT_TRUE(QDir().rename(moved, home.home().path()));
 }
 
 }  // namespace

@@ -138,7 +138,8 @@ TEST(MasterDataPath, IsTheFolderBeforeTheNativeSeparatorAndMaster)
         {"/master.mdf", ""},                  // the root folder
         {"/srv/data/MASTER.mdf", ""},         // the search keeps letter case
         {"C:\\Data\\master.mdf", ""},         // not this system's separator
-        {"/a/masterpiece/master.mdf", "/a"},  // the first occurrence counts
+        {"/a/masterpiece/master.mdf", "/a/masterpiece"},  // the folder that holds the file
+        {"/mnt/master/qmx/Data/master.mdf", "/mnt/master/qmx/Data"},
     };
     for (const Case& c : cases) {
         TLinkData link(std::make_unique<MasterFileConnection>(""),
