@@ -2,6 +2,8 @@
 // client, records its login and closes the row on SIGTERM.
 #include "shell/HeadlessRunner.h"
 #include "ShellFixture.h"
+#include "ProvisionHome.h"
+#include "database/Provisioning.h"
 #include "TempHome.h"
 #include "common/ConfigFiles.h"
 #include "common/ProgramHome.h"
@@ -116,6 +118,40 @@ TEST(Headless, ServesAClientAndStopsCleanlyOnSigterm)
     EXPECT_EQ(LogRows(home.path(), password, QStringLiteral("Closed=1")), 1);
     // The password never reaches the program's output.
     EXPECT_FALSE(out.contains(password.toUtf8()));
+    SetProgramHome(QString());
+}
+
+// An administrator moved the data to a bigger disk: the program starts there as before.
+TEST(Headless, StartsInAMovedProgramDirectory)
+{
+    QTemporaryDir disk;
+    const QString moved = disk.filePath(QStringLiteral("home"));
+    {
+        ProvisionHome home;
+        ASSERT_TRUE(ProvisionSystemDatabases(home.link()));
+        home.link().UserDB().close();
+        home.link().AccListDB().close();
+        ASSERT_TRUE(QDir().rename(home.home().path(), moved));
+        ASSERT_TRUE(QDir().mkpath(home.home().path()));  // its own clean-up finds it
+    }
+    SetProgramHome(moved);
+    const quint16 port = FreePort();
+    ASSERT_TRUE(WriteServerPort(port));
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QMXCWSRV_SA_PASSWORD"));
+    environment.remove(QStringLiteral("QMXCWSRV_SA_PASSWORD_FILE"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(QMX_BIN_DIR "/QMXCWSrv"),
+                  {QStringLiteral("--headless"), QStringLiteral("--home"), moved});
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray out;
+    EXPECT_TRUE(WaitForLine(program, out, "started on port " + QByteArray::number(port)))
+        << out.toStdString() << program.readAllStandardError().toStdString();
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(kStartTimeoutMs));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     SetProgramHome(QString());
 }
 
