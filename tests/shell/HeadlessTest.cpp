@@ -49,6 +49,17 @@ qint64 LogRows(const QString& home, const QString& password, const QString& wher
     return std::get<std::int64_t>(result.resultSets.back().rows.at(0).at(0));
 }
 
+// The program on the directory, with the password it stored there, not one of the environment.
+void StartHeadless(QProcess& program, const QString& home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QMXCWSRV_SA_PASSWORD"));
+    environment.remove(QStringLiteral("QMXCWSRV_SA_PASSWORD_FILE"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(QMX_BIN_DIR "/QMXCWSrv"),
+                  {QStringLiteral("--headless"), QStringLiteral("--home"), home});
+}
+
 }  // namespace
 
 TEST(Headless, ServesAClientAndStopsCleanlyOnSigterm)
@@ -62,12 +73,7 @@ TEST(Headless, ServesAClientAndStopsCleanlyOnSigterm)
     ASSERT_TRUE(WriteServerPort(port));
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QMXCWSRV_SA_PASSWORD"));
-    environment.remove(QStringLiteral("QMXCWSRV_SA_PASSWORD_FILE"));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(QMX_BIN_DIR "/QMXCWSrv"),
-                  {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
+    StartHeadless(program, home.path());
     ASSERT_TRUE(program.waitForStarted());
     QByteArray out;
     ASSERT_TRUE(WaitForLine(program, out, "started on port " + QByteArray::number(port)))
@@ -139,12 +145,7 @@ TEST(Headless, StartsInAMovedProgramDirectory)
     ASSERT_TRUE(WriteServerPort(port));
 
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QMXCWSRV_SA_PASSWORD"));
-    environment.remove(QStringLiteral("QMXCWSRV_SA_PASSWORD_FILE"));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(QMX_BIN_DIR "/QMXCWSrv"),
-                  {QStringLiteral("--headless"), QStringLiteral("--home"), moved});
+    StartHeadless(program, moved);
     ASSERT_TRUE(program.waitForStarted());
     QByteArray out;
     EXPECT_TRUE(WaitForLine(program, out, "started on port " + QByteArray::number(port)))
