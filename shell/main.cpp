@@ -6,6 +6,7 @@
 #include "shell/ProcessLimits.h"
 #include "shell/SingleInstance.h"
 #include "shell/SrvMain.h"
+#include "shell/StartSettings.h"
 #include "shell/StopSignals.h"
 #include "accounts/ContainerCommand.h"
 #include "accounts/forms/SrvAccManage.h"
@@ -124,6 +125,8 @@ int RunHeadless(QCoreApplication& app)
     TServerLock serverLock(ProgramHome());
     if (!TakeProgramDirectory(serverLock))
         return 1;
+    if (QTextStream err(stderr); !PrepareSettingsFiles(err))
+        return 1;
     ConsolePrompter prompter;
     if (const std::optional<QString> password = HeadlessSAPassword())
         prompter.queueText(*password);  // one try: a wrong one must not loop forever
@@ -169,6 +172,8 @@ int RunWindow(QApplication& app, StartShown shown)
     instance.SetProgramDirectory(QDir::toNativeSeparators(ProgramHome()));
     TServerLock serverLock(ProgramHome());
     if (!TakeProgramDirectory(serverLock))
+        return 1;
+    if (QTextStream err(stderr); !PrepareSettingsFiles(err))
         return 1;
     // The program ends by the closing rule or a stop signal, never because a box shown
     // from the tray was its last visible window.
