@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ProgramDirectoryOwner.h"
+#include "common/ConfigFiles.h"
 #include "common/ProgramHome.h"
 
 #include <QCoreApplication>
@@ -121,6 +122,9 @@ int RunAccountsCommand(const QStringList& args, QTextStream& out, QTextStream& e
     if (const std::optional<QString> problem
         = BecomeOwnerOf(ProgramHome(), QCoreApplication::arguments()))
         return context.Refuse(*problem);
+    // Defaults in place of settings it could not read would open the wrong databases.
+    if (const QStringList unreadable = UnreadableSettingsFiles(); !unreadable.isEmpty())
+        return context.Refuse(unreadable.join(QLatin1Char('\n')));
     const TCreatedFolders created;
     if (command->Kind == TCommandKind::Changes && !context.NoServerRuns())
         return ExitRefused;

@@ -12,13 +12,21 @@ struct IniText {
     QString lineEnd = QStringLiteral("\r\n");
 };
 
-// Nothing when the file exists but cannot be read: its keys are unknown, not missing.
+// A link counts even when it leads nowhere: the settings it stands for are not there to read.
+// A folder holds no settings.
+bool presentAsFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return (info.exists() || info.isSymLink()) && !info.isDir();
+}
+
+// Nothing when the file is there but cannot be read: its keys are unknown, not missing.
 std::optional<IniText> loadIni(const QString& path)
 {
     IniText ini;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QFileInfo::exists(path) ? std::nullopt : std::optional<IniText>(ini);
+        return presentAsFile(path) ? std::nullopt : std::optional<IniText>(ini);
     QString text = QString::fromUtf8(file.readAll());
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
@@ -133,7 +141,7 @@ bool holdsLineBreak(const QString& text)
 std::optional<QString> IniReadProblem(const QString& path)
 {
     QFile file(path);
-    if (!QFileInfo::exists(path) || file.open(QIODevice::ReadOnly))
+    if (!presentAsFile(path) || file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return file.errorString();
 }

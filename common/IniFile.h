@@ -6,8 +6,8 @@
 
 enum class FileAccess { Default, OwnerOnly };
 
-// Why a file that exists cannot be read (the system's reason); nothing when it can be read or
-// does not exist.
+// Why a file that is there cannot be read (the system's reason): no rights, or a link that
+// leads nowhere. Nothing when it can be read, is missing, or is a folder.
 std::optional<QString> IniReadProblem(const QString& path);
 
 // The value, or nothing when the file, the section or the key is missing or the file cannot

@@ -191,20 +191,30 @@ TEST_F(ConfigFiles, ExposedLoginFileWarnsWithoutThePassword)
     EXPECT_TRUE(capturedWarnings.isEmpty());
 }
 
-TEST_F(ConfigFiles, FileThatExistsButCannotBeReadIsNamedWithItsReason)
+TEST_F(ConfigFiles, FileThatIsThereButCannotBeReadIsNamedWithItsReason)
 {
     EXPECT_TRUE(UnreadableSettingsFiles().isEmpty());  // missing files keep their defaults
     const QString files[] = {GetServerIniFile(), GetClientIniFile()};
     for (const QString& path : files) {
-        ASSERT_TRUE(QDir().mkdir(path));  // not readable as a file, even for root
-        const QStringList problems = UnreadableSettingsFiles();
-        ASSERT_EQ(problems.size(), 1) << path.toStdString();
-        EXPECT_TRUE(problems.first().contains(path)) << problems.first().toStdString();
-        EXPECT_FALSE(problems.first().endsWith(path + QStringLiteral(": ")));
-        EXPECT_FALSE(WriteIniValue(path, QStringLiteral("S"), QStringLiteral("K"),
-                                   QStringLiteral("v")));
-        ASSERT_TRUE(QDir().rmdir(path));
+        // A link to itself cannot be opened, even by root; a link that leads nowhere neither.
+        const QString targets[] = {path, home.file(QStringLiteral("gone.ini"))};
+        for (const QString& target : targets) {
+            ASSERT_TRUE(QFile::link(target, path));
+            const QStringList problems = UnreadableSettingsFiles();
+            ASSERT_EQ(problems.size(), 1) << path.toStdString();
+            EXPECT_TRUE(problems.first().startsWith(QStringLiteral("cannot read the settings file ")
+                                                    + path + QStringLiteral(": ")))
+                << problems.first().toStdString();
+            EXPECT_FALSE(problems.first().endsWith(QStringLiteral(": ")));
+            EXPECT_FALSE(WriteIniValue(path, QStringLiteral("S"), QStringLiteral("K"),
+                                       QStringLiteral("v")));
+            EXPECT_FALSE(QFileInfo::exists(target));
+            ASSERT_TRUE(QFile::remove(path));
+        }
     }
+    // A folder holds no settings: as if missing.
+    ASSERT_TRUE(QDir().mkdir(GetServerIniFile()));
+    EXPECT_TRUE(UnreadableSettingsFiles().isEmpty());
 }
 
 TEST_F(ConfigFiles, FileWithoutReadRightsIsNeitherReadAsDefaultsNorOverwritten)

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 namespace sqlengine::test {
@@ -126,7 +126,7 @@ TEST_F(ShellTest, ProgramDirectoryGivesTheDatabasesAndThePasswordOfItsLoginFile)
     // A password given outright wins; a login file that cannot be read is named, not skipped.
     EXPECT_NE(shell("--home " + quote(home) + " -P wrong -Q " + quote("select 1")).exitCode, 0);
     ASSERT_EQ(std::remove((home + "/QMXCMC.ini").c_str()), 0);
-    ASSERT_EQ(::mkdir((home + "/QMXCMC.ini").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("QMXCMC.ini", (home + "/QMXCMC.ini").c_str()), 0);  // unreadable even for root
     Outcome unreadable = shell("--home " + quote(home) + " -Q " + quote("select 1"));
     EXPECT_EQ(unreadable.exitCode, 1);
     EXPECT_NE(unreadable.err.find(home + "/QMXCMC.ini"), std::string::npos) << unreadable.err;
