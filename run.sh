@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/install-deps.sh
-bash tools/build.sh
+# The programs and the shipped databases only: tests and benchmarks are test.sh's.
+QMX_BUILD_TARGET=server bash tools/build.sh
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/bin/QMXCWSrv "$@"
 else

@@ -1,9 +1,13 @@
 #include "cli/AccountsCommand.h"
 
 #include "cli/Commands.h"
+#include "cli/ProgramDirectoryOwner.h"
+#include "common/ConfigFiles.h"
 #include "common/ProgramHome.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -21,6 +25,30 @@ const TCliCommand* FindCommand(const QString& name)
     }
     return nullptr;
 }
+
+// The folders a command may create in the program directory; a failed one removes those it
+// created while they are still empty.
+class TCreatedFolders {
+public:
+    TCreatedFolders()
+    {
+        for (const char* name : {"Data", "Temp", "Backup"}) {
+            const QString path = QDir(ProgramHome()).filePath(QLatin1String(name));
+            if (!QFileInfo::exists(path))
+                FMissing << path;
+        }
+    }
+    int Keep(int status) const
+    {
+        if (status != ExitDone)
+            for (const QString& path : FMissing)
+                QDir().rmdir(path);
+        return status;
+    }
+
+private:
+    QStringList FMissing;
+};
 
 bool IsHelp(const QString& word)
 {
@@ -60,6 +88,7 @@ QString AccountsUsage()
 int RunAccountsCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     QStringList words = args;
+    SetProgramHome(CommandLineDefaultHome());
     while (!words.isEmpty() && words.first().startsWith(QLatin1Char('-'))) {
         const QString option = words.takeFirst();
         if (IsHelp(option))
@@ -90,9 +119,16 @@ int RunAccountsCommand(const QStringList& args, QTextStream& out, QTextStream& e
         return context.Usage(*command);
     if (!QDir(ProgramHome()).exists())
         return context.Refuse(QStringLiteral("程序目录不存在：") + ProgramHome());
+    if (const std::optional<QString> problem
+        = BecomeOwnerOf(ProgramHome(), QCoreApplication::arguments()))
+        return context.Refuse(*problem);
+    // Defaults in place of settings it could not read would open the wrong databases.
+    if (const QStringList unreadable = UnreadableSettingsFiles(); !unreadable.isEmpty())
+        return context.Refuse(unreadable.join(QLatin1Char('\n')));
+    const TCreatedFolders created;
     if (command->Kind == TCommandKind::Changes && !context.NoServerRuns())
         return ExitRefused;
     if (!context.ConnectAccountList())
-        return ExitRefused;
-    return command->Run(context, words);
+        return created.Keep(ExitRefused);
+    return created.Keep(command->Run(context, words));
 }

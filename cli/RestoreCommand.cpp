@@ -47,6 +47,15 @@ std::optional<TRestoreArgs> ParseArgs(const QStringList& args, QString& problem)
     return parsed;
 }
 
+// The window asks yes or no here; a command line says which option does what.
+QString CodeTakenText(const QString& code)
+{
+    return QStringLiteral("账套代号为\"%1\"的账套已存在(包括在账套回收站内的账套)。"
+                          "要覆盖原来账套，请加 --overwrite（需要该账套的管理员口令）；"
+                          "要创建新帐套，请用 --code 给出另一个账套代号。")
+        .arg(code);
+}
+
 // The administrator password of the account set about to be replaced.
 bool MayOverwrite(TCliContext& context, const QString& code)
 {
@@ -97,7 +106,7 @@ int RunRestore(TCliContext& context, const QStringList& args)
     const QString code = parsed->Code.isEmpty() ? backupCode : parsed->Code;
     if (FindAccListCode(context.Link(), code) != TAccListState::Absent) {
         if (parsed->Overwrite == TOverwrite::Refuse)
-            return context.Refuse(RestoreTexts::CodeTakenQuestion(code));
+            return context.Refuse(CodeTakenText(code));
         if (!MayOverwrite(context, code))
             return ExitRefused;
     }

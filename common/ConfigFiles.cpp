@@ -7,6 +7,7 @@
 #include "common/IniFile.h"
 #include "common/ProgramHome.h"
 #include "common/ProgramValues.h"
+#include "common/ServerIniDefaults.h"
 
 namespace {
 
@@ -17,7 +18,6 @@ const QString LoginSection = QStringLiteral("LoginInfo");
 const QString PasswordKey = QStringLiteral("SAPassword");
 
 constexpr int FinanceTradeEdition = 51;
-constexpr int TradeEdition = 1;
 
 QString loginFileName()
 {
@@ -54,7 +54,7 @@ QString GetClientIniFile()
 
 int DefaultServerPort()
 {
-    return EditionCode == TradeEdition ? 7813 : 5198;
+    return ServerIniDefaultOf(ServerSection, PortKey).toInt();
 }
 
 int ReadServerPort()
@@ -97,4 +97,14 @@ bool LoginFileExposed()
     const auto othersRights = QFileDevice::ReadGroup | QFileDevice::WriteGroup
                               | QFileDevice::ReadOther | QFileDevice::WriteOther;
     return (info.permissions() & othersRights) != 0;
+}
+
+QStringList UnreadableSettingsFiles()
+{
+    QStringList problems;
+    for (const QString& path : {GetServerIniFile(), GetClientIniFile()})
+        if (const std::optional<QString> reason = IniReadProblem(path))
+            problems << QStringLiteral("cannot read the settings file %1: %2")
+                            .arg(QDir::toNativeSeparators(path), *reason);
+    return problems;
 }

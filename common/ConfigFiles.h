@@ -2,6 +2,7 @@
 // The two INI files in the program directory: the server file with the client service's port
 // and the login file that remembers the sa password.
 #include <QString>
+#include <QStringList>
 
 // The program directory, ending with a separator.
 QString GetExePath();
@@ -29,3 +30,8 @@ bool WriteSAPassword(const QString& password);
 
 // True when the login file exists and users other than its owner may read or change it.
 bool LoginFileExposed();
+
+// The INI files that exist but cannot be read, each as one line naming the path and the
+// reason. A start must stop on any: running on defaults in place of settings it could not
+// see would open the client allow-list or move the port.
+QStringList UnreadableSettingsFiles();

@@ -1,6 +1,7 @@
 #include "common/IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -11,12 +12,21 @@ struct IniText {
     QString lineEnd = QStringLiteral("\r\n");
 };
 
-IniText loadIni(const QString& path)
+// A link counts even when it leads nowhere: the settings it stands for are not there to read.
+// A folder holds no settings.
+bool presentAsFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return (info.exists() || info.isSymLink()) && !info.isDir();
+}
+
+// Nothing when the file is there but cannot be read: its keys are unknown, not missing.
+std::optional<IniText> loadIni(const QString& path)
 {
     IniText ini;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return ini;
+        return presentAsFile(path) ? std::nullopt : std::optional<IniText>(ini);
     QString text = QString::fromUtf8(file.readAll());
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
@@ -128,13 +138,23 @@ bool holdsLineBreak(const QString& text)
 
 }  // namespace
 
+std::optional<QString> IniReadProblem(const QString& path)
+{
+    QFile file(path);
+    if (!presentAsFile(path) || file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.errorString();
+}
+
 std::optional<QString> ReadIniValue(const QString& path, const QString& section, const QString& key)
 {
-    const IniText ini = loadIni(path);
-    const KeyPlace place = findKey(ini.lines, section, key);
+    const std::optional<IniText> ini = loadIni(path);
+    if (!ini)
+        return std::nullopt;
+    const KeyPlace place = findKey(ini->lines, section, key);
     if (place.keyLine < 0)
         return std::nullopt;
-    return valueOf(ini.lines[place.keyLine]);
+    return valueOf(ini->lines[place.keyLine]);
 }
 
 bool WriteIniValue(const QString& path, const QString& section, const QString& key,
@@ -142,7 +162,10 @@ bool WriteIniValue(const QString& path, const QString& section, const QString& k
 {
     if (holdsLineBreak(value) || holdsLineBreak(key) || holdsLineBreak(section))
         return false;
-    IniText ini = loadIni(path);
+    std::optional<IniText> loaded = loadIni(path);
+    if (!loaded)
+        return false;  // writing would drop every key it could not read
+    IniText& ini = *loaded;
     const QString keyLine = key + QLatin1Char('=') + storedForm(value);
     const KeyPlace place = findKey(ini.lines, section, key);
     if (place.keyLine >= 0) {

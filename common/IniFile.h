@@ -6,12 +6,17 @@
 
 enum class FileAccess { Default, OwnerOnly };
 
-// The value, or nothing when the file, the section or the key is missing.
+// Why a file that is there cannot be read (the system's reason): no rights, or a link that
+// leads nowhere. Nothing when it can be read, is missing, or is a folder.
+std::optional<QString> IniReadProblem(const QString& path);
+
+// The value, or nothing when the file, the section or the key is missing or the file cannot
+// be read (IniReadProblem tells which).
 // Sections and keys compare without regard to case; a value between quotes loses them.
 std::optional<QString> ReadIniValue(const QString& path, const QString& section,
                                     const QString& key);
 
 // Sets the key and keeps the rest of the file. The new content goes to a temporary name and is
-// renamed into place. False when the file cannot be written or the value holds a line break.
+// renamed into place. False when the file cannot be read or written or the value holds a line break.
 bool WriteIniValue(const QString& path, const QString& section, const QString& key,
                    const QString& value, FileAccess access = FileAccess::Default);

@@ -34,7 +34,7 @@ QString installedDataDir()
 
 // An installed executable sits in a system folder with its shipped files in ../share; its
 // data goes to the user's own data folder instead. A build keeps everything together.
-QString defaultHome()
+QString defaultHomePath()
 {
     const QString exeDir = executableDir();
     if (!QFileInfo(installedDataDir()).isDir())
@@ -42,7 +42,14 @@ QString defaultHome()
     const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     const QString base
         = dataHome.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : dataHome;
-    const QString home = base + QStringLiteral("/qmxcwsrv");
+    return base + QStringLiteral("/qmxcwsrv");
+}
+
+QString defaultHome()
+{
+    const QString home = defaultHomePath();
+    if (home == executableDir())
+        return home;
     QDir().mkpath(home);
     QFile::setPermissions(home,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -60,6 +67,16 @@ QString ProgramHome()
 {
     const QString& home = chosenHome();
     return home.isEmpty() ? withoutTrailingSeparator(defaultHome()) : home;
+}
+
+QString DefaultProgramHomeUncreated()
+{
+    return withoutTrailingSeparator(defaultHomePath());
+}
+
+bool IsInstalledProgram()
+{
+    return QFileInfo(installedDataDir()).isDir();
 }
 
 QString ShippedFilePath(const QString& fileName)

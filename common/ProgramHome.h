@@ -9,6 +9,11 @@ void SetProgramHome(const QString& dir);
 // Absolute path without a trailing separator.
 QString ProgramHome();
 
+// The folder ProgramHome would choose without --home, not created when missing.
+QString DefaultProgramHomeUncreated();
+// True for an installed executable (its shipped files in ../share/qmxcwsrv), false in a build.
+bool IsInstalledProgram();
+
 // Where the shipped file of that name is read from: the program directory when it holds one,
 // else beside the executable (a build), else the installed data folder (../share/qmxcwsrv
 // from the executable). The program directory's path when none exists, so that messages name

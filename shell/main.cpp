@@ -1,47 +1,27 @@
+// The window program: the main window with its tray icon; without a display, or with
+// --headless, the same server as the headless program.
 #include "accounts/BackupScheduler.h"
-#include "clientservice/ClientService.h"
-#include "shell/ChineseUi.h"
-#include "shell/EventGuard.h"
-#include "shell/HeadlessRunner.h"
-#include "shell/PrivateFiles.h"
-#include "shell/ProcessLimits.h"
-#include "shell/SingleInstance.h"
-#include "shell/SrvMain.h"
-#include "shell/StopSignals.h"
-#include "accounts/ContainerCommand.h"
 #include "accounts/forms/SrvAccManage.h"
-#include "wizard/forms/SysNewAccSet.h"
-#include "cli/AccountsCommand.h"
-#include "database/LinkDM.h"
-#include "common/ConsolePrompter.h"
-#include "widgets/QtPrompter.h"
+#include "clientservice/ClientService.h"
 #include "common/ProgramHome.h"
 #include "common/ProgramValues.h"
 #include "common/ServerLock.h"
+#include "database/LinkDM.h"
+#include "shell/ChineseUi.h"
+#include "shell/EventGuard.h"
+#include "shell/ProgramStart.h"
+#include "shell/SingleInstance.h"
+#include "shell/SrvMain.h"
+#include "shell/StopSignals.h"
+#include "widgets/QtPrompter.h"
+#include "wizard/forms/SysNewAccSet.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
 #include <QSystemTrayIcon>
 #include <QTextStream>
 
-#include <cstring>
-#include <memory>
-
 namespace {
-
-constexpr int kFinanceTradeEdition = 51;
-constexpr int kUsageError = 2;
-
-bool HasArgument(int argc, char* argv[], const char* argument)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], argument) == 0)
-            return true;
-    }
-    return false;
-}
 
 // Help needs no display: it is answered before any window system is touched.
 bool WantsNoDisplay(int argc, char* argv[])
@@ -55,97 +35,6 @@ bool DisplayExists()
 {
     return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY")
            || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
-}
-
-enum class StartShown { Window, InTray };
-
-// --home, --headless and --tray; false (after telling why) when the command line is not usable.
-bool ReadCommandLine(QCoreApplication& app, bool& headless, StartShown* shown = nullptr)
-{
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("QMXCWSrv\n\nAlso: QMXCWSrv container ... and QMXCWSrv accounts ...\n\n")
-        + AccountsUsage());
-    parser.addHelpOption();
-    const QCommandLineOption homeOption(
-        QStringLiteral("home"), QStringLiteral("Program directory (INI files, .mdk files, Data)."),
-        QStringLiteral("DIR"));
-    const QCommandLineOption headlessOption(QStringLiteral("headless"),
-                                            QStringLiteral("Run without a window."));
-    const QCommandLineOption trayOption(
-        QStringLiteral("tray"), QStringLiteral("Start with the window hidden in the tray."));
-    parser.addOption(homeOption);
-    parser.addOption(headlessOption);
-    parser.addOption(trayOption);
-    parser.addVersionOption();
-    if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
-        QTextStream(stderr) << (parser.errorText().isEmpty()
-                                    ? QStringLiteral("unexpected argument: ")
-                                          + parser.positionalArguments().join(QLatin1Char(' '))
-                                    : parser.errorText())
-                            << '\n';
-        return false;
-    }
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(0);
-    headless = parser.isSet(headlessOption);
-    if (shown)
-        *shown = parser.isSet(trayOption) ? StartShown::InTray : StartShown::Window;
-    if (parser.isSet(homeOption)) {
-        const QString home = parser.value(homeOption);
-        if (!QDir().mkpath(home)) {
-            QTextStream(stderr) << "cannot use the program directory " << home << '\n';
-            return false;
-        }
-        SetProgramHome(home);
-    }
-    return true;
-}
-
-// A second copy on the same program directory, in either mode, would fight over its
-// databases. The lock also tells the account commands that a server works there.
-bool TakeProgramDirectory(TServerLock& lock)
-{
-    if (lock.TryAcquire()) {
-        const QString data = QDir(ProgramHome()).filePath(QStringLiteral("Data"));
-        const QStringList tightened = QDir(data).exists() ? TightenFolder(data) : QStringList();
-        if (!tightened.isEmpty())
-            QTextStream(stderr) << "made " << tightened.size() << " files and folders in "
-                                << QDir::toNativeSeparators(data)
-                                << " readable by their owner only\n";
-        return true;
-    }
-    QTextStream(stderr) << "another copy of QMXCWSrv runs on the program directory "
-                        << QDir::toNativeSeparators(ProgramHome()) << '\n';
-    return false;
-}
-
-int RunHeadless(QCoreApplication& app)
-{
-    TServerLock serverLock(ProgramHome());
-    if (!TakeProgramDirectory(serverLock))
-        return 1;
-    ConsolePrompter prompter;
-    if (const std::optional<QString> password = HeadlessSAPassword())
-        prompter.queueText(*password);  // one try: a wrong one must not loop forever
-    InstallPrompter(&prompter);
-    TLinkData link;
-    InstallLinkData(&link);
-    QTextStream out(stdout);
-    THeadlessRunner runner(link, out);
-    if (!runner.Begin()) {
-        QTextStream(stderr) << "cannot catch SIGINT, SIGTERM and SIGHUP\n";
-        return 1;
-    }
-    TBackupScheduler scheduler(
-        link, [&out](const QString& line) { out << line << '\n'
-                                                << Qt::flush; },
-        [&runner] { return runner.Service().IsListening(); });
-    scheduler.Start();
-    const int code = app.exec();
-    InstallLinkData(nullptr);
-    InstallPrompter(nullptr);
-    return code;
 }
 
 int RunWindow(QApplication& app, StartShown shown)
@@ -213,40 +102,10 @@ int RunWindow(QApplication& app, StartShown shown)
 
 int main(int argc, char* argv[])
 {
-    CreateFilesOwnerOnly();  // account sets and the password hash are for this user alone
-    QCoreApplication::setApplicationVersion(QStringLiteral(QMX_VERSION));
-    // Answered before any application object: no display is needed to tell the version.
-    if (HasArgument(argc, argv, "--version")) {
-        QTextStream(stdout) << "QMXCWSrv " << QMX_VERSION << '\n';
-        return 0;
-    }
-
-    // "container ..." works on files only: no window system, no GUI application.
-    if (argc > 1 && std::strcmp(argv[1], "container") == 0) {
-        QCoreApplication app(argc, argv);
-        QTextStream out(stdout);
-        QTextStream err(stderr);
-        return RunContainerCommand(QCoreApplication::arguments().mid(2), out, err);
-    }
-
-    EditionCode = kFinanceTradeEdition;
-    IsServerMode = true;
-    if (argc > 1 && std::strcmp(argv[1], "accounts") == 0) {
-        QCoreApplication app(argc, argv);
-        QTextStream out(stdout);
-        QTextStream err(stderr);
-        return RunAccountsCommand(QCoreApplication::arguments().mid(2), out, err);
-    }
-    RaiseOpenFileLimit();  // every client connection holds a descriptor
-    if (WantsNoDisplay(argc, argv)) {
-        // The plain event dispatcher serves many client sockets faster than the GLib one.
-        qputenv("QT_NO_GLIB", "1");
-        TGuardedApplication<QCoreApplication> app(argc, argv);
-        bool headless = true;
-        if (!ReadCommandLine(app, headless))
-            return kUsageError;
-        return RunHeadless(app);
-    }
+    if (WantsNoDisplay(argc, argv))
+        return HeadlessProgramMain(argc, argv, StartOptions::Window);
+    if (const std::optional<int> code = RunStartCommand(argc, argv))
+        return *code;
     if (!DisplayExists()) {
         QTextStream(stderr) << "QMXCWSrv: no display to show the window on; start it with "
                                "--headless\n";
@@ -256,7 +115,7 @@ int main(int argc, char* argv[])
     UseChineseUi(app);
     bool headless = false;
     StartShown shown = StartShown::Window;
-    if (!ReadCommandLine(app, headless, &shown))
-        return kUsageError;
+    if (!ReadCommandLine(app, StartOptions::Window, headless, &shown))
+        return UsageErrorCode;
     return RunWindow(app, shown);
 }

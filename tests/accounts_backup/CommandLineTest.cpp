@@ -50,10 +50,14 @@ TEST_F(BackupCommandLine, BackupThenRestoreUnderEachRule)
     EXPECT_TRUE(backup.out.startsWith(QStringLiteral("当前账套数据库备份成功。")));
     home.setMarker(QStringLiteral("A"), QStringLiteral("changed"));
 
-    // Taken, no option: the question is the reason.
+    // Taken, no option: the reason names the code and both ways on, not the window's question.
     const Outcome taken = accounts({"restore", file});
     EXPECT_EQ(taken.status, 1);
-    EXPECT_EQ(taken.err.trimmed(), RestoreTexts::CodeTakenQuestion(QStringLiteral("A")).trimmed());
+    EXPECT_TRUE(taken.err.contains(QStringLiteral("\"A\"的账套已存在"))) << taken.err.toStdString();
+    EXPECT_TRUE(taken.err.contains(QStringLiteral("--overwrite"))) << taken.err.toStdString();
+    EXPECT_TRUE(taken.err.contains(QStringLiteral("--code"))) << taken.err.toStdString();
+    EXPECT_FALSE(taken.err.contains(QStringLiteral("选择\"是\""))) << taken.err.toStdString();
+    EXPECT_EQ(taken.err.trimmed().count(QLatin1Char('\n')), 0);
     EXPECT_EQ(home.marker(QStringLiteral("A")), QStringLiteral("changed"));
 
     // Under a new code; then that code is taken too.

@@ -17,6 +17,12 @@ struct TRoundTripCase {
     QByteArray Data;
 };
 
+// Names the case in test output instead of its bytes.
+void PrintTo(const TRoundTripCase& c, std::ostream* os)
+{
+    *os << c.Label;
+}
+
 // Blocks are 256 KiB: cover none, part of one, an exact multiple, and many.
 const TRoundTripCase RoundTripCases[] = {
     {"empty", {}},

@@ -62,6 +62,12 @@ struct TFailureCase {
     const char* ErrContains;
 };
 
+// Names the case in test output instead of its bytes.
+void PrintTo(const TFailureCase& c, std::ostream* os)
+{
+    *os << c.Label;
+}
+
 class CommandFailureTest : public testing::TestWithParam<TFailureCase> {};
 
 TEST_P(CommandFailureTest, ExitsNonZeroWithAMessage)

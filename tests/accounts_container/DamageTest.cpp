@@ -18,6 +18,12 @@ struct TDamageCase {
     TDamage Damage;
 };
 
+// Names the case in test output instead of its bytes.
+void PrintTo(const TDamageCase& c, std::ostream* os)
+{
+    *os << c.Label;
+}
+
 void SetSizeField(QByteArray& container, qint32 size)
 {
     for (int i = 0; i < 4; ++i)

@@ -18,6 +18,12 @@ struct TFieldCase {
     QString ExpectedRead;
 };
 
+// Names the case in test output instead of its bytes.
+void PrintTo(const TFieldCase& c, std::ostream* os)
+{
+    *os << c.Label;
+}
+
 QString Repeat(const QString& text, int times)
 {
     return text.repeated(times);
@@ -116,6 +122,12 @@ struct TMarkerCase {
     const char* FileKind;
     bool IsBackup;
 };
+
+// Names the case in test output instead of its bytes.
+void PrintTo(const TMarkerCase& c, std::ostream* os)
+{
+    *os << c.Maker << ' ' << c.Product << ' ' << c.FileKind;
+}
 
 class MarkerTest : public testing::TestWithParam<TMarkerCase> {};
 

@@ -194,6 +194,24 @@ TEST_F(CommandLineTest, WrongSAPasswordIsExplained)
     EXPECT_TRUE(outcome.err.contains("联接到账套集数据库失败")) << outcome.err.toStdString();
 }
 
+TEST_F(CommandLineTest, SettingsThatCannotBeReadAreNamedAndNothingIsDone)
+{
+    for (const char* name : {"QMXCWSrv.ini", "QMXCMC.ini"}) {
+        const QString path = home.home().file(name);
+        const QString kept = path + QStringLiteral(".kept");
+        QFile::rename(path, kept);
+        ASSERT_TRUE(QFile::link(path, path));  // cannot be opened, even by root
+        const Outcome outcome = accounts({"list"});
+        EXPECT_EQ(outcome.status, 1) << name;
+        EXPECT_TRUE(outcome.err.contains(QStringLiteral("cannot read the settings file ") + path))
+            << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.out.isEmpty()) << outcome.out.toStdString();
+        ASSERT_TRUE(QFile::remove(path));
+        QFile::rename(kept, path);
+    }
+    EXPECT_EQ(accounts({"list"}).status, 0);
+}
+
 TEST_F(CommandLineTest, ASAPasswordThatCannotBeStoredIsUsedAndSaid)
 {
     const QString password = ReadSAPassword();

@@ -81,6 +81,12 @@ struct Flood {
     int noticesEach;
 };
 
+// Names the case in test output instead of its bytes.
+void PrintTo(const Flood& c, std::ostream* os)
+{
+    *os << c.clients << " clients, " << c.noticesEach << " notices each";
+}
+
 class NoticeFloodTest : public ::testing::TestWithParam<Flood> {};
 
 TEST_P(NoticeFloodTest, EveryNoticeIsStoredAndOthersAreStillAnswered)

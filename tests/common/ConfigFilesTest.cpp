@@ -1,12 +1,16 @@
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "common/ConfigFiles.h"
+#include "common/IniFile.h"
 #include "common/ProgramHome.h"
 #include "common/ProgramValues.h"
+#include "common/ServerIniDefaults.h"
 #include "TempHome.h"
 
 namespace {
@@ -185,6 +189,70 @@ TEST_F(ConfigFiles, ExposedLoginFileWarnsWithoutThePassword)
     ReadSAPassword();
     qInstallMessageHandler(previous);
     EXPECT_TRUE(capturedWarnings.isEmpty());
+}
+
+TEST_F(ConfigFiles, FileThatIsThereButCannotBeReadIsNamedWithItsReason)
+{
+    EXPECT_TRUE(UnreadableSettingsFiles().isEmpty());  // missing files keep their defaults
+    const QString files[] = {GetServerIniFile(), GetClientIniFile()};
+    for (const QString& path : files) {
+        // A link to itself cannot be opened, even by root; a link that leads nowhere neither.
+        const QString targets[] = {path, home.file(QStringLiteral("gone.ini"))};
+        for (const QString& target : targets) {
+            ASSERT_TRUE(QFile::link(target, path));
+            const QStringList problems = UnreadableSettingsFiles();
+            ASSERT_EQ(problems.size(), 1) << path.toStdString();
+            EXPECT_TRUE(problems.first().startsWith(QStringLiteral("cannot read the settings file ")
+                                                    + path + QStringLiteral(": ")))
+                << problems.first().toStdString();
+            EXPECT_FALSE(problems.first().endsWith(QStringLiteral(": ")));
+            EXPECT_FALSE(WriteIniValue(path, QStringLiteral("S"), QStringLiteral("K"),
+                                       QStringLiteral("v")));
+            EXPECT_FALSE(QFileInfo::exists(target));
+            ASSERT_TRUE(QFile::remove(path));
+        }
+    }
+    // A folder holds no settings: as if missing.
+    ASSERT_TRUE(QDir().mkdir(GetServerIniFile()));
+    EXPECT_TRUE(UnreadableSettingsFiles().isEmpty());
+}
+
+TEST_F(ConfigFiles, FileWithoutReadRightsIsNeitherReadAsDefaultsNorOverwritten)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    writeFile(GetServerIniFile(), "[ServerInfo]\r\nAllowedClients=10.0.0.5\r\n", {});
+    EXPECT_EQ(UnreadableSettingsFiles().size(), 1);
+    EXPECT_FALSE(WriteServerPort(8000));
+    QFile::setPermissions(GetServerIniFile(), OwnerOnly);
+    EXPECT_EQ(ReadAllowedClients(), QStringLiteral("10.0.0.5"));
+}
+
+TEST_F(ConfigFiles, MissingServerFileIsWrittenWithEveryDefaultForItsOwner)
+{
+    struct Case {
+        int edition;
+        QByteArray port;
+    };
+    const Case cases[] = {{51, "ServerPort=5198"}, {1, "ServerPort=7813"}};
+    for (const Case& c : cases) {
+        EditionCode = c.edition;
+        QFile::remove(GetServerIniFile());
+        ASSERT_TRUE(WriteServerIniDefaultsIfMissing());
+        const QByteArray text = readAll(GetServerIniFile());
+        EXPECT_TRUE(text.startsWith("[ServerInfo]\r\n" + c.port)) << text.constData();
+        for (const ServerIniDefault& entry : ServerIniDefaults()) {
+            EXPECT_TRUE(text.contains(entry.key.toUtf8() + '=' + entry.value.toUtf8()))
+                << entry.key.toStdString();
+            EXPECT_TRUE(text.contains('[' + entry.section.toUtf8() + ']'));
+        }
+        EXPECT_EQ(QFileInfo(GetServerIniFile()).permissions() & ~OwnerOnly, 0);
+        EXPECT_EQ(ReadServerPort(), DefaultServerPort());
+    }
+
+    writeFile(GetServerIniFile(), "[ServerInfo]\nServerPort=6000\n", OpenToAll);
+    ASSERT_TRUE(WriteServerIniDefaultsIfMissing());
+    EXPECT_EQ(readAll(GetServerIniFile()), "[ServerInfo]\nServerPort=6000\n");
 }
 
 TEST(ProgramHomeTest, IsAbsoluteWithoutTrailingSeparator)

@@ -11,6 +11,12 @@ struct PlaceholderCase {
     QString expected;
 };
 
+// Names the case in test output instead of its bytes.
+void PrintTo(const PlaceholderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PlaceholderTest : public ::testing::TestWithParam<PlaceholderCase> {};
 
 TEST_P(PlaceholderTest, Replaces)

@@ -85,6 +85,12 @@ struct NumberedCase {
     QString expected;
 };
 
+// Names the case in test output instead of its bytes.
+void PrintTo(const NumberedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class UniqueTempNameTest : public ProgramDirTest,
                            public ::testing::WithParamInterface<NumberedCase> {};
 

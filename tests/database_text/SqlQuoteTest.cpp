@@ -9,6 +9,12 @@ struct QuoteCase {
     QString input, escaped, text, escapedName, bracketed;
 };
 
+// Names the case in test output instead of its bytes.
+void PrintTo(const QuoteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SqlQuoteTest : public ::testing::TestWithParam<QuoteCase> {};
 
 TEST_P(SqlQuoteTest, QuotesValuesAndNames)

@@ -9,6 +9,12 @@ struct StripCase {
     QString sql, expected;
 };
 
+// Names the case in test output instead of its bytes.
+void PrintTo(const StripCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class StripCommentsTest : public ::testing::TestWithParam<StripCase> {};
 
 TEST_P(StripCommentsTest, RemovesCommentsOnly)

@@ -9,6 +9,12 @@ struct BetweenCase {
     QString text, start, end, expected;
 };
 
+// Names the case in test output instead of its bytes.
+void PrintTo(const BetweenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class TextBetweenTest : public ::testing::TestWithParam<BetweenCase> {};
 
 TEST_P(TextBetweenTest, CutsTheSection)

@@ -186,6 +186,12 @@ struct StopCase {
     int signal;
 };
 
+// Names the case in test output instead of its bytes.
+void PrintTo(const StopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class StopSignal : public ::testing::TestWithParam<StopCase> {};
 
 // Waits until the program accepts connections on the port.

@@ -105,6 +105,12 @@ struct ChartCase {
     int cashKind;  // the chart whose cash-flow statement the account set gets
 };
 
+// Names the case in test output instead of its bytes.
+void PrintTo(const ChartCase& c, std::ostream* os)
+{
+    *os << "chart position " << c.position << ", kind " << c.kind;
+}
+
 class SeedingEveryChart : public Seeding, public ::testing::WithParamInterface<ChartCase> {};
 
 TEST_P(SeedingEveryChart, GivesTheChartGoodsSubGroupsAndReportsThatFitIt)

@@ -14,6 +14,12 @@ struct LogicalNames {
     const char* log;
 };
 
+// Names the case in test output instead of its bytes.
+void PrintTo(const LogicalNames& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
 class ShippedFileNames : public ::testing::TestWithParam<LogicalNames> {
 protected:
     static void SetUpTestSuite() { room_ = new ShippedRoom; }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <unistd.h>
 #include <sys/wait.h>
 
 namespace sqlengine::test {
@@ -107,6 +108,31 @@ TEST_F(ShellTest, ShellAndProgramShareOneInstance)
     EXPECT_NE(
         shell("--data " + data() + " -P pw1 -Q " + quote("drop database QMXSMAccList")).exitCode,
         0);
+}
+
+TEST_F(ShellTest, ProgramDirectoryGivesTheDatabasesAndThePasswordOfItsLoginFile)
+{
+    const std::string home = dir + "/home";
+    ASSERT_EQ(shell("--data " + quote(home + "/Data") + " --init -P 'p w;1'").exitCode, 0);
+    {
+        std::ofstream f(home + "/QMXCMC.ini", std::ios::binary);
+        f << "[Other]\r\nSAPassword=no\r\n[LoginInfo]\r\nSAPassword=p w;1\r\n";
+    }
+    Outcome o = shell("--home " + quote(home) + " -Q " + quote("select 1 as a"));
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out, "a\n1\n");
+    EXPECT_EQ(o.err.find("p w;1"), std::string::npos);
+
+    // A password given outright wins; a login file that cannot be read is named, not skipped.
+    EXPECT_NE(shell("--home " + quote(home) + " -P wrong -Q " + quote("select 1")).exitCode, 0);
+    ASSERT_EQ(std::remove((home + "/QMXCMC.ini").c_str()), 0);
+    ASSERT_EQ(::symlink("QMXCMC.ini", (home + "/QMXCMC.ini").c_str()), 0);  // unreadable even for root
+    Outcome unreadable = shell("--home " + quote(home) + " -Q " + quote("select 1"));
+    EXPECT_EQ(unreadable.exitCode, 1);
+    EXPECT_NE(unreadable.err.find(home + "/QMXCMC.ini"), std::string::npos) << unreadable.err;
+    EXPECT_EQ(shell("--home " + quote(home) + " --data " + data() + " -Q " + quote("select 1"))
+                  .exitCode,
+              2);
 }
 
 }  // namespace

@@ -27,6 +27,12 @@ struct OkRuleCase {
     std::vector<KeyStep> steps;
 };
 
+// Names the case in test output instead of its bytes.
+void PrintTo(const OkRuleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class InputOkRule : public ::testing::TestWithParam<OkRuleCase> {};
 
 TEST_P(InputOkRule, FollowsWhatTheEditHolds)

@@ -52,6 +52,12 @@ struct ChartCase {
     bool joinsByCode;
 };
 
+// Names the case in test output instead of its bytes.
+void PrintTo(const ChartCase& c, std::ostream* os)
+{
+    *os << "chart " << static_cast<int>(c.chart) << ", lengths " << c.l2 << ',' << c.l3;
+}
+
 class ChartCreation : public Creation, public ::testing::WithParamInterface<ChartCase> {};
 
 }  // namespace

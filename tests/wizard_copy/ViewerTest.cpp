@@ -35,6 +35,12 @@ struct ViewCase {
     const char* caption;
 };
 
+// Names the case in test output instead of its bytes.
+void PrintTo(const ViewCase& c, std::ostream* os)
+{
+    *os << "kind " << c.kind << ", lengths " << c.l2 << ',' << c.l3;
+}
+
 class PresetChartView : public ::testing::TestWithParam<ViewCase> {
 protected:
     static void SetUpTestSuite() { home = new WizardHome; }

@@ -1,7 +1,14 @@
 // qmxsql: runs T-SQL batches against an embedded engine instance and prints the results as
 // tab-separated text. Errors go to stderr as "Msg N, Level L: text" and end the run.
+#include "common/ConfigFiles.h"
+#include "common/IniFile.h"
+#include "common/ProgramHome.h"
+#include "common/ProgramValues.h"
 #include "sqlengine/Engine.h"
 #include "sqlengine/Script.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +27,7 @@ struct Source {
 
 struct Options {
     std::string dataDir;
+    std::string home;
     std::string login = "sa";
     std::string password;
     bool passwordGiven = false;
@@ -33,7 +41,10 @@ void usage()
     std::cerr << "usage: qmxsql --data DIR --init -P password\n"
                  "       qmxsql --data DIR [-U login] [-P password] [-d database] (-Q \"batch\" | "
                  "-i file.sql)...\n"
-                 "The password may also come from the environment variable SQLCMDPASSWORD.\n";
+                 "       qmxsql --home DIR [-d database] (-Q \"batch\" | -i file.sql)...\n"
+                 "The password may also come from the environment variable SQLCMDPASSWORD.\n"
+                 "--home names a program directory: its databases (DIR/Data) and, unless given\n"
+                 "otherwise, the sa password the server keeps in its login file.\n";
 }
 
 bool parseArguments(int argc, char** argv, Options& o)
@@ -49,6 +60,9 @@ bool parseArguments(int argc, char** argv, Options& o)
         std::string v;
         if (a == "--data") {
             if (!value(o.dataDir))
+                return false;
+        } else if (a == "--home") {
+            if (!value(o.home))
                 return false;
         } else if (a == "--init") {
             o.init = true;
@@ -74,7 +88,7 @@ bool parseArguments(int argc, char** argv, Options& o)
             return false;
         }
     }
-    if (o.dataDir.empty())
+    if (o.dataDir.empty() == o.home.empty() || (o.init && !o.home.empty()))
         return false;
     if (!o.passwordGiven) {
         if (const char* env = std::getenv("SQLCMDPASSWORD")) {
@@ -128,6 +142,26 @@ bool readScript(const std::string& path, std::string& text)
     return true;
 }
 
+// The databases of the program directory and the sa password of its login file, read as
+// the server reads them. False (after telling why) when the login file cannot be read.
+bool useProgramDirectory(Options& o)
+{
+    EditionCode = 51;
+    IsServerMode = true;
+    SetProgramHome(QFile::decodeName(o.home.c_str()));
+    o.dataDir = QFile::encodeName(QDir(ProgramHome()).filePath(QStringLiteral("Data"))).toStdString();
+    if (o.passwordGiven)
+        return true;
+    if (const std::optional<QString> problem = IniReadProblem(GetClientIniFile())) {
+        std::cerr << "qmxsql: cannot read " << QFile::encodeName(GetClientIniFile()).constData()
+                  << ": " << problem->toLocal8Bit().constData() << "\n";
+        return false;
+    }
+    o.password = ReadSAPassword().toStdString();
+    o.passwordGiven = true;
+    return true;
+}
+
 int run(const Options& o)
 {
     if (o.init) {
@@ -163,6 +197,8 @@ int main(int argc, char** argv)
         usage();
         return 2;
     }
+    if (!options.home.empty() && !useProgramDirectory(options))
+        return 1;
     try {
         return run(options);
     } catch (const sqlengine::SqlError& e) {
