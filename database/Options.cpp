@@ -90,7 +90,8 @@ bool TAppOptions::Save()
         FQuery.applyUpdates();
         FModified = false;
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        TSwallowedErrors::Note(e);
         FQuery.cancelUpdates();
         ShowInfo(QStringLiteral("保存账套选项数据失败。"), QStringLiteral("提示"));
         return false;

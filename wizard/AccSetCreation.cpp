@@ -5,6 +5,7 @@
 #include "database/LinkDM.h"
 #include "database/Options.h"
 #include "database/SqlHelpers.h"
+#include "database/SystemReasons.h"
 #include "database/TextHelpers.h"
 #include "dataaccess/SqlQuote.h"
 #include "common/ProgramHome.h"
@@ -83,9 +84,7 @@ public:
                 QFile::remove(CreationMarkerPath(params_));
                 return {steps[i] == CreationStep::CreateDatabase ? CreationError::DatabaseNotCreated
                                                                  : CreationError::StepFailed,
-                        steps[i],
-                        copyMessage_.isEmpty() ? kCreateFailed
-                                               : kCreateFailed + QLatin1Char('\n') + copyMessage_};
+                        steps[i], kCreateFailed + QLatin1Char('\n') + failureLine(steps[i])};
             }
         }
         QFile::remove(CreationMarkerPath(params_));
@@ -93,13 +92,31 @@ public:
     }
 
 private:
+    // A failed step keeps the database's reason for the operator.
     bool runGuarded(CreationStep step)
     {
+        const TSwallowedErrors swallowed;
         try {
-            return runStep(step);
-        } catch (const std::exception&) {
-            return false;
+            if (runStep(step))
+                return true;
+            reason_ = swallowed.Last();
+        } catch (const dataaccess::DbError& e) {
+            reason_ = e.text();
+        } catch (const std::exception& e) {
+            reason_ = QString::fromUtf8(e.what());
         }
+        return false;
+    }
+
+    // The second line of a failure: the copy's own reason, or the step and why it failed.
+    QString failureLine(CreationStep step) const
+    {
+        if (!copyMessage_.isEmpty())
+            return copyMessage_;
+        const QString line = QStringLiteral("失败的步骤：") + CreationStepName(step);
+        if (reason_.isEmpty())
+            return line;
+        return line + QStringLiteral("，原因：") + ExplainSystemReason(reason_);
     }
 
     bool runStep(CreationStep step)
@@ -255,6 +272,7 @@ private:
     BaseDataCopier copier_;
     bool created_ = false;
     QString copyMessage_;
+    QString reason_;
 };
 
 }  // namespace
