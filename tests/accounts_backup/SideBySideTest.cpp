@@ -172,6 +172,7 @@ TEST_F(SideBySide, WhatKilledOperationsLeftIsSwept)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("raw copy of an account set");
+        ASSERT_TRUE(file.flush());
         ASSERT_TRUE(file.setFileTime(changed, QFileDevice::FileModificationTime));
     };
     const QDateTime now = QDateTime::currentDateTime();
