@@ -99,7 +99,8 @@ private:
         try {
             if (runStep(step))
                 return true;
-            reason_ = swallowed.Last();
+            if (reason_.isEmpty())
+                reason_ = swallowed.Last();
         } catch (const dataaccess::DbError& e) {
             reason_ = e.text();
         } catch (const std::exception& e) {
@@ -185,9 +186,16 @@ private:
         const QString dataDir = link_.GetDataDir();
         const QString dbName = params_.DatabaseName();
         const QString base = dataDir + QDir::separator() + dbName;
-        const QString script = CreateAccSetScript(
-            dbName, QDir::toNativeSeparators(ShippedFilePath(QStringLiteral("QMXSMTemp.mdk"))),
-            base + QStringLiteral(".mdf"), base + QStringLiteral("_log.ldf"));
+        const QString templateBackup
+            = QDir::toNativeSeparators(ShippedFilePath(QStringLiteral("QMXSMTemp.mdk")));
+        // The database would only say what the failed restore left behind.
+        if (!QFile::exists(templateBackup)) {
+            reason_ = QStringLiteral("文件或文件夹不存在：") + templateBackup;
+            return false;
+        }
+        const QString script = CreateAccSetScript(dbName, templateBackup,
+                                                  base + QStringLiteral(".mdf"),
+                                                  base + QStringLiteral("_log.ldf"));
         if (hooks_.Diagnostics)
             hooks_.Diagnostics(dataDir, script);
         // Our own session on an older database would hold it open.
