@@ -4,6 +4,7 @@
 #include "accounts/AccountTexts.h"
 #include "database/LinkDM.h"
 #include "database/Options.h"
+#include "database/SystemReasons.h"
 #include "dataaccess/SqlQuote.h"
 
 using dataaccess::DbError;
@@ -32,6 +33,13 @@ bool RowExists(TLinkData& link, qint32 keyID)
     } catch (const std::exception&) {
         return true;
     }
+}
+
+// The list has the new name already; the account set's own option could not be written.
+QString OptionsNotRenamed(const QString& reason)
+{
+    return QStringLiteral("不能读取或修改该账套的账套选项，账套名称只在账套列表中修改了：")
+           + ExplainSystemReason(reason);
 }
 
 }  // namespace
@@ -104,7 +112,10 @@ TAccountResult RenameAccountSet(TLinkData& link, qint32 keyID, const QString& co
         if (!options.Save())
             return TAccountResult::Fail(TAccountError::StatementFailed, {});
     } catch (const DbError& e) {
-        return TAccountResult::Fail(TAccountError::StatementFailed, e.text());
+        return TAccountResult::Fail(TAccountError::StatementFailed, OptionsNotRenamed(e.text()));
+    } catch (const std::exception& e) {
+        return TAccountResult::Fail(TAccountError::StatementFailed,
+                                    OptionsNotRenamed(QString::fromUtf8(e.what())));
     }
     return {};
 }

@@ -6,6 +6,7 @@
 #include "common/Prompter.h"
 #include "database/LinkDM.h"
 #include "database/Options.h"
+#include "database/SystemReasons.h"
 #include "database/TextHelpers.h"
 #include "dataaccess/SqlQuote.h"
 #include "dataaccess/StatementProgress.h"
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+
+#include <filesystem>
 
 namespace {
 
@@ -25,6 +28,8 @@ TTransferResult Refused(TTransferError error, const QString& message)
 TTransferResult WriteDatabaseBackup(TLinkData& link, const QString& code, const QString& tempFile,
                                     const TTransferProgressFn& progress)
 {
+    // The database writes a new file (one already there it would append to).
+    QFile::remove(tempFile);
     const QString statement = QStringLiteral("backup database ") + SqlName(AccountSetDBName(code))
                               + QStringLiteral(" to disk =") + SqlText(tempFile);
     QString reason;
@@ -41,7 +46,44 @@ TTransferResult WriteDatabaseBackup(TLinkData& link, const QString& code, const 
         return {};
     if (reason.isEmpty())
         reason = QStringLiteral("没有生成备份文件。");
-    return Refused(TTransferError::BackupRefused, QStringLiteral("备份账套数据库失败：") + reason);
+    return Refused(TTransferError::BackupRefused,
+                   QStringLiteral("备份账套数据库失败：") + ExplainSystemReason(reason));
+}
+
+// The container is written under a partial name of its own beside the target, read back, and
+// only then takes the target's name: whatever fails, a file already there stays as it was.
+TTransferResult PackIntoPlace(const QString& backupFile, const QString& containerPath,
+                              const TRKFileStamp& stamp, const TTransferProgressFn& progress)
+{
+    const QFileInfo target(containerPath);
+    const QString partialPrefix = target.fileName() + QStringLiteral(".part");
+    SweepAbandonedOwnFiles(target.absolutePath(), partialPrefix, {});
+    QString error;
+    TOwnFile partial = TOwnFile::Create(target.absolutePath(), partialPrefix, {}, &error);
+    if (!partial.IsValid())
+        return Refused(TTransferError::PackFailed,
+                       QStringLiteral("备份文件打包失败：") + ExplainSystemReason(error));
+    const TContainerResult packed = PackBackupFile(backupFile, partial.Path(), stamp,
+                                                   StepProgress(progress, TTransferStep::Pack));
+    if (!packed || packed.Outcome != TContainerOutcome::Written)
+        return Refused(TTransferError::PackFailed,
+                       QStringLiteral("备份文件打包失败：") + ExplainSystemReason(packed.Error));
+    if (TTransferResult verified
+        = VerifyContainer(partial.Path(), StepProgress(progress, TTransferStep::Verify));
+        !verified)
+        return verified;
+    std::error_code renameError;
+    std::filesystem::rename(QFile::encodeName(partial.Path()).toStdString(),
+                            QFile::encodeName(containerPath).toStdString(), renameError);
+    if (renameError)
+        return Refused(TTransferError::PackFailed,
+                       QStringLiteral("备份文件打包失败：")
+                           + ExplainSystemReason(
+                               QStringLiteral("cannot write %1: %2")
+                                   .arg(containerPath,
+                                        QString::fromStdString(renameError.message()))));
+    partial.Release();
+    return {};
 }
 
 // The backup itself is done whatever happens here: a failure is told, never thrown.
@@ -81,22 +123,18 @@ TTransferResult CheckBackupTarget(const QString& containerPath)
 TTransferResult BackupAccountSet(TLinkData& link, const QString& code, const QString& name,
                                  const QString& containerPath, const TTransferProgressFn& progress)
 {
-    const QString tempFile = GetUniqueTempFile(BackupTempName);
-    if (TTransferResult written = WriteDatabaseBackup(link, code, tempFile, progress); !written)
+    QString error;
+    const TOwnFile tempFile = ReserveTransferFile(&error);
+    if (!tempFile.IsValid())
+        return Refused(TTransferError::BackupRefused,
+                       QStringLiteral("备份账套数据库失败：") + ExplainSystemReason(error));
+    if (TTransferResult written = WriteDatabaseBackup(link, code, tempFile.Path(), progress);
+        !written)
         return written;
-
-    const TContainerResult packed
-        = PackBackupFile(tempFile, containerPath, MakeBackupStamp(code, name),
-                         StepProgress(progress, TTransferStep::Pack));
-    if (!packed || packed.Outcome != TContainerOutcome::Written)
-        return Refused(TTransferError::PackFailed,
-                       QStringLiteral("备份文件打包失败：") + packed.Error);
-    if (TTransferResult verified
-        = VerifyContainer(containerPath, StepProgress(progress, TTransferStep::Verify));
-        !verified) {
-        QFile::remove(containerPath);  // a container that does not read back is no backup
-        return verified;
-    }
+    if (TTransferResult placed = PackIntoPlace(tempFile.Path(), containerPath,
+                                               MakeBackupStamp(code, name), progress);
+        !placed)
+        return placed;
     if (!link.ConnectUserDB(AccountSetDBName(code), true))
         return Refused(TTransferError::ConnectFailed, {});
     RecordBackupDate(link);
@@ -106,7 +144,8 @@ TTransferResult BackupAccountSet(TLinkData& link, const QString& code, const QSt
 TTransferResult VerifyContainer(const QString& containerPath, const TProgressFn& progress)
 {
     const auto failed = [](const QString& reason) {
-        return Refused(TTransferError::VerifyFailed, QStringLiteral("备份文件校验失败：") + reason);
+        return Refused(TTransferError::VerifyFailed,
+                       QStringLiteral("备份文件校验失败：") + ExplainSystemReason(reason));
     };
     QString error;
     if (!IsBackupStamp(ReadFileStamp(containerPath, &error)))

@@ -2,15 +2,18 @@
 
 #include "accounts/AccountList.h"
 #include "accounts/ContainerCodec.h"
+#include "accounts/CreationMarker.h"
 #include "database/LinkDM.h"
 #include "database/Options.h"
 #include "database/SqlHelpers.h"
+#include "database/SystemReasons.h"
 #include "database/TextHelpers.h"
 #include "dataaccess/SqlQuote.h"
 #include "dataaccess/StatementProgress.h"
 #include "scripts/Scripts.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -45,22 +48,34 @@ TTransferResult NotOurBackup()
     return {TTransferError::NotOurFile, QStringLiteral("您选择的文件不是本软件数据库的备份文件。")};
 }
 
-TTransferResult PrepareRestoreSource(const QString& chosenPath, QString& backupFile,
+TTransferResult PrepareRestoreSource(const QString& chosenPath, TRestoreSource& source,
                                      const TTransferProgressFn& progress)
 {
+    source = TRestoreSource();
     if (!IsContainerPath(chosenPath)) {
-        backupFile = chosenPath;
+        source.BackupFile = chosenPath;
         return {};
     }
     if (!IsBackupStamp(ReadFileStamp(chosenPath)))
         return NotOurBackup();
-    const QString temp = GetUniqueTempFile(BackupTempName);
-    const TContainerResult unpacked
-        = UnpackBackupFile(chosenPath, temp, StepProgress(progress, TTransferStep::Unpack));
-    if (!unpacked || unpacked.Outcome != TContainerOutcome::Written)
+    QString error;
+    TOwnFile temp = ReserveTransferFile(&error);
+    if (!temp.IsValid())
+        return {TTransferError::ContainerDamaged,
+                QStringLiteral("备份文件不能解包：") + ExplainSystemReason(error)};
+    const TContainerResult unpacked = UnpackBackupFile(
+        chosenPath, temp.Path(), StepProgress(progress, TTransferStep::Unpack));
+    if (!unpacked || unpacked.Outcome != TContainerOutcome::Written) {
+        // A full disk or a folder that cannot be written is no damage to the container.
+        if (const QString explained = ExplainSystemReason(unpacked.Error);
+            explained != unpacked.Error)
+            return {TTransferError::ContainerDamaged,
+                    QStringLiteral("备份文件不能解包：") + explained};
         return {TTransferError::ContainerDamaged,
                 QStringLiteral("备份文件已损坏，不能恢复：") + unpacked.Error};
-    backupFile = temp;
+    }
+    source.BackupFile = temp.Path();
+    source.Unpacked = std::move(temp);
     return {};
 }
 
@@ -81,6 +96,21 @@ QString CodeFromLogicalName(const QString& dataLogicalName)
         || !dataLogicalName.startsWith(LogicalPrefix, Qt::CaseSensitive))
         return {};
     return dataLogicalName.mid(LogicalPrefix.size());
+}
+
+TTransferResult CheckRestoreCode(const QString& code)
+{
+    if (const QString problem = CodeCharacterProblem(code); !problem.isEmpty())
+        return {TTransferError::BadCode, problem};
+    return {};
+}
+
+TTransferResult BackupCode(const TBackupNames& names, QString& code)
+{
+    code = CodeFromLogicalName(names.DataLogicalName);
+    if (code.isEmpty())
+        return NotOurBackup();
+    return CheckRestoreCode(code);
 }
 
 TAccListState FindAccListCode(TLinkData& link, const QString& code)
@@ -124,7 +154,11 @@ TTransferResult RestoreBackup(TLinkData& link, const QString& backupFile, const 
     // The script's closing "use" does not run when a statement before it fails.
     link.ConnectAccListDB(link.ServerName(), AccListDBName, link.SAPassword(), false);
     if (!refusal.isEmpty())
-        return {TTransferError::RestoreRefused, QStringLiteral("恢复账套数据库失败：") + refusal};
+        return {TTransferError::RestoreRefused,
+                QStringLiteral("恢复账套数据库失败：") + ExplainSystemReason(refusal)};
+    // The database is a restored one now, not what a creation cut short left: the next creation
+    // of this code must not clear it, and attach must take it.
+    QFile::remove(CreationMarkerPathOf(target.DBName));
     if (!link.ConnectUserDB(target.DBName, false))
         return {TTransferError::Unreachable,
                 QStringLiteral("账套数据库已恢复，但无法联接，可以稍后通过引入账套使用它。")};
@@ -135,6 +169,8 @@ TTransferResult RestoreAccountSet(TLinkData& link, const QString& backupFile,
                                   const TBackupNames& names, const QString& code,
                                   const TTransferProgressFn& progress)
 {
+    if (TTransferResult checked = CheckRestoreCode(code); !checked)
+        return checked;
     return RestoreBackup(link, backupFile, names, AccountSetTarget(link, code), progress);
 }
 

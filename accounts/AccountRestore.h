@@ -3,14 +3,22 @@
 // data file's logical name inside the backup, never from the container's header. The database
 // restores into new files and takes their place only once they are complete, so a failed or
 // killed restore leaves the account set it would replace as it was.
+#include "accounts/AccountCode.h"
 #include "accounts/AccountTransfer.h"
 
 // True for a path ending in ".cwz", in lower case: such a file is unpacked first.
 bool IsContainerPath(const QString& path);
 
+// The backup a restore reads: the chosen file itself, or the container unpacked into a file of
+// the restore's own, which goes when the source does.
+struct TRestoreSource {
+    QString BackupFile;
+    TOwnFile Unpacked;
+};
+
 // The backup file to restore from: for a container, its markers are checked and it is unpacked
-// (and checked) into the temporary file; any other path is the backup itself.
-TTransferResult PrepareRestoreSource(const QString& chosenPath, QString& backupFile,
+// (and checked) into a temporary file of its own; any other path is the backup itself.
+TTransferResult PrepareRestoreSource(const QString& chosenPath, TRestoreSource& source,
                                      const TTransferProgressFn& progress = {});
 
 struct TBackupNames {
@@ -26,6 +34,14 @@ bool ReadBackupNames(TLinkData& link, const QString& backupFile, TBackupNames& n
 // The code behind a data logical name "QMXSM_" + code (case-sensitive prefix), or empty.
 QString CodeFromLogicalName(const QString& dataLogicalName);
 TTransferResult NotOurBackup();
+
+// A code a restore is given (the new code typed for a taken one, or one from the command
+// line): refused, with the rule's own text, when it breaks the code rule (AccountCode.h).
+TTransferResult CheckRestoreCode(const QString& code);
+// The code a restore takes from the backup's data logical name. The name is the content of a
+// file from outside: refused when it lacks the prefix, and like a typed code when the code
+// breaks the code rule.
+TTransferResult BackupCode(const TBackupNames& names, QString& code);
 
 enum class TAccListState { Absent, Listed, Recycled };
 // The code's row among all rows of the account list, letter case ignored. Errors reach the caller.
@@ -70,7 +86,7 @@ inline const QString WrongOverwritePassword
     = QStringLiteral("您输入的将被覆盖账套的管理员口令不正确，不能覆盖该账套。");
 inline const QString NewCodeCaption = QStringLiteral("恢复账套数据库");
 inline const QString NewCodePrompt = QStringLiteral("请重新输入账套代号：");
-inline constexpr int MaxCodeLength = 24;
+inline constexpr int MaxCodeLength = kMaxCodeLength;
 
 // The question asked when the code is taken (the recycle bin included).
 inline QString CodeTakenQuestion(const QString& code)

@@ -1,6 +1,7 @@
 #pragma once
 // What backup and restore share: the steps they report progress for, their result, the
 // folder and the temporary file they work with.
+#include "accounts/OwnFile.h"
 #include "accounts/StreamIo.h"
 
 #include <QString>
@@ -20,6 +21,7 @@ enum class TTransferError {
     PackFailed,
     VerifyFailed,      // the container written does not read back whole
     NotOurFile,        // markers or logical name are not this system's
+    BadCode,           // a code that breaks the code rule (AccountCode.h)
     ContainerDamaged,  // cut short, bad checksum, unreadable
     NamesUnreadable,   // no logical names in the backup (the operator has been told)
     RestoreRefused,    // the database rejected the restore
@@ -36,6 +38,12 @@ struct TTransferResult {
 
 // The file name the database writes a backup to and reads one from, in the "Temp" folder.
 inline const QString BackupTempName = QStringLiteral("#rk$cw&backup.tmp");
+
+// A file of the operation's own in the "Temp" folder for the database to write a backup to or
+// read one from, named after BackupTempName ("#rk$cw&backup-<pid>-<hex>.tmp"): backups and
+// restores run side by side (the scheduled ones on a thread of their own). What killed
+// operations left there is swept first.
+TOwnFile ReserveTransferFile(QString* error = nullptr);
 
 // The program's "Backup" folder, created with its parents; no trailing separator.
 QString BackupFolder();

@@ -90,20 +90,23 @@ int RunRestore(TCliContext& context, const QStringList& args)
         return context.Refuse(QStringLiteral("没有文件 ") + chosen);
 
     const TTransferProgressFn progress = TerminalTransferProgress(context.Progress());
-    QString backupFile;
-    if (const TTransferResult prepared = PrepareRestoreSource(chosen, backupFile, progress);
+    TRestoreSource source;
+    if (const TTransferResult prepared = PrepareRestoreSource(chosen, source, progress);
         !prepared)
         return context.Refuse(prepared.Message);
+    const QString& backupFile = source.BackupFile;
     TBackupNames names;
     const bool named = ReadBackupNames(context.Link(), backupFile, names, progress);
     context.Progress().End();
     if (!named)
         return ExitRefused;  // the reason is on standard error already
-    const QString backupCode = CodeFromLogicalName(names.DataLogicalName);
-    if (backupCode.isEmpty())
-        return context.Refuse(NotOurBackup().Message);
+    QString backupCode;
+    if (const TTransferResult fromBackup = BackupCode(names, backupCode); !fromBackup)
+        return context.Refuse(fromBackup.Message);
 
     const QString code = parsed->Code.isEmpty() ? backupCode : parsed->Code;
+    if (const TTransferResult checked = CheckRestoreCode(code); !checked)
+        return context.Refuse(checked.Message);
     if (FindAccListCode(context.Link(), code) != TAccListState::Absent) {
         if (parsed->Overwrite == TOverwrite::Refuse)
             return context.Refuse(CodeTakenText(code));

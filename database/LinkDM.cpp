@@ -59,7 +59,8 @@ bool TLinkData::ConnectUserDB(const QString& dbName, bool showError)
     try {
         FUserDB->open(BuildConnectionString(FServerName, dbName, FSAPassword));
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        TSwallowedErrors::Note(e);
         FUserDB->close();
         if (showError)
             ShowError(QStringLiteral("联接数据库错误。"), QStringLiteral("错误"));

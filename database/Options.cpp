@@ -90,7 +90,8 @@ bool TAppOptions::Save()
         FQuery.applyUpdates();
         FModified = false;
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        TSwallowedErrors::Note(e);
         FQuery.cancelUpdates();
         ShowInfo(OptionsSaveFailed, QStringLiteral("提示"));
         return false;

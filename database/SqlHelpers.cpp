@@ -8,12 +8,35 @@ using dataaccess::Connection;
 using dataaccess::DbError;
 using dataaccess::RowSet;
 
+namespace {
+thread_local TSwallowedErrors* InnermostSwallowed = nullptr;
+}  // namespace
+
+TSwallowedErrors::TSwallowedErrors() : FOuter(InnermostSwallowed)
+{
+    InnermostSwallowed = this;
+}
+
+TSwallowedErrors::~TSwallowedErrors()
+{
+    InnermostSwallowed = FOuter;
+}
+
+void TSwallowedErrors::Note(const std::exception& error)
+{
+    if (!InnermostSwallowed)
+        return;
+    const auto* dbError = dynamic_cast<const DbError*>(&error);
+    InnermostSwallowed->FLast = dbError ? dbError->text() : QString::fromUtf8(error.what());
+}
+
 bool ExecuteSQL(Connection& connection, const QString& sql)
 {
     try {
         connection.execute(StripSQLComments(sql));
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        TSwallowedErrors::Note(e);
         return false;
     }
 }

@@ -7,6 +7,27 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+
+// While one lives, the last database error that ExecuteSQL, the option store's Save or
+// ConnectUserDB swallowed on this thread is kept, so the caller can say why a step failed.
+// They nest: the innermost one keeps it.
+class TSwallowedErrors {
+public:
+    TSwallowedErrors();
+    ~TSwallowedErrors();
+    TSwallowedErrors(const TSwallowedErrors&) = delete;
+    TSwallowedErrors& operator=(const TSwallowedErrors&) = delete;
+
+    const QString& Last() const { return FLast; }
+    // Called where an error is swallowed.
+    static void Note(const std::exception& error);
+
+private:
+    TSwallowedErrors* FOuter;
+    QString FLast;
+};
+
 // One batch, "--" comments removed first. False on any error, silently.
 bool ExecuteSQL(dataaccess::Connection& connection, const QString& sql);
 

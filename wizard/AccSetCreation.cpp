@@ -5,6 +5,7 @@
 #include "database/LinkDM.h"
 #include "database/Options.h"
 #include "database/SqlHelpers.h"
+#include "database/SystemReasons.h"
 #include "database/TextHelpers.h"
 #include "dataaccess/SqlQuote.h"
 #include "common/ProgramHome.h"
@@ -83,9 +84,7 @@ public:
                 QFile::remove(CreationMarkerPath(params_));
                 return {steps[i] == CreationStep::CreateDatabase ? CreationError::DatabaseNotCreated
                                                                  : CreationError::StepFailed,
-                        steps[i],
-                        copyMessage_.isEmpty() ? kCreateFailed
-                                               : kCreateFailed + QLatin1Char('\n') + copyMessage_};
+                        steps[i], kCreateFailed + QLatin1Char('\n') + failureLine(steps[i])};
             }
         }
         QFile::remove(CreationMarkerPath(params_));
@@ -93,13 +92,32 @@ public:
     }
 
 private:
+    // A failed step keeps the database's reason for the operator.
     bool runGuarded(CreationStep step)
     {
+        const TSwallowedErrors swallowed;
         try {
-            return runStep(step);
-        } catch (const std::exception&) {
-            return false;
+            if (runStep(step))
+                return true;
+            if (reason_.isEmpty())
+                reason_ = swallowed.Last();
+        } catch (const dataaccess::DbError& e) {
+            reason_ = e.text();
+        } catch (const std::exception& e) {
+            reason_ = QString::fromUtf8(e.what());
         }
+        return false;
+    }
+
+    // The second line of a failure: the copy's own reason, or the step and why it failed.
+    QString failureLine(CreationStep step) const
+    {
+        if (!copyMessage_.isEmpty())
+            return copyMessage_;
+        const QString line = QStringLiteral("失败的步骤：") + CreationStepName(step);
+        if (reason_.isEmpty())
+            return line;
+        return line + QStringLiteral("，原因：") + ExplainSystemReason(reason_);
     }
 
     bool runStep(CreationStep step)
@@ -168,9 +186,16 @@ private:
         const QString dataDir = link_.GetDataDir();
         const QString dbName = params_.DatabaseName();
         const QString base = dataDir + QDir::separator() + dbName;
-        const QString script = CreateAccSetScript(
-            dbName, QDir::toNativeSeparators(ShippedFilePath(QStringLiteral("QMXSMTemp.mdk"))),
-            base + QStringLiteral(".mdf"), base + QStringLiteral("_log.ldf"));
+        const QString templateBackup
+            = QDir::toNativeSeparators(ShippedFilePath(QStringLiteral("QMXSMTemp.mdk")));
+        // The database would only say what the failed restore left behind.
+        if (!QFile::exists(templateBackup)) {
+            reason_ = QStringLiteral("文件或文件夹不存在：") + templateBackup;
+            return false;
+        }
+        const QString script = CreateAccSetScript(dbName, templateBackup,
+                                                  base + QStringLiteral(".mdf"),
+                                                  base + QStringLiteral("_log.ldf"));
         if (hooks_.Diagnostics)
             hooks_.Diagnostics(dataDir, script);
         // Our own session on an older database would hold it open.
@@ -255,6 +280,7 @@ private:
     BaseDataCopier copier_;
     bool created_ = false;
     QString copyMessage_;
+    QString reason_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The checks the wizard makes before it leaves a page forwards, as plain functions: the
 // window, the command line and the tests share them and their texts.
+#include "accounts/AccountCode.h"
 #include "wizard/NewAccSetParams.h"
 
 #include <QString>
@@ -31,14 +32,6 @@ struct CodeUsage {
 // Asks the account-list connection; a query that fails counts as "not taken", and so does a
 // database a creation cut short left behind (the next creation clears it).
 CodeUsage CodeUsageOn(TLinkData& link);
-
-// The longest code the wizard takes.
-inline constexpr int kMaxCodeLength = 24;
-
-// Empty when the code can name a database and its files and sits safely inside the
-// statements; otherwise the reason, for the operator. Refused: blanks and control
-// characters, quotes, brackets and the characters no file name may hold (\ / : * ? < > |).
-QString CodeCharacterProblem(const QString& code);
 
 TStepCheck CheckAccParamPage(const NewAccSetParams& params, const CodeUsage& usage);
 TStepCheck CheckCorpInfoPage(const NewAccSetParams& params);

@@ -235,6 +235,8 @@ void TSrvAccManageForm::btnRenameClick()
     ReopenAt(row->KeyID);
     if (result.Error == TAccountError::UserDBUnreachable)
         ShowError(result.Message, QStringLiteral("错误"));
+    else if (!result && !result.Message.isEmpty())
+        ShowInfo(result.Message, QStringLiteral("提示"));
 }
 
 void TSrvAccManageForm::btnExitClick()

@@ -74,21 +74,22 @@ void TSrvAccManageForm::btnRestoreClick()
         return;
     // Unpacking and the check of the backup are long work too: the waiting window shows them.
     ShowWaiting(RestoreTexts::Waiting, Tail);
-    QString backupFile;
-    const TTransferResult prepared = PrepareRestoreSource(chosen, backupFile, ShowStepProgress);
+    TRestoreSource source;
+    const TTransferResult prepared = PrepareRestoreSource(chosen, source, ShowStepProgress);
     if (!prepared) {
         CloseWaiting();
         TellFailure(prepared);
         return;
     }
+    const QString& backupFile = source.BackupFile;
     TBackupNames names;
     const bool named = ReadBackupNames(FLink, backupFile, names, ShowStepProgress);
     CloseWaiting();
     if (!named)
         return;
-    QString code = CodeFromLogicalName(names.DataLogicalName);
-    if (code.isEmpty()) {
-        TellFailure(NotOurBackup());
+    QString code;
+    if (const TTransferResult fromBackup = BackupCode(names, code); !fromBackup) {
+        TellFailure(fromBackup);
         return;
     }
     code = ResolveRestoreCode(code);
@@ -140,10 +141,16 @@ QString TSrvAccManageForm::ResolveRestoreCode(const QString& code)
             }
             if (answer != Answer::No)
                 return {};
-            current = InputText(RestoreTexts::NewCodeCaption, RestoreTexts::NewCodePrompt,
-                                QString(), RestoreTexts::MaxCodeLength, EmptyAnswer::Refused);
-            if (current.isEmpty())
-                return {};
+            for (;;) {
+                current = InputText(RestoreTexts::NewCodeCaption, RestoreTexts::NewCodePrompt,
+                                    QString(), RestoreTexts::MaxCodeLength, EmptyAnswer::Refused);
+                if (current.isEmpty())
+                    return {};
+                const TTransferResult checked = CheckRestoreCode(current);
+                if (checked)
+                    break;
+                TellFailure(checked);
+            }
         }
     } catch (const std::exception& e) {
         ShowInfo(QString::fromStdString(e.what()), InfoCaption);

@@ -124,13 +124,13 @@ int Run(const QString& mode, const QString& home, const QString& container)
     if (mode == QLatin1String("backup")) {
         result = BackupAccountSet(link, Code, QStringLiteral("基准"), container, progress);
     } else {
-        QString backupFile;
+        TRestoreSource source;
         TBackupNames names;
-        result = PrepareRestoreSource(container, backupFile, progress);
-        if (result && !ReadBackupNames(link, backupFile, names, progress))
+        result = PrepareRestoreSource(container, source, progress);
+        if (result && !ReadBackupNames(link, source.BackupFile, names, progress))
             result = {TTransferError::NamesUnreadable, QStringLiteral("no logical names")};
         if (result)
-            result = RestoreAccountSet(link, backupFile, names, Code, progress);
+            result = RestoreAccountSet(link, source.BackupFile, names, Code, progress);
     }
     if (!result) {
         std::fprintf(stderr, "%s\n", qPrintable(result.Message));

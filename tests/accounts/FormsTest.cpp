@@ -243,6 +243,27 @@ TEST_F(FormsTest, RenameAsksNameAndConfirmationThenStoresIt)
     EXPECT_EQ(currentCode(form), "B");
 }
 
+// The list takes the new name, the account set's own option store cannot be read: the
+// operator is told why rather than nothing.
+TEST_F(FormsTest, RenameThatCannotReadTheOptionsSaysWhy)
+{
+    addThree();
+    run("drop table T_Options", "QMXSM_B");
+    TSrvAccManageForm form(*link);
+    select(form, 1);
+    prompter.queuePassword("pw");
+    prompter.queueText("新名");
+    prompter.queue(Answer::Yes);
+    click(form, "btnRename");
+    const QList<PromptCall> shown = prompter.callsOf(PromptKind::Info);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.at(0).text.startsWith(
+        "不能读取或修改该账套的账套选项，账套名称只在账套列表中修改了："))
+        << shown.at(0).text.toStdString();
+    EXPECT_TRUE(shown.at(0).text.contains("T_Options")) << shown.at(0).text.toStdString();
+    EXPECT_EQ(accList().at(1), "2:B:新名:0");
+}
+
 TEST_F(FormsTest, RecycleBinUndoAsksNoQuestion)
 {
     addThree(1);

@@ -214,6 +214,20 @@ TEST_F(AccountsTest, AttachRefusesADatabaseOfACreationCutShort)
     EXPECT_EQ(AttachAccountSet(*link, "Half").Outcome, TAttachOutcome::Added);
 }
 
+// Once the code is listed again its database is no half-made one: the marker goes, so a later
+// creation check does not take it for one.
+TEST_F(AccountsTest, TakingACodeBackClearsItsCreationMarker)
+{
+    createAccountSetDB("Back", "", "Back again");
+    run("insert into AccList values (3, 'Back', 'Back again', 1, 0, 0)");
+    QFile marker(CreationMarkerPathOf("QMXSM_Back"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+
+    EXPECT_EQ(AttachAccountSet(*link, "Back").Outcome, TAttachOutcome::TakenBack);
+    EXPECT_FALSE(marker.exists());
+}
+
 TEST_F(AccountsTest, AddAccListRowTakesTheNextKeyIDAndSendsNothingWithoutConnection)
 {
     EXPECT_EQ(NextAccListKeyID(*link), 1);

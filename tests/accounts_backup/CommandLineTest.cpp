@@ -2,6 +2,7 @@
 #include "AccountsProgram.h"
 
 #include "accounts/AccountBackup.h"
+#include "accounts/AccountCode.h"
 #include "accounts/AccountRestore.h"
 #include "accounts/ContainerCodec.h"
 
@@ -66,6 +67,12 @@ TEST_F(BackupCommandLine, BackupThenRestoreUnderEachRule)
     EXPECT_EQ(home.marker(QStringLiteral("B")), QStringLiteral("one"));
     EXPECT_EQ(home.accListRow(QStringLiteral("B")), QStringLiteral("甲|0"));
     EXPECT_EQ(accounts({"restore", file, "--code", "B"}).status, 1);
+
+    // A new code meets the code rule.
+    const Outcome outside = accounts({"restore", file, "--code", "../x"});
+    EXPECT_EQ(outside.status, 1);
+    EXPECT_EQ(outside.err.trimmed(), CodeCharacterProblem(QStringLiteral("../x")));
+    EXPECT_EQ(home.accListRows(QStringLiteral("../x")), 0);
 
     // Overwrite, only with the password of the set replaced.
     const Outcome wrong = accounts({"restore", file, "--overwrite"}, QStringLiteral("wrong"));

@@ -116,6 +116,24 @@ TEST_F(ManagerTransfer, NoThenATakenCodeAsksAgain)
     EXPECT_FALSE(p.ranDry());
 }
 
+TEST_F(ManagerTransfer, ANewCodeMeetsTheCodeRule)
+{
+    const QString path = backupOfA();
+    ScriptedPrompter& p = home.prompter();
+    p.queueText(path);
+    p.queue(Answer::No);
+    p.queueText(QStringLiteral("..\\..\\x"));
+    p.queueText(QStringLiteral("C"));
+    click("btnRestore");
+
+    const QList<PromptCall> inputs = p.callsOf(PromptKind::InputText);
+    ASSERT_EQ(inputs.size(), 2) << "asked again after the refusal";
+    EXPECT_EQ(p.callsOf(PromptKind::Info).at(0).text,
+              CodeCharacterProblem(QStringLiteral("..\\..\\x")));
+    EXPECT_EQ(p.texts().last(), QStringLiteral("账套数据恢复成功。"));
+    EXPECT_EQ(home.marker(QStringLiteral("C")), QStringLiteral("one"));
+}
+
 TEST_F(ManagerTransfer, OverwriteNeedsThePasswordOfTheSetReplaced)
 {
     const QString path = backupOfA();

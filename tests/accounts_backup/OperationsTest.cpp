@@ -1,6 +1,9 @@
 #include "BackupHome.h"
 
+#include "accounts/AccountAttach.h"
+#include "accounts/AccountCode.h"
 #include "accounts/AccountBackup.h"
+#include "accounts/CreationMarker.h"
 #include "accounts/AccountRestore.h"
 #include "accounts/ContainerCodec.h"
 #include "database/LinkDM.h"
@@ -41,9 +44,10 @@ protected:
     // The whole restore up to the listing, under the backup's own code or another.
     TTransferResult restore(const QString& chosen, const QString& underCode = {})
     {
-        QString backupFile;
-        if (TTransferResult prepared = PrepareRestoreSource(chosen, backupFile); !prepared)
+        TRestoreSource source;
+        if (TTransferResult prepared = PrepareRestoreSource(chosen, source); !prepared)
             return prepared;
+        const QString& backupFile = source.BackupFile;
         TBackupNames names;
         if (!ReadBackupNames(home.link(), backupFile, names))
             return {TTransferError::NamesUnreadable, {}};
@@ -323,11 +327,11 @@ TEST_F(Operations, AKilledRestoreLeavesTheOldSetUsable)
     home.setMarker(QStringLiteral("A"), QStringLiteral("current"));
     EXPECT_EXIT(
         {
-            QString backupFile;
+            TRestoreSource source;
             TBackupNames names;
-            PrepareRestoreSource(good, backupFile);
-            ReadBackupNames(home.link(), backupFile, names);
-            RestoreAccountSet(home.link(), backupFile, names, QStringLiteral("A"),
+            PrepareRestoreSource(good, source);
+            ReadBackupNames(home.link(), source.BackupFile, names);
+            RestoreAccountSet(home.link(), source.BackupFile, names, QStringLiteral("A"),
                               [](TTransferStep step, int percent) {
                                   if (step == TTransferStep::Restore && percent > 0)
                                       std::raise(SIGKILL);
@@ -338,4 +342,79 @@ TEST_F(Operations, AKilledRestoreLeavesTheOldSetUsable)
     EXPECT_EQ(home.marker(QStringLiteral("A")), QStringLiteral("current"));
     ASSERT_TRUE(restore(good));
     EXPECT_EQ(home.marker(QStringLiteral("A")), QStringLiteral("one"));
+}
+
+// A killed creation left its marker; a restore then put a database under that code but could
+// not open it, so nothing was listed. The database is the restored one: attach takes it, and
+// the next creation of that code must not clear it.
+TEST_F(Operations, ARestoreClearsTheCreationMarkerOfItsCode)
+{
+    const QString good = container(QStringLiteral("A.cwz"));
+    backUp(QStringLiteral("A"), good);
+    QFile marker(CreationMarkerPathOf(QStringLiteral("QMXSM_N")));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+
+    TRestoreSource source;
+    ASSERT_TRUE(PrepareRestoreSource(good, source));
+    TBackupNames names;
+    ASSERT_TRUE(ReadBackupNames(home.link(), source.BackupFile, names));
+    ASSERT_TRUE(RestoreAccountSet(home.link(), source.BackupFile, names, QStringLiteral("N")));
+    EXPECT_FALSE(marker.exists());
+
+    const TAttachResult attached = AttachAccountSet(home.link(), QStringLiteral("N"));
+    EXPECT_EQ(attached.Outcome, TAttachOutcome::Added) << attached.Result.Message.toStdString();
+    EXPECT_EQ(home.marker(QStringLiteral("N")), QStringLiteral("one"));
+}
+
+// A code that comes from outside meets the same rule as a typed one: from the logical name in
+// a backup (the content of a file from anywhere) and from the operator of a restore.
+TEST_F(Operations, CodesFromOutsideMeetTheCodeRule)
+{
+    const QString slash = QStringLiteral("QMXSM_a/b");
+    home.execute(QStringLiteral("master"),
+                 QStringLiteral("alter database [QMXSM_A] modify file (name=[QMXSM_A], newname=[")
+                     + slash + QStringLiteral("])"));
+    const QString plain = container(QStringLiteral("odd.mdk"));
+    home.execute(QStringLiteral("master"),
+                 QStringLiteral("backup database [QMXSM_A] to disk = '%1'").arg(plain));
+    const QStringList before = home.databases();
+
+    TRestoreSource source;
+    ASSERT_TRUE(PrepareRestoreSource(plain, source));
+    TBackupNames names;
+    ASSERT_TRUE(ReadBackupNames(home.link(), source.BackupFile, names));
+    ASSERT_EQ(names.DataLogicalName, slash);
+    QString code;
+    const TTransferResult fromBackup = BackupCode(names, code);
+    EXPECT_EQ(fromBackup.Error, TTransferError::BadCode);
+    EXPECT_EQ(fromBackup.Message, CodeCharacterProblem(QStringLiteral("a/b")));
+
+    // The restore itself refuses such a code, whoever gives it.
+    const TTransferResult restored
+        = RestoreAccountSet(home.link(), source.BackupFile, names, QStringLiteral("a/b"));
+    EXPECT_EQ(restored.Error, TTransferError::BadCode);
+    EXPECT_EQ(home.databases(), before);
+
+    for (const QString& bad : {QStringLiteral("..\\..\\x"), QStringLiteral("../x"),
+                               QStringLiteral("a b"), QStringLiteral("x'y"),
+                               QStringLiteral("x]y"), QString(25, QLatin1Char('c'))}) {
+        const TTransferResult checked = CheckRestoreCode(bad);
+        EXPECT_EQ(checked.Error, TTransferError::BadCode) << bad.toStdString();
+        EXPECT_EQ(checked.Message, CodeCharacterProblem(bad)) << bad.toStdString();
+        EXPECT_FALSE(checked.Message.isEmpty());
+    }
+    for (const QString& good : {QStringLiteral("C"), QStringLiteral("账套1"), QStringLiteral("a.b-c")})
+        EXPECT_TRUE(CheckRestoreCode(good)) << good.toStdString();
+}
+
+TEST_F(Operations, ReasonsOfTheSystemAreSaidInChineseWithThePath)
+{
+    const QString missing = container(QStringLiteral("gone"));
+    const TTransferResult result = BackupAccountSet(home.link(), QStringLiteral("A"),
+                                                    QStringLiteral("甲"),
+                                                    missing + QStringLiteral("/A.cwz"));
+    EXPECT_EQ(result.Error, TTransferError::PackFailed);
+    EXPECT_EQ(result.Message, QStringLiteral("备份文件打包失败：文件或文件夹不存在：")
+                                  + QDir::toNativeSeparators(missing));
 }
