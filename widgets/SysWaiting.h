@@ -25,6 +25,8 @@ public:
     QProgressBar* ProgressBar;
 
 private:
+    void waitUntilExposed();
+    bool isExposed() const;
     void FormCreate();
     void FormDestroy();
 };
