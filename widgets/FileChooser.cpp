@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QTreeView>
 
@@ -68,14 +67,16 @@ void PrepareDialog(QFileDialog& dialog, const QString& filter)
     FitColumns(dialog);
 }
 
-bool AskOverwrite(QWidget* parent, const QString& path)
+// Asked as the dialog asks of the name it returns itself, in Qt's own words.
+bool AskOverwrite(QWidget* parent, const QString& caption, const QString& path)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("确认另存为"),
-                    QStringLiteral("文件\"%1\"已存在。\n要替换它吗？")
-                        .arg(QDir::toNativeSeparators(QFileInfo(path).fileName())),
+    QMessageBox box(QMessageBox::Warning, caption,
+                    QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
+                        .arg(QFileInfo(path).fileName()),
                     QMessageBox::NoButton, parent);
-    box.addButton(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
-    box.addButton(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+    box.addButton(QMessageBox::Yes);
+    box.addButton(QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -120,9 +121,8 @@ QString ChooseFileToSave(QWidget* parent, const QString& caption, const QString&
                          const QString& filter, const QString& suggestedName)
 {
     const QString suffix = DefaultSuffixOfFilter(filter);
-    QString start = suggestedName.isEmpty()
-                        ? dir
-                        : QDir(dir).filePath(WithSuffix(suggestedName, suffix));
+    QString start
+        = suggestedName.isEmpty() ? dir : QDir(dir).filePath(WithSuffix(suggestedName, suffix));
     for (;;) {
         QFileDialog dialog(parent, caption, start);
         PrepareDialog(dialog, filter);
@@ -134,7 +134,8 @@ QString ChooseFileToSave(QWidget* parent, const QString& caption, const QString&
         const QString chosen = dialog.selectedFiles().constFirst();
         const QString path = WithSuffix(chosen, suffix);
         // The dialog asked about the name it returned; a name the suffix changed is asked here.
-        if (path == chosen || !QFileInfo::exists(path) || AskOverwrite(parent, path))
+        if (path == chosen || !QFileInfo::exists(path)
+            || AskOverwrite(parent, dialog.windowTitle(), path))
             return path;
         start = path;
     }

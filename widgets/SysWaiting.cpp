@@ -127,10 +127,10 @@ void TSysWaitingForm::waitUntilExposed()
 {
     QDeadlineTimer deadline(ExposeWaitMs);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The animation's timer wakes the wait at least once a frame.
     while (!isExposed() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents
-                                            | QEventLoop::WaitForMoreEvents,
-                                        10);
+                                        | QEventLoop::WaitForMoreEvents);
 }
 
 bool TSysWaitingForm::isExposed() const

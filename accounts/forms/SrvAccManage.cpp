@@ -57,7 +57,7 @@ TSrvAccManageForm::TSrvAccManageForm(TLinkData& link, QWidget* parent)
     SetTabOrder();
     CentreOnScreen(this);
     FormCreate();
-    AddAutoBackupAction(this);  // a context-menu entry: the window keeps its layout
+    AddAutoBackupAction(this, FLink);  // a context-menu entry: the window keeps its layout
 }
 
 void TSrvAccManageForm::CreateComponents()
