@@ -96,7 +96,7 @@ bool QtPrompter::inputPassword(const QString& caption, const QString& prompt, QS
 
 void QtPrompter::showWaiting(const QString& actionText, const QString& tailText)
 {
-    OpenWaitingForm(actionText + tailText);
+    OpenWaitingForm(actionText + tailText, owner_.data());
 }
 
 void QtPrompter::setWaitingProgress(int percent)

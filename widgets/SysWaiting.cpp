@@ -160,10 +160,17 @@ TSysWaitingForm* CurrentWaitingForm()
     return theWaitingForm;
 }
 
-void OpenWaitingForm(const QString& text)
+void OpenWaitingForm(const QString& text, QWidget* owner)
 {
+    // Right after a file dialog closes the window manager may not yet have handed the
+    // activation back: the modal window waiting under it is the opener then.
+    QWidget* opener = QApplication::activeWindow();
+    if (!opener)
+        opener = QApplication::activeModalWidget();
+    if (!opener)
+        opener = owner;
     if (!theWaitingForm)
-        theWaitingForm = new TSysWaitingForm(QApplication::activeWindow());
+        theWaitingForm = new TSysWaitingForm(opener);
     theWaitingForm->showText(text);
 }
 

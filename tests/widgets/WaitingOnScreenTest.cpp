@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QThread>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "DisplayShot.h"
@@ -23,6 +24,8 @@ protected:
         owner.resize(600, 400);
         owner.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        owner.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
     }
     void TearDown() override
     {
@@ -52,6 +55,8 @@ TEST_F(WaitingOnScreen, ShowsItsTextAndProgressWhileTheWorkRuns)
     // Time for the window manager to map it, as a long first step of the work gives.
     QThread::msleep(500);
     EXPECT_LT(ScreenMismatch(form), 0.02) << "the window is not painted before the work";
+    // Transient for its opener: a window manager gives it no task-bar button of its own.
+    EXPECT_EQ(form->windowHandle()->transientParent(), owner.windowHandle());
 
     for (const int percent : {10, 55, 100}) {
         SetWaitingProgress(percent);
