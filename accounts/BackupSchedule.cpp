@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 const QString TimeFormat = QStringLiteral("HH:mm");
@@ -147,5 +149,15 @@ QStringList RunScheduledBackups(TLinkData& link, const TBackupSchedule& schedule
     }
     for (const TChosenSet& set : chosen)
         lines << BackUpOne(link, set, folder, schedule.Keep, at);
+    // A code the schedule names but the list lacks is said, not passed over in silence.
+    for (const QString& code : schedule.Codes) {
+        const bool found
+            = std::any_of(chosen.cbegin(), chosen.cend(), [&code](const TChosenSet& set) {
+                  return set.Code.compare(code, Qt::CaseInsensitive) == 0;
+              });
+        if (!found)
+            lines << QStringLiteral("自动备份 ") + code
+                         + QStringLiteral(": 跳过，账套不存在或在账套回收站内");
+    }
     return lines;
 }

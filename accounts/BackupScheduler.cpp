@@ -43,7 +43,34 @@ QStringList RunPass(const TPassLink& from, const TBackupSchedule& schedule, cons
     return lines;
 }
 
+const QString BackedUpMark = QStringLiteral(": 已备份到 ");
+
+TBackupPassReport& LastPass()
+{
+    static TBackupPassReport report;
+    return report;
+}
+
 }  // namespace
+
+TBackupPassReport LastBackupPass()
+{
+    return LastPass();
+}
+
+bool IsBackedUpLine(const QString& line)
+{
+    return line.contains(BackedUpMark);
+}
+
+void TBackupScheduler::Report(const QString& line, const QDateTime& at)
+{
+    TBackupPassReport& last = LastPass();
+    if (last.At != at)
+        last = {at, {}};
+    last.Lines << line;
+    FLog(line);
+}
 
 TBackupScheduler::TBackupScheduler(TLinkData& link, LogFn log, MayRunFn mayRun, QObject* parent)
     : QObject(parent),
@@ -76,11 +103,11 @@ bool TBackupScheduler::Check(const QDateTime& now)
     if (schedule.State == TScheduleState::Off || NextScheduledRun(schedule, last.addMSecs(1)) > now)
         return false;
     if (FMayRun && !FMayRun()) {
-        FLog(QStringLiteral("自动备份: 跳过，服务已停止"));
+        Report(QStringLiteral("自动备份: 跳过，服务已停止"), now);
         return false;
     }
     if (FRunning) {
-        FLog(QStringLiteral("自动备份: 跳过，上一次自动备份尚未结束"));
+        Report(QStringLiteral("自动备份: 跳过，上一次自动备份尚未结束"), now);
         return false;
     }
     StartPass(schedule, now);
@@ -92,6 +119,7 @@ void TBackupScheduler::StartPass(const TBackupSchedule& schedule, const QDateTim
     if (FWorker.joinable())
         FWorker.join();
     FRunning = true;
+    FPassAt = now;
     const TPassLink from {FLink.backend(), FLink.engineDataDir(), FLink.ServerName(),
                           FLink.SAPassword()};
     FWorker = std::thread([this, from, schedule, now] {
@@ -119,7 +147,7 @@ void TBackupScheduler::Drain()
         std::swap(finished, FFinished);
     }
     for (const QString& line : lines)
-        FLog(line);
+        Report(line, FPassAt);
     if (finished) {
         if (FWorker.joinable())
             FWorker.join();

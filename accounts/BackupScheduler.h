@@ -14,6 +14,16 @@
 class TLinkData;
 struct TBackupSchedule;
 
+// What the last pass of this process reported, skipped passes included: one line per account
+// set, as logged. At is invalid before the first.
+struct TBackupPassReport {
+    QDateTime At;
+    QStringList Lines;
+};
+TBackupPassReport LastBackupPass();
+// Whether a logged line tells of an account set backed up.
+bool IsBackedUpLine(const QString& line);
+
 class TBackupScheduler : public QObject {
 public:
     using LogFn = std::function<void(const QString& line)>;
@@ -40,12 +50,15 @@ private:
     // From the worker: its lines, and that it has ended.
     void Finish(const QStringList& lines);
     void Drain();
+    // Logs a line of the pass started at `at` and keeps it for LastBackupPass.
+    void Report(const QString& line, const QDateTime& at);
 
     TLinkData& FLink;
     LogFn FLog;
     MayRunFn FMayRun;
     QTimer FTimer;
     QDateTime FLastCheck;
+    QDateTime FPassAt;
     bool FRunning = false;
     std::thread FWorker;
     std::mutex FMutex;  // guards the two below, which the worker fills

@@ -66,7 +66,8 @@ set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME qmxcwsrv-desktop)
 set(CPACK_COMPONENT_DESKTOP_DESCRIPTION
     "Server of a trade and finance suite for small businesses: the main window and tray icon with desktop entries")
-# Chinese text needs a font; the shipped databases come with the server package.
+# Chinese text needs a font, and the Song and Kai faces stand in for the ones the windows
+# name; the shipped databases come with the server package.
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS
-    "qmxcwsrv (= ${PROJECT_VERSION}), fonts-wqy-microhei")
+    "qmxcwsrv (= ${PROJECT_VERSION}), fonts-wqy-microhei, fonts-arphic-uming, fonts-arphic-ukai")
 include(CPack)

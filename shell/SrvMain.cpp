@@ -1,6 +1,7 @@
 #include "shell/SrvMain.h"
 
 #include "shell/ServerParts.h"
+#include "accounts/BackupScheduler.h"
 #include "shell/ServerSequencer.h"
 #include "shell/SrvNewPort.h"
 #include "clientservice/ClientService.h"
@@ -337,6 +338,13 @@ void TSrvMainForm::ShowBadRecord(const QString& peer)
     // A line in the status bar, never a box: a client must not be able to stack dialogs on
     // the server or hold up the service.
     StatusBar->showMessage(ShortRecordText() + QStringLiteral("（") + peer + QStringLiteral("）"));
+}
+
+void TSrvMainForm::ShowAutoBackupLine(const QString& line)
+{
+    StatusBar->showMessage(line);
+    if (!IsBackedUpLine(line) && TrayIcon_->isVisible())
+        TrayIcon_->showMessage(QStringLiteral("自动备份"), line, QSystemTrayIcon::Warning);
 }
 
 void TSrvMainForm::ShowPort(int port)

@@ -59,6 +59,9 @@ public:
     // A stop signal: the service stops without asking (open log rows closed), then the
     // program ends.
     void StopForSignal();
+    // A line of the automatic backups: in the status bar, and one that tells of no backup
+    // also from the tray, so a failure is seen while the window waits there.
+    void ShowAutoBackupLine(const QString& line);
 
 signals:
     // The closing rule agreed: the program ends, even while the window is hidden in the tray.

@@ -89,7 +89,11 @@ int RunWindow(QApplication& app, StartShown shown)
     else
         form.show();
     TBackupScheduler scheduler(
-        link, [](const QString& line) { QTextStream(stderr) << line << '\n'; },
+        link,
+        [&form](const QString& line) {
+            QTextStream(stderr) << line << '\n';
+            form.ShowAutoBackupLine(line);
+        },
         [&form] { return form.Service().IsListening(); });
     scheduler.Start();
     const int code = app.exec();

@@ -8,7 +8,8 @@ packages=(
   zlib1g-dev libsqlite3-dev libsodium-dev libxxhash-dev
   unixodbc-dev tdsodbc libsqliteodbc
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-wqy-microhei pigz python3
+  fonts-wqy-microhei fonts-arphic-uming fonts-arphic-ukai pigz python3
+  xvfb icewm
   libsystemd-dev systemd file
 )
 missing=()

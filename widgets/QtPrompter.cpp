@@ -1,11 +1,10 @@
 #include "widgets/QtPrompter.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "widgets/FileChooser.h"
 #include "widgets/FormLook.h"
 #include "widgets/RKInput.h"
 #include "widgets/RKViewSQL.h"
@@ -97,7 +96,7 @@ bool QtPrompter::inputPassword(const QString& caption, const QString& prompt, QS
 
 void QtPrompter::showWaiting(const QString& actionText, const QString& tailText)
 {
-    OpenWaitingForm(actionText + tailText);
+    OpenWaitingForm(actionText + tailText, owner_.data());
 }
 
 void QtPrompter::setWaitingProgress(int percent)
@@ -121,12 +120,11 @@ void QtPrompter::viewSQL(const QString& text, const QString& caption, int fontSi
 QString QtPrompter::chooseOpenFile(const QString& caption, const QString& dir,
                                    const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parentWindow(), caption, dir, filter);
+    return ChooseFileToOpen(parentWindow(), caption, dir, filter);
 }
 
 QString QtPrompter::chooseSaveFile(const QString& caption, const QString& dir,
                                    const QString& filter, const QString& suggestedName)
 {
-    const QString start = suggestedName.isEmpty() ? dir : QDir(dir).filePath(suggestedName);
-    return QFileDialog::getSaveFileName(parentWindow(), caption, start, filter);
+    return ChooseFileToSave(parentWindow(), caption, dir, filter, suggestedName);
 }

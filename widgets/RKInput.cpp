@@ -65,8 +65,7 @@ void TRKInputForm::preparePassword(const QString& caption, const QString& prompt
     AllowEmpty = EmptyAnswer::Refused;
     setWindowTitle(caption);
     LabelTip->setText(prompt);
-    EditInput->setEchoMode(QLineEdit::Password);
-    EditInput->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    ShowPasswordAsStars(EditInput);
     EditInput->setMaxLength(PasswordMaxLength);
     {
         const QSignalBlocker quiet(EditInput);

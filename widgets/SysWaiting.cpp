@@ -1,12 +1,14 @@
 #include "widgets/SysWaiting.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "common/AnsiText.h"
 #include "widgets/FormLook.h"
@@ -18,6 +20,8 @@ TSysWaitingForm* theWaitingForm = nullptr;
 
 constexpr int WidthFreeBytes = 32;
 constexpr int PixelsPerByte = 8;
+// How long the window waits for the display to map it before the work goes on regardless.
+constexpr int ExposeWaitMs = 1000;
 
 QFrame* raisedPanel(QWidget* parent)
 {
@@ -37,10 +41,12 @@ int WaitingFormWidth(const QString& text)
 }
 
 TSysWaitingForm::TSysWaitingForm(QWidget* parent)
-    // A tool window: no untitled entry in the task bar while the work runs.
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+    // A tool window of the window that opened it: no task-bar entry of its own.
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("SysWaitingForm"));
+    // The opener stays the active window: boxes shown meanwhile belong to it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(BaseWidth, Height);
 
     QFrame* panel = raisedPanel(this);
@@ -111,18 +117,42 @@ void TSysWaitingForm::showText(const QString& text)
     show();
     if (!Animate1->isPlaying())
         Animate1->play();
+    waitUntilExposed();
     repaint();
-    QCoreApplication::processEvents();
+}
+
+// The caller's work holds the event loop: a window the display has not yet mapped would
+// stay an unpainted box until the work ends, so the map is awaited here.
+void TSysWaitingForm::waitUntilExposed()
+{
+    QDeadlineTimer deadline(ExposeWaitMs);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The animation's timer wakes the wait at least once a frame.
+    while (!isExposed() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents
+                                        | QEventLoop::WaitForMoreEvents);
+}
+
+bool TSysWaitingForm::isExposed() const
+{
+    const QWindow* window = windowHandle();
+    return window && window->isExposed();
 }
 
 void TSysWaitingForm::setProgress(int percent)
 {
     const bool known = percent >= 0 && percent <= 100;
+    const bool shown = !ProgressBar->isHidden();
+    const bool changed = known != shown || (known && percent != ProgressBar->value());
+    if (!changed)
+        return;
     if (known)
         ProgressBar->setValue(percent);
     ProgressBar->setVisible(known);
-    if (isVisible())
+    if (isVisible()) {
+        Animate1->nextFrame();
         repaint();
+    }
 }
 
 TSysWaitingForm* CurrentWaitingForm()
@@ -130,10 +160,17 @@ TSysWaitingForm* CurrentWaitingForm()
     return theWaitingForm;
 }
 
-void OpenWaitingForm(const QString& text)
+void OpenWaitingForm(const QString& text, QWidget* owner)
 {
+    // Right after a file dialog closes the window manager may not yet have handed the
+    // activation back: the modal window waiting under it is the opener then.
+    QWidget* opener = QApplication::activeWindow();
+    if (!opener)
+        opener = QApplication::activeModalWidget();
+    if (!opener)
+        opener = owner;
     if (!theWaitingForm)
-        theWaitingForm = new TSysWaitingForm;
+        theWaitingForm = new TSysWaitingForm(opener);
     theWaitingForm->showText(text);
 }
 

@@ -25,6 +25,8 @@ public:
     QProgressBar* ProgressBar;
 
 private:
+    void waitUntilExposed();
+    bool isExposed() const;
     void FormCreate();
     void FormDestroy();
 };
@@ -34,7 +36,8 @@ int WaitingFormWidth(const QString& text);
 
 // The window while it exists, else null.
 TSysWaitingForm* CurrentWaitingForm();
-// Creates the window when there is none, else reuses it.
-void OpenWaitingForm(const QString& text);
+// Creates the window when there is none, else reuses it. It belongs to the active window,
+// else to the modal one, else to owner.
+void OpenWaitingForm(const QString& text, QWidget* owner = nullptr);
 void SetWaitingFormProgress(int percent);
 void FreeWaitingForm();

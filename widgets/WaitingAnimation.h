@@ -15,12 +15,13 @@ public:
     void stop();
     bool isPlaying() const { return timer.isActive(); }
     int frame() const { return currentFrame; }
+    // Also stepped by hand while work holds the event loop and the timer cannot fire.
+    void nextFrame();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void nextFrame();
 
     QTimer timer;
     int currentFrame = 0;

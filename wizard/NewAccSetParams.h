@@ -43,6 +43,8 @@ struct CorpInfo {
     QString URL;
     QString OrganizationNo;
     QString BankAccNo;
+
+    bool operator==(const CorpInfo&) const = default;
 };
 
 struct NewAccSetParams {
@@ -78,4 +80,5 @@ struct NewAccSetParams {
     QString DatabaseName() const { return QStringLiteral("QMXSM_") + Code; }
     QDate StartDate() const { return QDate(StartYear, StartMonth, 1); }
     bool CopiesBaseData() const { return !CopyFromCode.isEmpty(); }
+    bool operator==(const NewAccSetParams&) const = default;
 };

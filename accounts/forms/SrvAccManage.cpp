@@ -32,14 +32,6 @@ QPushButton* NewButton(QWidget* parent, const QString& name, const QString& text
     return button;
 }
 
-QFont LiShuFont(int pixelHeight)
-{
-    QFont font = SongFontPixels(pixelHeight);
-    font.setFamilies(QStringList {QStringLiteral("隶书"), QStringLiteral("LiSu")}
-                     + font.families());
-    return font;
-}
-
 }  // namespace
 
 void SetNewAccSetOpener(NewAccSetOpener opener)
@@ -65,7 +57,7 @@ TSrvAccManageForm::TSrvAccManageForm(TLinkData& link, QWidget* parent)
     SetTabOrder();
     CentreOnScreen(this);
     FormCreate();
-    AddAutoBackupAction(this);  // a context-menu entry: the window keeps its layout
+    AddAutoBackupAction(this, FLink);  // a context-menu entry: the window keeps its layout
 }
 
 void TSrvAccManageForm::CreateComponents()
@@ -75,7 +67,7 @@ void TSrvAccManageForm::CreateComponents()
     PanelTop->setGeometry(0, 0, 460, 41);
     PanelTop->setFrameShape(QFrame::NoFrame);
     PanelTopCaption = new QLabel(QStringLiteral("账套管理"), PanelTop);
-    PanelTopCaption->setFont(LiShuFont(29));
+    PanelTopCaption->setFont(LiShuFontPixels(29));
     PanelTopCaption->setAlignment(Qt::AlignCenter);
     PanelTopCaption->setGeometry(0, 0, 460, 41);
 

@@ -9,7 +9,6 @@
 #include "common/Prompter.h"
 
 #include <QDate>
-#include <QFileInfo>
 
 namespace {
 
@@ -49,7 +48,8 @@ void TSrvAccManageForm::btnBackupClick()
                                   DefaultContainerName(row->DBName, QDate::currentDate()));
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
+    // A code holding "." leaves a name with a suffix of its own: ".cwz" still ends it.
+    if (!path.endsWith(QStringLiteral(".cwz"), Qt::CaseInsensitive))
         path += QStringLiteral(".cwz");
     if (const TTransferResult checked = CheckBackupTarget(path); !checked) {
         TellFailure(checked);

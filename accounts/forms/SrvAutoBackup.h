@@ -6,21 +6,28 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTimeEdit;
+class TLinkData;
 
 class TSrvAutoBackupForm : public QDialog {
 public:
-    explicit TSrvAutoBackupForm(QWidget* parent = nullptr);
+    // The codes typed are checked against the account list of link.
+    explicit TSrvAutoBackupForm(TLinkData& link, QWidget* parent = nullptr);
 
     void btnOKClick();
+    void btnBrowseClick();
 
 private:
+    bool CheckCodes(const QStringList& codes);
+    bool CheckFolder(const QString& folder);
     void CreateComponents();
     void ShowSchedule(const TBackupSchedule& schedule);
+    void ShowLastRun();
     TBackupSchedule EnteredSchedule() const;
 
     QCheckBox* ckbEnabled;
@@ -29,10 +36,14 @@ private:
     QRadioButton* rbChosenSets;
     QLineEdit* EditCodes;
     QLineEdit* EditFolder;
+    QPushButton* btnBrowse;
+    QLabel* LabelNote;
+    QLabel* LabelLastRun;
     QSpinBox* SpinEditKeep;
     QPushButton* btnOK;
     QPushButton* btnCancel;
+    TLinkData& FLink;
 };
 
 // Adds "自动备份设置..." to the window's context menu, opening the schedule dialog.
-void AddAutoBackupAction(QWidget* window);
+void AddAutoBackupAction(QWidget* window, TLinkData& link);

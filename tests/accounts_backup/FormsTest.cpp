@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
 
@@ -177,7 +179,7 @@ TEST_F(ManagerTransfer, TheScheduleDialogIsInTheContextMenu)
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(form->contextMenuPolicy(), Qt::ActionsContextMenu);
 
-    TSrvAutoBackupForm dialog(form.get());
+    TSrvAutoBackupForm dialog(home.link(), form.get());
     dialog.findChild<QCheckBox*>(QStringLiteral("ckbEnabled"))->setChecked(true);
     dialog.findChild<QTimeEdit*>(QStringLiteral("dtpTime"))->setTime(QTime(21, 15));
     dialog.findChild<QRadioButton*>(QStringLiteral("rbChosenSets"))->setChecked(true);
@@ -198,4 +200,65 @@ TEST_F(ManagerTransfer, TheScheduleDialogIsInTheContextMenu)
     EXPECT_EQ(stored.Codes, QStringList({QStringLiteral("A"), QStringLiteral("Sample")}));
     EXPECT_TRUE(stored.Folder.isEmpty()) << "the Backup folder is the default";
     EXPECT_EQ(stored.Keep, 4);
+}
+
+TEST_F(ManagerTransfer, TheScheduleDialogRefusesCodesAndFoldersThatCannotServe)
+{
+    TSrvAutoBackupForm dialog(home.link(), form.get());
+    dialog.findChild<QCheckBox*>(QStringLiteral("ckbEnabled"))->setChecked(true);
+    dialog.findChild<QRadioButton*>(QStringLiteral("rbChosenSets"))->setChecked(true);
+    auto* codes = dialog.findChild<QLineEdit*>(QStringLiteral("EditCodes"));
+    auto* folder = dialog.findChild<QLineEdit*>(QStringLiteral("EditFolder"));
+    QTemporaryDir fresh;
+    ASSERT_TRUE(fresh.isValid());
+    const QString made = QDir(fresh.path()).filePath(QStringLiteral("nightly/backups"));
+    QFile plainFile(QDir(fresh.path()).filePath(QStringLiteral("a-file")));
+    ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
+    plainFile.close();
+
+    struct Case {
+        QString codes;
+        QString folder;
+        QString refusal;  // empty: stored
+    };
+    const Case cases[] = {
+        {QStringLiteral("A,NOSUCH"), home.backupFolder(),
+         QStringLiteral("账套代号为\"NOSUCH\"的账套不存在(或在账套回收站内)，请重新输入。")},
+        {QStringLiteral("A"), QStringLiteral("relative/folder"),
+         QStringLiteral("备份文件夹\"relative/folder\"不存在并且无法创建，请重新选择。")},
+        {QStringLiteral("A"), plainFile.fileName() + QStringLiteral("/under"),
+         QStringLiteral("备份文件夹\"%1\"不存在并且无法创建，请重新选择。")
+             .arg(QDir::toNativeSeparators(plainFile.fileName() + QStringLiteral("/under")))},
+        {QStringLiteral("A, Sample"), made, QString()},
+    };
+    for (const Case& c : cases) {
+        home.prompter().clear();
+        codes->setText(c.codes);
+        folder->setText(c.folder);
+        dialog.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(home.prompter().texts().isEmpty()) << c.codes.toStdString();
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_TRUE(QFileInfo(made).isDir()) << "made on OK";
+            EXPECT_EQ(ReadBackupSchedule().Folder, made);
+        } else {
+            EXPECT_EQ(home.prompter().texts(), QStringList {c.refusal});
+            EXPECT_EQ(home.prompter().callsOf(PromptKind::Info).value(0).caption,
+                      QStringLiteral("提示"));
+            EXPECT_EQ(ReadBackupSchedule().State, TScheduleState::Off) << "nothing stored";
+        }
+    }
+}
+
+TEST_F(ManagerTransfer, TheScheduleTimeTakesATimeTypedOverIt)
+{
+    TSrvAutoBackupForm dialog(home.link(), form.get());
+    dialog.show();
+    auto* time = dialog.findChild<QTimeEdit*>(QStringLiteral("dtpTime"));
+    time->setFocus();
+    time->selectAll();
+    QTest::keyClicks(time, QStringLiteral("21:16"));
+    EXPECT_EQ(time->time(), QTime(21, 16));
+    EXPECT_GE(dialog.findChild<QLineEdit*>(QStringLiteral("EditFolder"))->minimumWidth(), 300);
+    EXPECT_NE(dialog.findChild<QPushButton*>(QStringLiteral("btnBrowse")), nullptr);
 }

@@ -89,6 +89,27 @@ TEST(BackupSchedule, APassBacksUpIdleSetsAndSkipsBusyOnes)
     EXPECT_TRUE(IsBackupStamp(ReadFileStamp(folder + QStringLiteral("/A-260501-0200.cwz"))));
 }
 
+TEST(BackupSchedule, CodesTheListLacksAreSaidNotPassedOver)
+{
+    BackupHome home;
+    home.addAccountSet(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("one"));
+    home.addAccountSet(QStringLiteral("R"), QStringLiteral("乙"), QStringLiteral("r"), 1);
+    const QString folder = home.home().file(QStringLiteral("Auto"));
+    const TBackupSchedule schedule {
+        TScheduleState::On,
+        QTime(2, 0),
+        {QStringLiteral("a"), QStringLiteral("GONE"), QStringLiteral("R")},
+        folder,
+        2};
+    const QStringList lines
+        = RunScheduledBackups(home.link(), schedule, QDateTime(QDate(2026, 5, 1), QTime(2, 0)));
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("自动备份 A: 已备份到 ")));
+    EXPECT_EQ(lines[1], QStringLiteral("自动备份 GONE: 跳过，账套不存在或在账套回收站内"));
+    EXPECT_EQ(lines[2], QStringLiteral("自动备份 R: 跳过，账套不存在或在账套回收站内"));
+    EXPECT_FALSE(IsBackedUpLine(lines[1]));
+}
+
 TEST(BackupSchedule, TheSchedulerRunsOnceWhenTheTimePasses)
 {
     BackupHome home;
@@ -114,6 +135,9 @@ TEST(BackupSchedule, TheSchedulerRunsOnceWhenTheTimePasses)
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].startsWith(QStringLiteral("自动备份 Sample: 已备份到 ")))
         << log[0].toStdString();
+    EXPECT_EQ(LastBackupPass().At, QDateTime(day, QTime(2, 0)));
+    EXPECT_EQ(LastBackupPass().Lines, log);
+    EXPECT_TRUE(IsBackedUpLine(log[0]));
 
     serviceRuns = false;
     EXPECT_FALSE(scheduler.Check(QDateTime(day.addDays(2), QTime(3, 0))));

@@ -225,6 +225,19 @@ TEST_F(MainForm, InputThatIsNotARecordIsReportedInTheStatusBarNotInABox)
     EXPECT_GE(status->geometry().top(), Child<QGroupBox>(form, "GroupBox4")->geometry().bottom());
 }
 
+TEST_F(MainForm, AutomaticBackupLinesReachTheStatusBar)
+{
+    auto* status = Child<QStatusBar>(form, "StatusBar");
+    ASSERT_NE(status, nullptr);
+    for (const QString& line :
+         {QStringLiteral("自动备份 A: 已备份到 /srv/A-260501-0200.cwz"),
+          QStringLiteral("自动备份 GONE: 跳过，账套不存在或在账套回收站内")}) {
+        form.ShowAutoBackupLine(line);
+        EXPECT_EQ(status->currentMessage(), line);
+    }
+    EXPECT_TRUE(home.prompter().calls().isEmpty()) << "never a box";
+}
+
 TEST(ChineseUi, CalendarAndQtTextsSpeakChinese)
 {
     const QLocale before;

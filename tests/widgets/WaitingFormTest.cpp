@@ -1,5 +1,9 @@
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QLineEdit>
+#include <QStyle>
 #include <QLabel>
 #include <QProgressBar>
 #include <gtest/gtest.h>
@@ -98,6 +102,22 @@ TEST_F(WaitingWindow, ProgressBarShowsOnlyWhileAValueIsKnown)
     EXPECT_EQ(CurrentWaitingForm(), nullptr);
 }
 
+TEST_F(WaitingWindow, BelongsToTheWindowThatOpenedIt)
+{
+    QWidget owner;
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    ASSERT_EQ(QApplication::activeWindow(), &owner);
+    ShowWaiting(QStringLiteral("正在备份数据，"));
+    TSysWaitingForm* form = CurrentWaitingForm();
+    ASSERT_NE(form, nullptr);
+    // A tool window of its opener gets no task-bar entry of its own.
+    EXPECT_EQ(form->parentWidget(), &owner);
+    EXPECT_TRUE(form->isWindow());
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::Tool));
+    CloseWaiting();
+}
+
 TEST(AnsiText, CountsEveryNonAsciiCharacterAsTwoBytes)
 {
     EXPECT_EQ(AnsiByteLength(QString()), 0);
@@ -117,6 +137,33 @@ TEST(FormLookTest, SongFontDrawsChineseWhateverIsInstalled)
         EXPECT_TRUE(metrics.inFont(ch)) << int(ch.unicode());
     EXPECT_EQ(SongFontPixels(12).pixelSize(), 12);
     EXPECT_EQ(SongFontPoints(11).pointSize(), 11);
+}
+
+// The faces the windows name are drawn with the free faces nearest them where installed.
+TEST(FormLookTest, NamedFacesFallToTheNearestFreeFaces)
+{
+    struct Case {
+        QFont font;
+        QString face;
+    };
+    const Case cases[] = {
+        {SongFontPixels(12), QStringLiteral("AR PL UMing CN")},
+        {LiShuFontPixels(29), QStringLiteral("AR PL UKai CN")},
+        {QFont(QStringLiteral("华文新魏")), QStringLiteral("AR PL UKai CN")},
+    };
+    for (const Case& c : cases) {
+        if (!QFontDatabase::families().contains(c.face))
+            continue;
+        EXPECT_EQ(QFontInfo(c.font).family(), c.face) << c.font.families().join(u',').toStdString();
+    }
+}
+
+TEST(FormLookTest, PasswordsShowStars)
+{
+    QLineEdit edit;
+    ShowPasswordAsStars(&edit);
+    EXPECT_EQ(edit.echoMode(), QLineEdit::Password);
+    EXPECT_EQ(edit.style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, &edit), '*');
 }
 
 }  // namespace

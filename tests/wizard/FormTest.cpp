@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -116,6 +117,8 @@ TEST_F(WizardForm, PagesControlsDefaultsAndLimits)
         EXPECT_EQ(pages->tabText(i), titles[i]);
     }
     EXPECT_EQ(find<QLabel>("lblHint")->text(), QStringLiteral("欢迎"));
+    for (const char* picture : {"ImageWelcome", "ImageTitle"})
+        EXPECT_FALSE(find<QLabel>(picture)->pixmap().isNull()) << picture;
     EXPECT_EQ(find<QLabel>("lblStep")->text(), QStringLiteral("第1步/共7步"));
     EXPECT_FALSE(find<QPushButton>("btnPrior")->isEnabled());
     EXPECT_FALSE(find<QPushButton>("btnCreateAccSet")->isVisible());
@@ -129,7 +132,13 @@ TEST_F(WizardForm, PagesControlsDefaultsAndLimits)
            {"EditOrganizationNo", 20}, {"EditBankAccNo", 20}};
     for (const auto& [name, limit] : limits)
         EXPECT_EQ(edit(name)->maxLength(), limit) << name;
-    EXPECT_EQ(edit("EditPassword")->echoMode(), QLineEdit::Password);
+    for (const char* name : {"EditPassword", "EditPassword2"}) {
+        EXPECT_EQ(edit(name)->echoMode(), QLineEdit::Password) << name;
+        EXPECT_EQ(edit(name)->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                 edit(name)),
+                  '*')
+            << name;
+    }
     EXPECT_EQ(edit("EditTaxRate")->text(), QStringLiteral("17"));
     EXPECT_TRUE(find<QRadioButton>("rbGeneralTaxpayer")->isChecked());
     EXPECT_EQ(find<TRadioGroup>("rgYWCWBind")->itemIndex(), 0);
@@ -325,6 +334,90 @@ TEST_F(WizardForm, CopyBoxOffersListedAccountSets)
 
     QTest::mouseClick(copy, Qt::LeftButton);
     EXPECT_FALSE(lookup->isVisible());
+}
+
+TEST_F(WizardForm, CopySourceIsWhatTheLookupShows)
+{
+    passPagesTwoAndThree(QStringLiteral("SHW"));
+    click("btnNext");
+    click("btnNext");
+    click("btnNext");
+    QTest::mouseClick(find<QCheckBox>("ckbCopyList"), Qt::LeftButton);
+    auto* lookup = find<QComboBox>("DBLkupEmAccList");
+    ASSERT_GE(lookup->count(), 1);
+    const QString sample = lookup->itemText(0);
+    const QString refused
+        = QStringLiteral("当选中\"从现有账套复制所有基础资料数据\"时，必须选择一已有的账套。");
+
+    struct Case {
+        QString shown;
+        QString chosen;
+    };
+    const Case cases[] = {
+        {QString(), QString()},
+        {QStringLiteral("另一个账套"), QString()},
+        {sample, QStringLiteral("Sample")},
+    };
+    for (const Case& c : cases) {
+        lookup->setEditText(c.shown);
+        EXPECT_EQ(form->Params().CopyFromCode, c.chosen) << c.shown.toStdString();
+        if (!c.chosen.isEmpty())
+            continue;
+        home->prompter().clear();
+        click("btnCreateAccSet");
+        EXPECT_EQ(infos(), QStringList {refused}) << c.shown.toStdString();
+        EXPECT_FALSE(home->databaseExists(QStringLiteral("SHW")));
+    }
+}
+
+TEST_F(WizardForm, TickingTheCopyBoxMovesNothingAndTheTypedPasswordIsNotLostUnasked)
+{
+    passPagesTwoAndThree(QStringLiteral("PWD"));
+    click("btnNext");
+    click("btnNext");
+    click("btnNext");
+    auto* copy = find<QCheckBox>("ckbCopyList");
+    const QRect before = copy->geometry();
+    QTest::mouseClick(copy, Qt::LeftButton);
+    ASSERT_TRUE(find<QComboBox>("DBLkupEmAccList")->isVisible());
+    EXPECT_EQ(copy->geometry(), before);
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(copy->geometry(), before);
+    EXPECT_FALSE(copy->isChecked());
+
+    QTest::mouseClick(copy, Qt::LeftButton);
+    home->prompter().clear();
+    home->prompter().queue(Answer::No);
+    click("btnCreateAccSet");
+    const auto asked = home->prompter().callsOf(PromptKind::YesNo);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].text.contains(QStringLiteral("您输入的管理员口令将不被使用")));
+    EXPECT_EQ(asked[0].caption, QStringLiteral("询问"));
+    EXPECT_EQ(form->result(), 0);
+    EXPECT_FALSE(home->databaseExists(QStringLiteral("PWD")));
+}
+
+TEST_F(WizardForm, EscapeAsksBeforeDroppingWhatWasEntered)
+{
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible()) << "nothing entered: no question";
+    EXPECT_TRUE(home->prompter().callsOf(PromptKind::YesNo).isEmpty());
+
+    open();
+    click("btnNext");
+    type("EditAccName", QStringLiteral("半填账套"));
+    home->prompter().queue(Answer::No);
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(edit("EditAccName")->text(), QStringLiteral("半填账套"));
+    const auto asked = home->prompter().callsOf(PromptKind::YesNo);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].caption, QStringLiteral("询问"));
+
+    home->prompter().queue(Answer::Yes);
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), QDialog::Rejected);
 }
 
 TEST_F(WizardForm, TradeEditionHasFourSteps)

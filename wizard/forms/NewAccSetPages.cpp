@@ -1,6 +1,7 @@
 // The wizard's title panel, button panel and seven pages.
 #include "wizard/forms/RadioGroup.h"
 #include "wizard/forms/SysNewAccSet.h"
+#include "wizard/forms/WizardPictures.h"
 #include "widgets/FormLook.h"
 
 #include <QCheckBox>
@@ -36,7 +37,7 @@ QLineEdit* MakeEdit(QWidget* parent, const QString& name, int maxLength)
 QLineEdit* MakePasswordEdit(QWidget* parent, const QString& name)
 {
     QLineEdit* edit = MakeEdit(parent, name, 60);
-    edit->setEchoMode(QLineEdit::Password);
+    ShowPasswordAsStars(edit);
     return edit;
 }
 
@@ -82,6 +83,7 @@ QWidget* TSysNewAccSetForm::buildTitlePanel()
     }
     ImageTitle = Named(new QLabel(panel), QStringLiteral("ImageTitle"));
     ImageTitle->setFixedSize(48, 48);
+    ImageTitle->setPixmap(WizardTitlePicture(48));
     auto* layout = new QHBoxLayout(panel);
     layout->addWidget(lblHint);
     layout->addSpacing(24);
@@ -119,6 +121,8 @@ QWidget* TSysNewAccSetForm::buildWelcomePage()
     ImageWelcome = Named(new QLabel(page), QStringLiteral("ImageWelcome"));
     ImageWelcome->setFixedWidth(160);
     ImageWelcome->setScaledContents(true);
+    // Drawn at about the size it is shown, so the stretch barely changes it.
+    ImageWelcome->setPixmap(WizardWelcomePicture(QSize(160, 260)));
     auto* welcome = Named(new QLabel(QStringLiteral("欢迎使用新建账套向导!"), page),
                           QStringLiteral("LabelWelcome"));
     QFont font(QStringLiteral("华文新魏"));
@@ -350,6 +354,10 @@ QWidget* TSysNewAccSetForm::buildCreatePage()
     DBLkupEmAccList = Named(new QComboBox(page), QStringLiteral("DBLkupEmAccList"));
     DBLkupEmAccList->setEditable(true);
     DBLkupEmAccList->setInsertPolicy(QComboBox::NoInsert);
+    // Its place stays taken while hidden: ticking the box moves nothing under the pointer.
+    QSizePolicy keepPlace = DBLkupEmAccList->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    DBLkupEmAccList->setSizePolicy(keepPlace);
     DBLkupEmAccList->setVisible(false);
 
     auto* dates = new QGridLayout;

@@ -133,6 +133,7 @@ void TSysNewAccSetForm::FormCreate()
     const QDate today = QDate::currentDate();
     SpinEditYear->setValue(today.year());
     SpinEditMonth->setValue(today.month());
+    untouched_ = Params();
 }
 
 WizardPage TSysNewAccSetForm::PageOfStep(int step) const
@@ -230,7 +231,17 @@ void TSysNewAccSetForm::btnNextClick()
 
 void TSysNewAccSetForm::btnCancelClick()
 {
-    reject();
+    QDialog::reject();
+}
+
+void TSysNewAccSetForm::reject()
+{
+    if (Params() != untouched_
+        && AskYesNo(QStringLiteral("您输入的新建账套参数将全部放弃，确实要退出新建账套向导吗？"),
+                    QStringLiteral("询问"))
+               != Answer::Yes)
+        return;
+    QDialog::reject();
 }
 
 void TSysNewAccSetForm::btnSubjectClick()
@@ -282,6 +293,14 @@ void TSysNewAccSetForm::openAccList()
                                      kDBNameRole);
     }
     DBLkupEmAccList->setCurrentIndex(DBLkupEmAccList->count() > 0 ? 0 : -1);
+}
+
+int TSysNewAccSetForm::ChosenSourceIndex() const
+{
+    const QString shown = DBLkupEmAccList->currentText();
+    if (shown.isEmpty())
+        return -1;
+    return DBLkupEmAccList->findText(shown, Qt::MatchExactly);
 }
 
 void TSysNewAccSetForm::LabelStartYearDblClick()
@@ -342,8 +361,8 @@ NewAccSetParams TSysNewAccSetForm::Params() const
         = ComboBoxClearPL->currentIndex() == 1 ? ClearPLKind::BySheet : ClearPLKind::ByAccounts;
     p.StartYear = SpinEditYear->value();
     p.StartMonth = SpinEditMonth->value();
-    if (ckbCopyList->isChecked())
-        p.CopyFromCode = DBLkupEmAccList->currentData(kDBNameRole).toString();
+    if (const int source = ChosenSourceIndex(); ckbCopyList->isChecked() && source >= 0)
+        p.CopyFromCode = DBLkupEmAccList->itemData(source, kDBNameRole).toString();
     return p;
 }
 
@@ -368,13 +387,15 @@ void TSysNewAccSetForm::showCreationProgress(CreationStep step, int done, int to
 
 void TSysNewAccSetForm::btnCreateAccSetClick()
 {
-    if (ckbCopyList->isChecked() && DBLkupEmAccList->currentData(kKeyIdRole).isNull()) {
+    if (ckbCopyList->isChecked() && ChosenSourceIndex() < 0) {
         ShowInfo(
             QStringLiteral("当选中\"从现有账套复制所有基础资料数据\"时，必须选择一已有的账套。"),
             QStringLiteral("提示"));
         DBLkupEmAccList->setFocus();
         return;
     }
+    if (!AgreesToCopiedPasswords())
+        return;
     CreationHooks hooks;
     hooks.Progress = [this](CreationStep step, int done, int total) {
         showCreationProgress(step, done, total);
@@ -392,6 +413,18 @@ void TSysNewAccSetForm::btnCreateAccSetClick()
     }
     ShowInfo(QStringLiteral("数据库创建成功！"), QStringLiteral("提示"));
     accept();
+}
+
+// The copy brings the source's operators with their passwords: a typed administrator
+// password would silently give way to the copied one.
+bool TSysNewAccSetForm::AgreesToCopiedPasswords()
+{
+    if (!ckbCopyList->isChecked() || EditPassword->text().isEmpty())
+        return true;
+    return AskYesNo(QStringLiteral("复制基础资料数据时将同时复制所选账套的所有操作员及其口令，"
+                                   "您输入的管理员口令将不被使用。\r\n是否继续创建账套？"),
+                    QStringLiteral("询问"))
+           == Answer::Yes;
 }
 
 bool ShowNewAccSetWizard(QWidget* owner)

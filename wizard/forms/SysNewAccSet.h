@@ -42,6 +42,8 @@ public:
     void rbLittleTaxpayerClick();
     void ckbCopyListClick();
     void LabelStartYearDblClick();
+    // Escape and the close box: what was entered is dropped only when the operator agrees.
+    void reject() override;
 
     // What the pages hold now.
     NewAccSetParams Params() const;
@@ -115,6 +117,10 @@ public:
     QCheckBox* ckbCopyList;
     QComboBox* DBLkupEmAccList;
 
+    // The listed account set whose text the lookup shows, or -1: a cleared or retyped
+    // lookup chooses nothing.
+    int ChosenSourceIndex() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -135,6 +141,7 @@ private:
     void openAccList();
     void showDiagnostics(const QString& dataDir, const QString& script);
     void showCreationProgress(CreationStep step, int done, int total);
+    bool AgreesToCopiedPasswords();
 
     TLinkData& link_;
     int FStep = 1;
@@ -142,6 +149,7 @@ private:
     int FDiagClickCount = 0;
     bool accListOpened_ = false;
     QList<QPair<QWidget*, QString>> hints_;
+    NewAccSetParams untouched_;
 };
 
 // Opens the wizard modally over owner; true when it ended with a created account set.

@@ -1,0 +1,19 @@
+#pragma once
+// The program's file dialogs: the default suffix taken from the filter, an overwrite question
+// for the name as it will be written, file types named in the operator's words and the size
+// and date columns shown whole.
+#include <QString>
+
+class QWidget;
+
+// "*.cwz" as the first pattern of the first filter gives "cwz"; none gives the empty text.
+QString DefaultSuffixOfFilter(const QString& filter);
+// The path ending in "." + suffix (letter case aside), appended when it does not.
+QString WithSuffix(const QString& path, const QString& suffix);
+// What the dialogs' type column says of a file name, or the empty text for the usual naming.
+QString KnownFileTypeName(const QString& fileName);
+
+QString ChooseFileToOpen(QWidget* parent, const QString& caption, const QString& dir,
+                         const QString& filter);
+QString ChooseFileToSave(QWidget* parent, const QString& caption, const QString& dir,
+                         const QString& filter, const QString& suggestedName);
