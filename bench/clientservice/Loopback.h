@@ -1,0 +1,5 @@
+#pragma once
+// The listening side of the reference servers: a non-blocking socket on 127.0.0.1.
+int ListenOnLoopback();
+int PortOf(int listener);
+void NonBlocking(int fd);
