@@ -138,12 +138,25 @@ void PrintShares(const char* mode, const ServiceFigures& f, const RoundTrips& ec
                 f.handshakes.p99Ms / echo.p99Ms, 100.0 * f.cycles.perSecond() / bare.perSecond());
 }
 
+// Drives a server started by hand (under a profiler, say) with handshakes or login cycles.
+int Drive(int port, const char* what, double seconds)
+{
+    LoadGenerator load(port, SampleRecord(1), SampleRecord(2));
+    if (std::strcmp(what, "cycles") == 0)
+        std::printf("login cycles sent: %ld\n", load.loginCycles(kClients, seconds));
+    else
+        PrintRoundTrips("handshakes", load.handshakes(kClients, seconds));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--echo") == 0)
         return RunEchoServer();
+    if (argc == 5 && std::strcmp(argv[1], "--drive") == 0)
+        return Drive(std::atoi(argv[2]), argv[3], std::atof(argv[4]));
     if (argc == 3 && std::strcmp(argv[1], "--bare") == 0)
         return RunBareLoginServer(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--serve") == 0) {
