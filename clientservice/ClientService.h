@@ -8,6 +8,7 @@
 #include "clientservice/HostNames.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QAbstractSocket>
 #include <QHostAddress>
 #include <QObject>
@@ -139,6 +140,7 @@ private:
     ClientListener* listener_;
     std::map<quint64, std::unique_ptr<Client>> clients_;
     std::vector<quint64> order_;  // connection ids in the order they came
+    QHash<QString, int> perAddress_;  // connections from each address
     quint64 nextId_ = 1;
     int activeCount_ = 0;
 
