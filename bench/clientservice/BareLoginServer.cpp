@@ -196,15 +196,7 @@ int Server::run()
     listener_ = ListenOnLoopback();
     if (listener_ < 0 || !log_.ok())
         return 1;
-    ep_ = epoll_create1(0);
-    epoll_event ev {};
-    ev.events = EPOLLIN;
-    ev.data.fd = listener_;
-    epoll_ctl(ep_, EPOLL_CTL_ADD, listener_, &ev);
-    ev.data.fd = 0;
-    epoll_ctl(ep_, EPOLL_CTL_ADD, 0, &ev);
-    std::printf("port %d\n", PortOf(listener_));
-    std::fflush(stdout);
+    ep_ = WatchListenerAndCommands(listener_);
     epoll_event events[256];
     for (;;) {
         const int n = epoll_wait(ep_, events, 256, waitMs());

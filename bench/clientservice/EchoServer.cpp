@@ -14,15 +14,7 @@ int RunEchoServer()
     const int listener = ListenOnLoopback();
     if (listener < 0)
         return 1;
-    const int ep = epoll_create1(0);
-    epoll_event ev {};
-    ev.events = EPOLLIN;
-    ev.data.fd = listener;
-    epoll_ctl(ep, EPOLL_CTL_ADD, listener, &ev);
-    ev.data.fd = 0;
-    epoll_ctl(ep, EPOLL_CTL_ADD, 0, &ev);
-    std::printf("port %d\n", PortOf(listener));
-    std::fflush(stdout);
+    const int ep = WatchListenerAndCommands(listener);
 
     epoll_event events[256];
     char buffer[65536];

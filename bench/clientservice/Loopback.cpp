@@ -1,8 +1,10 @@
 #include "Loopback.h"
 
 #include <arpa/inet.h>
+#include <cstdio>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 
 void NonBlocking(int fd)
@@ -30,4 +32,18 @@ int PortOf(int listener)
     socklen_t len = sizeof addr;
     getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
     return ntohs(addr.sin_port);
+}
+
+int WatchListenerAndCommands(int listener)
+{
+    const int ep = epoll_create1(0);
+    epoll_event ev {};
+    ev.events = EPOLLIN;
+    ev.data.fd = listener;
+    epoll_ctl(ep, EPOLL_CTL_ADD, listener, &ev);
+    ev.data.fd = 0;
+    epoll_ctl(ep, EPOLL_CTL_ADD, 0, &ev);
+    std::printf("port %d\n", PortOf(listener));
+    std::fflush(stdout);
+    return ep;
 }
