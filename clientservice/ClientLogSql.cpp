@@ -5,7 +5,8 @@
 
 QString FitToWidth(const QString& text, int width)
 {
-    if (ToGbk(text).size() <= width)
+    // No character takes more than two GBK bytes (one GBK cannot hold becomes one placeholder).
+    if (text.size() * 2 <= width || ToGbk(text).size() <= width)
         return text;
     QString fitted;
     qsizetype bytes = 0;

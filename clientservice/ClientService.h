@@ -8,6 +8,7 @@
 #include "clientservice/HostNames.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QAbstractSocket>
 #include <QHostAddress>
 #include <QObject>
@@ -64,7 +65,11 @@ public:
     // Closes every client connection, in the order they came; their rows are closed on return.
     void DisconnectAll();
 
-    void SetHandshakeParams(HandshakeParams params) { params_ = params; }
+    void SetHandshakeParams(HandshakeParams params)
+    {
+        params_ = params;
+        replyHead_.clear();
+    }
     // Connections from peers outside the list are closed at once, unanswered.
     void SetAllowList(ClientAllowList list) { allowList_ = std::move(list); }
     // Bytes a connection may buffer without completing a record before it is dropped.
@@ -98,7 +103,7 @@ private:
     void ServerSocketClientRead(Client& client);
     void ServerSocketClientDisconnect(Client& client);
     void ServerSocketClientError(Client& client);
-    void HandleRecord(Client& client, const QByteArray& record);
+    void HandleRecord(Client& client, qint32 type, const QByteArray& record);
     void ReplyHandshake(Client& client, const QByteArray& record);
     void ReadRecords(Client& client);
     void ContinueLater(Client& client);
@@ -126,12 +131,16 @@ private:
 
     ClientLink link_;
     HandshakeParams params_;
+    // The start of every handshake reply, made again when the password or the parameters change.
+    QByteArray replyHead_;
+    QString replyPassword_;
     ClientAllowList allowList_;
     QSet<QString> refusedPeers_;  // addresses already logged as refused
     ConnectionLimits limits_;
     ClientListener* listener_;
     std::map<quint64, std::unique_ptr<Client>> clients_;
     std::vector<quint64> order_;  // connection ids in the order they came
+    QHash<QString, int> perAddress_;  // connections from each address
     quint64 nextId_ = 1;
     int activeCount_ = 0;
 

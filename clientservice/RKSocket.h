@@ -4,6 +4,7 @@
 #include "clientservice/RecordFrame.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 
@@ -35,7 +36,14 @@ private:
 };
 
 // The message type of a received text without building a record; -1 when it has none.
-qint32 GetMsgType(const QByteArray& text);
+qint32 GetMsgType(QByteArrayView text);
+
+// The handshake reply without building a record, as the service sends it to every client:
+// the head (type 1, the two parameters and the password) once, then for each reply the
+// fields the client sent that go back unchanged. Gives the bytes of decoding the received
+// text, setting those four fields and encoding the record.
+QByteArray HandshakeReplyHead(qint32 param1, qint32 param2, const QString& password);
+void AppendCarriedFields(QByteArray& reply, QByteArrayView received);
 
 // What the operator is told about a record with too few fields, and its caption.
 QString ShortRecordText();

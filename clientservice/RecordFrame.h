@@ -2,6 +2,7 @@
 // The framing rules of the client wire: the separator, the field count, the size a record may
 // reach, where a record ends in the bytes of a stream and whether bytes can begin one.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QtGlobal>
 
 // Line feed, then the substitute character.
@@ -23,6 +24,9 @@ struct RecordFrame {
     FrameStatus status;
     qsizetype length;  // bytes of the complete record, separator included; 0 otherwise
 };
+// Where the next separator starts in `text` at or after `from`; -1 when none does.
+qsizetype FindSeparator(QByteArrayView text, qsizetype from = 0);
+
 RecordFrame FindRecord(const QByteArray& buffer, qsizetype maxBytes = MaxRecordBytes);
 
 // Whether the buffered bytes can be the start of a record: a decimal message type (or the

@@ -62,7 +62,19 @@ struct Sample {
     long cycles;
     long written;
     double handshakeMs;
+    long heapUsedKiB;
+    long heapFreeKiB;
+    long sqliteKiB;
 };
+
+// The three figures of the service's "memory" answer.
+void AskMemory(Child& service, Sample& s)
+{
+    const std::string reply = service.ask("memory");
+    s.heapUsedKiB = s.heapFreeKiB = s.sqliteKiB = -1;
+    std::sscanf(reply.c_str(), "memory %ld %ld %ld", &s.heapUsedKiB, &s.heapFreeKiB,
+                &s.sqliteKiB);
+}
 
 }  // namespace
 
@@ -82,23 +94,26 @@ int RunChurn(int clients, double seconds, const std::string& csvPath, const std:
         std::fprintf(stderr, "cannot write %s\n", csvPath.c_str());
         return 1;
     }
-    std::fprintf(csv, "seconds,resident_kib,cycles,rows_written,handshake_ms\n");
+    std::fprintf(csv, "seconds,resident_kib,cycles,rows_written,handshake_ms,heap_used_kib,"
+                      "heap_free_kib,sqlite_kib\n");
     std::printf("Churn: %d clients for %.0f s (connect, handshake, login, disconnect)\n", clients,
                 seconds);
-    std::printf("  %8s %12s %10s %10s %12s\n", "seconds", "resident KiB", "cycles", "written",
-                "handshake ms");
+    std::printf("  %8s %12s %10s %10s %12s %10s %10s %10s\n", "seconds", "resident KiB", "cycles",
+                "written", "handshake ms", "heap used", "heap free", "sqlite");
     std::vector<Sample> samples;
     const double start = Now();
     long cycles = 0;
     auto sample = [&] {
-        const Sample s {Now() - start, service.residentKiB(), cycles, Ask(service, "count"),
-                        HandshakeMs(port, handshake)};
+        Sample s {Now() - start, service.residentKiB(), cycles, Ask(service, "count"),
+                  HandshakeMs(port, handshake), -1, -1, -1};
+        AskMemory(service, s);
         samples.push_back(s);
-        std::fprintf(csv, "%.1f,%ld,%ld,%ld,%.2f\n", s.seconds, s.residentKiB, s.cycles, s.written,
-                     s.handshakeMs);
+        std::fprintf(csv, "%.1f,%ld,%ld,%ld,%.2f,%ld,%ld,%ld\n", s.seconds, s.residentKiB, s.cycles,
+                     s.written, s.handshakeMs, s.heapUsedKiB, s.heapFreeKiB, s.sqliteKiB);
         std::fflush(csv);
-        std::printf("  %8.1f %12ld %10ld %10ld %12.2f\n", s.seconds, s.residentKiB, s.cycles,
-                    s.written, s.handshakeMs);
+        std::printf("  %8.1f %12ld %10ld %10ld %12.2f %10ld %10ld %10ld\n", s.seconds,
+                    s.residentKiB, s.cycles, s.written, s.handshakeMs, s.heapUsedKiB,
+                    s.heapFreeKiB, s.sqliteKiB);
         std::fflush(stdout);
     };
     sample();

@@ -8,6 +8,9 @@
 #include <QSocketNotifier>
 
 #include <cstdio>
+#include <malloc.h>
+#include <sqlite3.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +40,16 @@ std::unique_ptr<dataaccess::Connection> OpenLog(const QString& dataDir)
     connection->execute(
         QStringLiteral("create index IX_T_CLIENTLOG_CLOSED on T_ClientLog (Closed)"));
     return connection;
+}
+
+// The heap in use and free inside it, and what SQLite holds of it (its page caches and
+// statements): tells a leak from caches and from a heap that is fragmented.
+std::string MemoryLine()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return "memory " + std::to_string(heap.uordblks / 1024) + " "
+           + std::to_string(heap.fordblks / 1024) + " "
+           + std::to_string(sqlite3_memory_used() / 1024);
 }
 
 void Answer(const char* text)
@@ -77,6 +90,10 @@ int RunServiceHost(int argc, char** argv, const std::string& dataDir)
         const ssize_t got = read(0, buffer, sizeof buffer);
         if (got <= 0) {
             app.quit();
+            return;
+        }
+        if (std::string(buffer, size_t(got)).rfind("memory", 0) == 0) {
+            Answer(MemoryLine().c_str());
             return;
         }
         if (std::string(buffer, size_t(got)).rfind("open", 0) == 0) {

@@ -1,7 +1,9 @@
-// Load benchmark of the client service: handshake round trips and login notices through
-// loopback sockets against the real service on the embedded engine, next to a minimal epoll
-// echo server and plain durable SQLite inserts measured in the same run. Loopback only;
-// every phase is bounded in time, and the run ends by itself.
+// Load benchmark of the client service: handshake round trips and login cycles through
+// loopback sockets against the real service on the embedded engine, in headless and in window
+// mode, next to a minimal epoll echo server, a bare login-cycle server on plain SQLite and
+// plain durable SQLite inserts measured in the same run. Loopback only; every phase is
+// bounded in time, and the run ends by itself.
+#include "BareLoginServer.h"
 #include "Child.h"
 #include "Churn.h"
 #include "EchoServer.h"
@@ -57,67 +59,57 @@ double WaitForRows(Child& service, long expected, double limit, long& written)
     return Now() - start;
 }
 
-}  // namespace
+struct Cycles {
+    long sent = 0;
+    long written = 0;
+    double seconds = 0;
+    double perSecond() const { return seconds > 0 ? double(written) / seconds : 0; }
+};
 
-int main(int argc, char** argv)
+// Login cycles for one phase; the rate is the rows written divided by the time until the
+// last one is written.
+Cycles MeasureCycles(Child& server, LoadGenerator& load)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--echo") == 0)
-        return RunEchoServer();
-    if (argc == 3 && std::strcmp(argv[1], "--serve") == 0) {
-        RaiseFileLimit();
-        return RunServiceHost(argc, argv, argv[2]);
-    }
-    RaiseFileLimit();
-    const std::string work = MakeWorkDir();
-    if (work.empty())
-        return 1;
-    if (argc >= 2 && std::strcmp(argv[1], "--churn") == 0) {
-        const double seconds = argc >= 3 ? std::atof(argv[2]) : 600;
-        const int status = RunChurn(1000, seconds, argc >= 4 ? argv[3] : "churn_rss.csv", work);
-        std::error_code ignored;
-        std::filesystem::remove_all(work, ignored);
-        return status;
-    }
-    const std::string handshake = SampleRecord(1);
-    const std::string login = SampleRecord(2);
+    Cycles c;
+    const double start = Now();
+    c.sent = load.loginCycles(kClients, kPhaseSeconds);
+    WaitForRows(server, c.sent, 60, c.written);
+    c.seconds = Now() - start;
+    return c;
+}
 
-    std::printf("Client service load, N = %d loopback clients, %.0f s per phase\n\n", kClients,
-                kPhaseSeconds);
-    RoundTrips echo;
-    {
-        Child server("--echo", "-");
-        LoadGenerator load(PortOf(server), handshake, login);
-        echo = load.handshakes(kClients, kPhaseSeconds);
-    }
-    const double sqlite = SqliteInsertsPerSecond(work + "/baseline.db", kPhaseSeconds);
+void PrintCycles(const char* who, const Cycles& c)
+{
+    std::printf("  %-22s %9.0f cycles/s   (sent %ld, written %ld in %.2f s)\n", who,
+                c.perSecond(), c.sent, c.written, c.seconds);
+}
 
-    Child service("--serve", work + "/Data");
+struct ServiceFigures {
+    RoundTrips handshakes;
+    Cycles cycles;
+};
+
+ServiceFigures MeasureService(const char* mode, const std::string& dataDir)
+{
+    Child service(mode, dataDir);
     const int port = PortOf(service);
     if (port <= 0) {
         std::fprintf(stderr, "the service did not start\n");
-        return 1;
+        return {};
     }
-    LoadGenerator load(port, handshake, login);
-    const RoundTrips served = load.handshakes(kClients, kPhaseSeconds);
-    std::printf("Handshakes\n");
-    PrintRoundTrips("epoll echo server", echo);
-    PrintRoundTrips("client service", served);
-    std::printf("  service / echo: rate %.0f%% (aim >= 50%%), p99 %.2fx (aim <= 2x)\n\n",
-                100.0 * served.perSecond() / echo.perSecond(), served.p99Ms / echo.p99Ms);
+    LoadGenerator load(port, SampleRecord(1), SampleRecord(2));
+    ServiceFigures f;
+    f.handshakes = load.handshakes(kClients, kPhaseSeconds);
+    f.cycles = MeasureCycles(service, load);
+    return f;
+}
 
-    const double loginStart = Now();
-    const long sent = load.loginCycles(kClients, kPhaseSeconds);
-    long written = 0;
-    WaitForRows(service, sent, 60, written);
-    const double loginSeconds = Now() - loginStart;
-    const double notices = double(written) / loginSeconds;
-    std::printf("Login notices (connect, handshake, notice, disconnect)\n");
-    std::printf("  sent %ld, written %ld in %.2f s: %.0f notices/s\n", sent, written, loginSeconds,
-                notices);
-    std::printf("  plain SQLite durable inserts: %.0f/s; service / SQLite %.0f%% (aim >= 70%%)\n\n",
-                sqlite, 100.0 * notices / sqlite);
-
-    std::printf("Connections held at once (each answered one handshake)\n");
+// Connections held at once, each answered one handshake, by the headless service.
+void MeasureHeld(const std::string& dataDir)
+{
+    Child service("--serve", dataDir);
+    LoadGenerator load(PortOf(service), SampleRecord(1), SampleRecord(2));
+    std::printf("Connections held at once (headless service, each answered one handshake)\n");
     int largest = 0;
     long idleKiB = -1;
     for (const int step : kHoldSteps) {
@@ -135,7 +127,95 @@ int main(int argc, char** argv)
     std::printf("  largest N held: %d\n", largest);
     std::printf("  service resident memory at 1000 idle clients: %.1f MiB\n",
                 double(idleKiB) / 1024);
+}
+
+void PrintShares(const char* mode, const ServiceFigures& f, const RoundTrips& echo,
+                 const Cycles& bare)
+{
+    std::printf("  %-8s handshakes %3.0f%% of echo (aim >= 70%%), p99 %.2fx (aim <= 1.5x);"
+                " login cycles %3.0f%% of bare (aim >= 70%%)\n",
+                mode, 100.0 * f.handshakes.perSecond() / echo.perSecond(),
+                f.handshakes.p99Ms / echo.p99Ms, 100.0 * f.cycles.perSecond() / bare.perSecond());
+}
+
+// Drives a server started by hand (under a profiler, say) with handshakes or login cycles.
+int Drive(int port, const char* what, double seconds)
+{
+    LoadGenerator load(port, SampleRecord(1), SampleRecord(2));
+    if (std::strcmp(what, "cycles") == 0)
+        std::printf("login cycles sent: %ld\n", load.loginCycles(kClients, seconds));
+    else
+        PrintRoundTrips("handshakes", load.handshakes(kClients, seconds));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--echo") == 0)
+        return RunEchoServer();
+    if (argc == 5 && std::strcmp(argv[1], "--drive") == 0)
+        return Drive(std::atoi(argv[2]), argv[3], std::atof(argv[4]));
+    if (argc == 3 && std::strcmp(argv[1], "--bare") == 0)
+        return RunBareLoginServer(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--serve") == 0) {
+        // Headless mode runs on Qt's own event dispatcher, window mode on the default one.
+        setenv("QT_NO_GLIB", "1", 1);
+        RaiseFileLimit();
+        return RunServiceHost(argc, argv, argv[2]);
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--serve-window") == 0) {
+        unsetenv("QT_NO_GLIB");
+        RaiseFileLimit();
+        return RunServiceHost(argc, argv, argv[2]);
+    }
+    RaiseFileLimit();
+    const std::string work = MakeWorkDir();
+    if (work.empty())
+        return 1;
+    if (argc >= 2 && std::strcmp(argv[1], "--churn") == 0) {
+        const double seconds = argc >= 3 ? std::atof(argv[2]) : 600;
+        const int status = RunChurn(1000, seconds, argc >= 4 ? argv[3] : "churn_rss.csv", work);
+        std::error_code ignored;
+        std::filesystem::remove_all(work, ignored);
+        return status;
+    }
+    std::printf("Client service load, N = %d loopback clients, %.0f s per phase\n\n", kClients,
+                kPhaseSeconds);
+    RoundTrips echo;
+    {
+        Child server("--echo", "-");
+        LoadGenerator load(PortOf(server), SampleRecord(1), SampleRecord(2));
+        echo = load.handshakes(kClients, kPhaseSeconds);
+    }
+    Cycles bare;
+    {
+        Child server("--bare", work + "/bare.db");
+        LoadGenerator load(PortOf(server), SampleRecord(1), SampleRecord(2));
+        bare = MeasureCycles(server, load);
+    }
+    const double sqlite = SqliteInsertsPerSecond(work + "/baseline.db", kPhaseSeconds);
+    const ServiceFigures headless = MeasureService("--serve", work + "/Headless");
+    const ServiceFigures window = MeasureService("--serve-window", work + "/Window");
+
+    std::printf("Handshakes\n");
+    PrintRoundTrips("epoll echo server", echo);
+    PrintRoundTrips("service, headless", headless.handshakes);
+    PrintRoundTrips("service, window", window.handshakes);
+    std::printf("\nLogin cycles (connect, handshake, notice, disconnect)\n");
+    PrintCycles("bare login server", bare);
+    PrintCycles("service, headless", headless.cycles);
+    PrintCycles("service, window", window.cycles);
+    std::printf("  plain SQLite durable single-row inserts: %.0f/s\n\n", sqlite);
+    std::printf("Service against the anchors\n");
+    PrintShares("headless", headless, echo, bare);
+    PrintShares("window", window, echo, bare);
+    std::printf("\n");
+
+    MeasureHeld(work + "/Held");
     std::error_code ignored;
     std::filesystem::remove_all(work, ignored);
     return 0;
 }
+

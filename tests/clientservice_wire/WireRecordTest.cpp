@@ -231,4 +231,37 @@ TEST(WireRecordTest, FieldsLeftAloneGoBackAsTheirWireBytes)
     EXPECT_EQ(r.Encode(), Join({"1", "0", "0", "secret", chinese, "a", "u", "changed", "null"}));
 }
 
+// The service answers a handshake without building a record; the bytes must be those of the
+// record's own decode and encode.
+TEST(WireRecordTest, HandshakeReplyMatchesTheRecordsOwnEncoding)
+{
+    const QByteArray notGbk("\x81\x20\xff", 3);
+    const QByteArray chinese("\xd5\xcb", 2);
+    const QList<QByteArray> received = {
+        Join({"1", "0", "0", "pw", chinese, "a", "u", notGbk, "NULL"}),
+        Join({"1", "5", "x", "null", "", "Null", "nULL", "", "r2"}),
+        Join({"1", "0", "0", "p", "d", "a", "u", "r1", "r2", "extra", "more"}),
+        Join({"1", "0", "0", "p", "d", "a", "u", "r1"}) + "tail",
+        Join({"1", "0", "0", "p", "d", "a", "u", "r1"}),
+        Join({"1", "0", "0", "p", "d", "a", "u"}),
+        "1",
+        "",
+        Join({"1", "0", "0", "p", "d" + S + "d2", "a", "u", "r1", "r2"}),
+    };
+    for (const QString& password : {QString(), QStringLiteral("秘密'pw")}) {
+        const QByteArray head = HandshakeReplyHead(7, -8, password);
+        for (const QByteArray& text : received) {
+            TSocketInfo r;
+            r.Decode(text);
+            r.MsgType = 1;
+            r.Param1 = 7;
+            r.Param2 = -8;
+            r.DBPassword = password;
+            QByteArray reply = head;
+            AppendCarriedFields(reply, text);
+            EXPECT_EQ(reply, r.Encode()) << text.toHex().constData();
+        }
+    }
+}
+
 }  // namespace
