@@ -1,0 +1,21 @@
+#pragma once
+// The client's requests after login: SQL batch (with its ALL_HEADERS), for now.
+#include "tdsserver/Bytes.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tds {
+
+struct SqlBatch {
+    std::string text;                 // UTF-8
+    std::uint64_t transaction = 0;    // descriptor from the headers (7.2+), 0 when none
+};
+
+// WireError on broken headers or text of odd length.
+SqlBatch parseSqlBatch(const Bytes& payload, std::uint32_t tdsVersion);
+
+// Skips ALL_HEADERS (7.2+) at the reader's position, answering the transaction descriptor.
+std::uint64_t skipAllHeaders(ByteReader& r, std::uint32_t tdsVersion);
+
+}  // namespace tds
