@@ -29,6 +29,10 @@ public:
     virtual ~BackendSession() = default;
     virtual void run(const std::string& batch, BatchSink& sink) = 0;
     virtual std::string database() const = 0;
+    // Transactions asked for by transaction-manager requests; SqlError on failure.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
 };
 
 class Backend {

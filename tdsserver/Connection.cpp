@@ -205,6 +205,8 @@ bool Connection::handle(Message& message)
         case Phase::Ready:
             if (message.type == PacketType::SqlBatch)
                 return batch(message);
+            if (message.type == PacketType::TransactionManager)
+                return transactionManager(message);
             return end("unsupported request type " + std::to_string(int(message.type)));
         case Phase::Closed:
             return false;
@@ -282,10 +284,72 @@ bool Connection::batch(const Message& message)
     const SqlBatch request = parseSqlBatch(message.payload, version_);
     Reply reply(*this);
     reply.setDatabaseBefore(session_->database());
-    session_->run(request.text, reply);
+    const std::optional<std::string> rest = options_.take(request.text);
+    if (!rest)
+        session_->run(request.text, reply);
+    else if (!rest->empty())
+        session_->run(*rest, reply);
+    else
+        reply.statementDone(std::nullopt, false);
     if (reply.answeredAttention())
         ++attentionsAnswered_;
     return reply.finish() || end("peer gone");
+}
+
+bool Connection::sendReply(const std::function<void(TokenWriter&)>& write)
+{
+    TokenWriter tokens(output_.body(), version_);
+    write(tokens);
+    Bytes out;
+    output_.finish(PacketType::Reply, out);
+    return transport_.send(out) || end("peer gone");
+}
+
+namespace {
+
+Bytes descriptorBytes(std::uint64_t descriptor)
+{
+    Bytes out;
+    ByteWriter(out).u64le(descriptor);
+    return out;
+}
+
+}  // namespace
+
+bool Connection::transactionManager(const Message& message)
+{
+    const TransactionManagerRequest request = parseTransactionManager(message.payload, version_);
+    const auto type = TransactionRequest(request.type);
+    const auto begin = [&](TokenWriter& tokens) {
+        session_->begin();
+        transaction_ = ++lastTransaction_;
+        tokens.envChangeBytes(EnvChange::BeginTransaction, descriptorBytes(transaction_), {});
+    };
+    return sendReply([&](TokenWriter& tokens) {
+        try {
+            if (type == TransactionRequest::Begin) {
+                begin(tokens);
+            } else if (type == TransactionRequest::Commit || type == TransactionRequest::Rollback) {
+                if (type == TransactionRequest::Commit)
+                    session_->commit();
+                else
+                    session_->rollback();
+                tokens.envChangeBytes(type == TransactionRequest::Commit ? EnvChange::CommitTransaction
+                                                                          : EnvChange::RollbackTransaction,
+                                      {}, descriptorBytes(transaction_));
+                transaction_ = 0;
+                if (request.beginAnother)
+                    begin(tokens);
+            } else {
+                throw sqlengine::SqlError(40000, "Distributed transactions are not supported.");
+            }
+            tokens.done(DoneKind::Done, kDoneFinal, 0, 0);
+        } catch (const sqlengine::SqlError& e) {
+            tokens.message({e.number(), 1, std::uint8_t(std::clamp(e.severity(), 11, 16)), e.what(), {}, 1},
+                           settings_.serverName);
+            tokens.done(DoneKind::Done, kDoneError, 0, 0);
+        }
+    });
 }
 
 bool Connection::attention()

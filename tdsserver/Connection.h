@@ -4,8 +4,10 @@
 #include "tdsserver/Backend.h"
 #include "tdsserver/Packet.h"
 #include "tdsserver/Prelogin.h"
+#include "tdsserver/SessionOptions.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,6 +48,8 @@ private:
     bool prelogin(const Message& message);
     bool login(const Message& message);
     bool batch(const Message& message);
+    bool transactionManager(const Message& message);
+    bool sendReply(const std::function<void(TokenWriter&)>& write);
     bool attention();
     bool end(const std::string& reason);
 
@@ -57,8 +61,11 @@ private:
     Phase phase_ = Phase::Prelogin;
     std::uint32_t version_ = 0x74000004;
     std::unique_ptr<BackendSession> session_;
+    SessionOptions options_;
     std::string endReason_;
-    int attentionsAnswered_ = 0;  // attentions seen while a batch ran, answered by its reply
+    int attentionsAnswered_ = 0;
+    std::uint64_t transaction_ = 0;      // descriptor of the open transaction, 0 when none
+    std::uint64_t lastTransaction_ = 0;  // attentions seen while a batch ran, answered by its reply
 };
 
 }  // namespace tds

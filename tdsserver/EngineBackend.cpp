@@ -36,6 +36,9 @@ public:
     }
 
     std::string database() const override { return session_->currentDatabase(); }
+    void begin() override { session_->beginTransaction(); }
+    void commit() override { session_->commit(); }
+    void rollback() override { session_->rollback(); }
 
 private:
     static bool replay(const sqlengine::ResultSet& set, BatchSink& sink)

@@ -239,6 +239,7 @@ void Listener::serve(Client& client)
                 break;
         }
     }  // the engine session closes here, rolling back what the client left open
+    ::shutdown(client.fd, SHUT_RDWR);  // the client hears of it now, not when the thread is reaped
     client.finished = true;
 }
 

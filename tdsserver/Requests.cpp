@@ -31,6 +31,27 @@ std::uint64_t skipAllHeaders(ByteReader& r, std::uint32_t tdsVersion)
     return transaction;
 }
 
+TransactionManagerRequest parseTransactionManager(const Bytes& payload, std::uint32_t tdsVersion)
+{
+    ByteReader r(payload);
+    skipAllHeaders(r, tdsVersion);
+    TransactionManagerRequest request;
+    request.type = r.u16le();
+    switch (TransactionRequest(request.type)) {
+    case TransactionRequest::Begin:
+        r.u8();           // isolation level: the engine has its own
+        r.skip(r.u8() * 2u);  // name
+        break;
+    case TransactionRequest::Commit:
+    case TransactionRequest::Rollback:
+        r.skip(r.u8() * 2u);  // name
+        if (!r.atEnd())
+            request.beginAnother = (r.u8() & 0x01) != 0;
+        break;
+    }
+    return request;
+}
+
 SqlBatch parseSqlBatch(const Bytes& payload, std::uint32_t tdsVersion)
 {
     ByteReader r(payload);

@@ -15,6 +15,20 @@ struct SqlBatch {
 // WireError on broken headers or text of odd length.
 SqlBatch parseSqlBatch(const Bytes& payload, std::uint32_t tdsVersion);
 
+enum class TransactionRequest : std::uint16_t {
+    Begin = 5,
+    Commit = 7,
+    Rollback = 8,
+};
+
+struct TransactionManagerRequest {
+    std::uint16_t type = 0;           // TransactionRequest or another, refused
+    bool beginAnother = false;        // commit or rollback, then begin a new one
+};
+
+// WireError on a malformed request.
+TransactionManagerRequest parseTransactionManager(const Bytes& payload, std::uint32_t tdsVersion);
+
 // Skips ALL_HEADERS (7.2+) at the reader's position, answering the transaction descriptor.
 std::uint64_t skipAllHeaders(ByteReader& r, std::uint32_t tdsVersion);
 

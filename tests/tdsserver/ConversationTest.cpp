@@ -42,6 +42,15 @@ public:
         }
     }
     std::string database() const override { return *database_; }
+    void begin() override { log += "begin;"; }
+    void commit() override
+    {
+        if (log.empty())
+            throw sqlengine::SqlError(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+        log += "commit;";
+    }
+    void rollback() override { log += "rollback;"; }
+    std::string log;
 
 private:
     std::string* database_;
