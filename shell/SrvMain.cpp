@@ -1,6 +1,7 @@
 #include "shell/SrvMain.h"
 
 #include "shell/ServerParts.h"
+#include "shell/TdsEndpoint.h"
 #include "shell/ServerSequencer.h"
 #include "shell/SrvNewPort.h"
 #include "clientservice/ClientService.h"
@@ -166,6 +167,7 @@ TSrvMainForm::TSrvMainForm(TLinkData& link, QWidget* parent)
     const ServerParts parts = CreateServerParts(link_, this);
     service_ = parts.service;
     sequencer_ = parts.sequencer;
+    endpoint_ = parts.endpoint;
 
     CreateComponents();
     CreateActions();
@@ -276,6 +278,12 @@ void TSrvMainForm::ConnectHandlers()
     connect(sequencer_, &TServerSequencer::serviceStateChanged, this,
             &TSrvMainForm::ShowServiceState);
     connect(sequencer_, &TServerSequencer::portChanged, this, &TSrvMainForm::ShowPort);
+    // The database endpoint's port or why it could not open: the status bar says it once,
+    // the port label's tooltip keeps it.
+    connect(endpoint_, &TTdsEndpoint::stateChanged, this, [this](const QString& text) {
+        LabelPort->setToolTip(text);
+        StatusBar->showMessage(text);
+    });
     connect(sequencer_, &TServerSequencer::startupFailed, this, [] {
         QMetaObject::invokeMethod(
             qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
