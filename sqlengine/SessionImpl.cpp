@@ -3,6 +3,7 @@
 
 #include "sqlengine/Lexer.h"
 #include "sqlengine/Parser.h"
+#include "sqlengine/ResultColumns.h"
 
 #include <sqlite3.h>
 
@@ -317,89 +318,6 @@ std::optional<SqlType> SessionImpl::variableType(const std::string& name)
     return it->second.type;
 }
 
-// ---- batches ----
-
-BatchResult SessionImpl::execute(const std::string& batch)
-{
-    std::vector<StatementPtr> statements = parseBatch(batch);
-    BatchResult result;
-    result_ = &result;
-    variables_.clear();
-    verified_.clear();
-    cookieChecked_.clear();
-    struct Done {
-        SessionImpl& s;
-        ~Done()
-        {
-            s.result_ = nullptr;
-            s.variables_.clear();
-        }
-    } done {*this};
-    firstError_.reset();
-    for (const StatementPtr& s : statements)
-        runStatement(*s);
-    if (firstError_)
-        throw *firstError_;
-    return result;
-}
-
-// Runs one statement of a batch; an error that ends only the statement is kept for the caller
-// and the batch goes on, any other ends the batch.
-void SessionImpl::runStatement(const Statement& s)
-{
-    if (s.kind == StatementKind::Block) {
-        for (const StatementPtr& inner : s.body)
-            runStatement(*inner);
-        return;
-    }
-    if (s.kind == StatementKind::If) {
-        bool taken = false;
-        try {
-            pinned_.clear();
-            taken = conditionHolds(s);
-        } catch (const SqlError& e) {
-            return failStatement(e);
-        }
-        lastError_ = 0;
-        if (taken)
-            runStatement(*s.body[0]);
-        else if (s.hasElse)
-            runStatement(*s.body[1]);
-        return;
-    }
-    try {
-        run(s);
-        lastError_ = 0;
-    } catch (const SqlError& e) {
-        failStatement(e);
-    }
-}
-
-void SessionImpl::failStatement(const SqlError& e)
-{
-    lastError_ = e.number();
-    rowCount_ = 0;
-    Abort abort = abortOf(e.number());
-    if (abort == Abort::Statement && xactAbort_)
-        abort = Abort::Transaction;
-    // Some storage failures (disk full, I/O) end SQLite's transaction by themselves.
-    bool lost = transactionDepth_ > 0 && sqlite3_get_autocommit(link_.handle());
-    if (transactionDepth_ > 0 && (abort == Abort::Transaction || lost)) {
-        transactionDepth_ = 0;
-        forgetAllColumns();
-        if (!lost) {
-            try {
-                link_.exec("ROLLBACK");
-            } catch (const SqlError&) {
-            }
-        }
-    }
-    if (abort != Abort::Statement)
-        throw e;
-    if (!firstError_)
-        firstError_ = e;
-}
-
 void SessionImpl::run(const Statement& s)
 {
     pinned_.clear();
@@ -423,8 +341,13 @@ void SessionImpl::run(const Statement& s)
     case StatementKind::If:
     case StatementKind::Block:
         return runStatement(s);
-    case StatementKind::Use:
-        return useDatabase(s.name);
+    case StatementKind::Use: {
+        std::string before = current_;
+        useDatabase(s.name);
+        out_->environmentChange({EnvironmentChange::Kind::Database, before, current_});
+        sendMessage(5701, "Changed database context to '" + current_ + "'.", s);
+        return;
+    }
     case StatementKind::CreateTable:
         return runCreateTable(s);
     case StatementKind::CreateIndex:
@@ -453,10 +376,21 @@ void SessionImpl::run(const Statement& s)
         return rollback();
     case StatementKind::Print: {
         Translator t(*this);
-        evaluate(t.scalar(*s.where));  // no message channel: evaluated for its errors only
+        sendMessage(0, valueText(evaluate(t.scalar(*s.where))), s);
         return;
     }
     }
+}
+
+// Values are borrowed by the statement: bound must outlive its steps.
+void SessionImpl::bindParameters(SqliteStatement& stmt, const SqlText& text,
+                                 std::vector<Value>& bound)
+{
+    bound.reserve(text.params.size());
+    for (const ParamSlot& p : text.params)
+        bound.push_back(p.isVariable ? variableValue(p.name) : p.value);
+    for (std::size_t i = 0; i < bound.size(); ++i)
+        stmt.bindValue(static_cast<int>(i + 1), bound[i]);
 }
 
 std::int64_t SessionImpl::runSql(const SqlText& text, ResultSet* out, const ErrorContext& context)
@@ -464,11 +398,7 @@ std::int64_t SessionImpl::runSql(const SqlText& text, ResultSet* out, const Erro
     SqliteStatement& stmt = link_.cached(text.sql, context);
     StatementUse use(stmt);
     std::vector<Value> bound;
-    bound.reserve(text.params.size());
-    for (const ParamSlot& p : text.params)
-        bound.push_back(p.isVariable ? variableValue(p.name) : p.value);
-    for (std::size_t i = 0; i < bound.size(); ++i)
-        stmt.bindValue(static_cast<int>(i + 1), bound[i]);
+    bindParameters(stmt, text, bound);
     int columns = stmt.columnCount();
     if (out) {
         out->columns.clear();
@@ -536,13 +466,17 @@ void SessionImpl::runSelect(const Statement& s)
         throw sqlError(Err::AssignmentWithRetrieval);
     Translator t(*this);
     SqlText text = t.select(sel);
+    statementDone_.command = DoneCommand::Select;
+    if (!assigns) {
+        statementDone_.hasCount = !nocount_;  // an assignment sends no count, as SQL Server
+        rowCount_ = streamQuery(text, t.resultTypes(sel));
+        statementDone_.count = rowCount_;
+        return;
+    }
     ResultSet rs;
     runSql(text, &rs, ErrorContext {});
     rowCount_ = static_cast<std::int64_t>(rs.rows.size());
-    if (!assigns) {
-        result_->resultSets.push_back(std::move(rs));
-        return;
-    }
+    statementDone_.count = rowCount_;
     for (const auto& row : rs.rows)
         for (std::size_t i = 0; i < sel.items.size() && i < row.size(); ++i)
             assign(sel.items[i].assignTo, row[i]);
@@ -558,7 +492,11 @@ void SessionImpl::runDml(const Statement& s)
     context.isUpdate = s.kind == StatementKind::Update;
     std::int64_t changed = runSql(text, nullptr, context);
     rowCount_ = changed;
-    result_->rowsAffected += changed;
+    statementDone_.command = s.kind == StatementKind::Insert   ? DoneCommand::Insert
+                             : s.kind == StatementKind::Update ? DoneCommand::Update
+                                                               : DoneCommand::Delete;
+    statementDone_.hasCount = !nocount_;
+    statementDone_.count = changed;
 }
 
 void SessionImpl::runDeclare(const Statement& s)
@@ -573,6 +511,9 @@ void SessionImpl::runDeclare(const Statement& s)
         if (d.initial)
             v.value = convertValue(evaluate(t.scalar(*d.initial)), v.type, Conversion::Cast,
                                    link_.dateOrder());
+        for (const auto& [name, value] : presetValues_)
+            if (equalsIgnoreCase(name, d.name))
+                v.value = convertValue(value, v.type, Conversion::Cast, link_.dateOrder());
         variables_[key] = std::move(v);
     }
 }
@@ -597,6 +538,8 @@ void SessionImpl::runSetOption(const Statement& s)
 {
     if (s.name == "xact_abort")
         xactAbort_ = s.newName == "on";
+    if (s.name == "nocount")
+        nocount_ = s.newName == "on";
     if (s.name == "dateformat") {
         std::optional<DateOrder> order = dateOrderNamed(s.newName);
         if (!order)
@@ -707,15 +650,24 @@ void SessionImpl::runDatabaseStatement(const Statement& s)
         catalog_.backupDatabase(s.name, s.file);
         return;
     case StatementKind::RestoreFileList: {
-        ResultSet rs;
-        rs.columns = {"LogicalName", "PhysicalName", "Type", "FileGroupName"};
-        for (const BackupFileEntry& e : catalog_.readFileList(s.file)) {
+        SqlType name = *systemType(TypeName {"nvarchar", 128}, LengthContext::Declaration);
+        SqlType path = *systemType(TypeName {"nvarchar", 260}, LengthContext::Declaration);
+        SqlType type = *systemType(TypeName {"char", 1}, LengthContext::Declaration);
+        std::vector<ColumnInfo> columns
+            = {columnOfType("LogicalName", name), columnOfType("PhysicalName", path),
+               columnOfType("Type", type), columnOfType("FileGroupName", name)};
+        std::vector<BackupFileEntry> entries = catalog_.readFileList(s.file);
+        out_->resultSetStart(columns);
+        for (const BackupFileEntry& e : entries) {
             Value group
                 = e.type == 'D' ? Value {std::string("PRIMARY")} : Value {std::monostate {}};
-            rs.rows.push_back({e.logicalName, e.physicalName, std::string(1, e.type), group});
+            if (out_->row({e.logicalName, e.physicalName, std::string(1, e.type), group})
+                == StreamControl::Cancel)
+                break;
         }
-        rowCount_ = static_cast<std::int64_t>(rs.rows.size());
-        result_->resultSets.push_back(std::move(rs));
+        out_->resultSetEnd();
+        rowCount_ = static_cast<std::int64_t>(entries.size());
+        statementDone_ = {DoneKind::Statement, DoneCommand::Select, !nocount_, rowCount_, false};
         return;
     }
     case StatementKind::AlterDatabaseFile:

@@ -2,6 +2,7 @@
 // A session: one SQLite connection on which the current database and every other database
 // a statement names are attached, the batch's variables, and the statement runner.
 #include "sqlengine/Ast.h"
+#include "sqlengine/BatchStream.h"
 #include "sqlengine/Catalog.h"
 #include "sqlengine/DatabaseLock.h"
 #include "sqlengine/Engine.h"
@@ -24,6 +25,9 @@ public:
     ~SessionImpl() override;
 
     BatchResult execute(const std::string& batch) override;
+    BatchOutcome run(const std::string& batch, BatchConsumer& consumer) override;
+    BatchOutcome call(const std::string& procedure, const std::vector<CallParameter>& parameters,
+                      BatchConsumer& consumer) override;
     std::string currentDatabase() const override { return current_; }
     void beginTransaction() override;
     void commit() override;
@@ -49,8 +53,18 @@ private:
     columnsOf(const std::string& schema, const std::string& table) override;
     std::optional<SqlType> variableType(const std::string& name) override;
 
+    // The batch runner (SessionStream.cpp).
+    BatchOutcome runParsed(const std::vector<StatementPtr>& statements, BatchConsumer& consumer);
     void runStatement(const Statement& s);
-    void failStatement(const SqlError& e);
+    void failStatement(const SqlError& e, const Statement& s);
+    void endStatement(const Statement& s);
+    int lineOf(const Statement& s) const;
+    ServerMessage messageOf(const SqlError& e, const Statement* s) const;
+    void sendMessage(int number, const std::string& text, const Statement& s);
+    // Streams a query's rows to the consumer as one result set; answers the rows sent.
+    std::int64_t streamQuery(const SqlText& text, const std::vector<std::optional<SqlType>>& types);
+    static std::string databaseOfSchema(const std::string& schema, const void* self);
+    void pollCancel();
     void run(const Statement& s);
     void runSelect(const Statement& s);
     void runDml(const Statement& s);
@@ -67,6 +81,7 @@ private:
     void runRestore(const Statement& s);
     void runAlterLogin(const Statement& s);
 
+    void bindParameters(SqliteStatement& stmt, const SqlText& text, std::vector<Value>& bound);
     // Runs translated SQL; rows go to out when given. Returns the rows changed.
     std::int64_t runSql(const SqlText& text, ResultSet* out, const ErrorContext& context);
     Value evaluate(const SqlText& text);
@@ -106,8 +121,15 @@ private:
     std::int64_t rowCount_ = 0;
     int lastError_ = 0;                   // @@ERROR: the number of the last statement's error
     bool xactAbort_ = false;              // SET XACT_ABORT, for the session
-    std::optional<SqlError> firstError_;  // the batch's first error that ended only its statement
-    BatchResult* result_ = nullptr;
+    bool nocount_ = false;                // SET NOCOUNT, for the session
+    // The batch running: its text (for line numbers), its consumer, and the done its statement
+    // will send.
+    const std::string* batchText_ = nullptr;
+    BatchConsumer* out_ = nullptr;
+    bool anyError_ = false;
+    DoneInfo statementDone_;
+    // Values of the parameters of an sp_executesql call, given to its declarations as they run.
+    std::vector<std::pair<std::string, Value>> presetValues_;
 };
 
 }  // namespace sqlengine

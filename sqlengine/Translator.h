@@ -65,6 +65,9 @@ public:
     std::string createIndex(const Statement& s);
 
     SqlType resolveType(const TypeName& t, LengthContext context, const std::string& schema);
+    // The type of each column the query returns, where known (TranslatorResultTypes.cpp); empty
+    // when the select list holds a star.
+    std::vector<std::optional<SqlType>> resultTypes(const Select& sel);
 
 private:
     // A table a column name may refer to at the point being translated.
@@ -90,6 +93,10 @@ private:
     std::optional<SqlType> typeOf(const Expr& e);
     std::optional<SqlType> columnType(const Expr& e);
     std::optional<SqlType> dateTypeOf(const Expr& e);
+    std::optional<SqlType> resultType(const Expr& e);
+    std::optional<SqlType> binaryResultType(const Expr& e);
+    std::optional<SqlType> caseResultType(const Expr& e);
+    std::optional<SqlType> functionResultType(const Expr& e);
     bool isTextOperand(const Expr& e);
     // One side of a comparison; text against a date converts as cast does, so both compare as
     // dates.
