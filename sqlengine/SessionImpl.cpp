@@ -252,6 +252,9 @@ void SessionImpl::forgetColumns(const std::string& schemaKey)
     for (auto it = columnCache_.lower_bound(prefix);
          it != columnCache_.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
         it = columnCache_.erase(it);
+    for (auto it = identityCache_.lower_bound(prefix);
+         it != identityCache_.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
+        it = identityCache_.erase(it);
     schemaCookies_.erase(schemaKey);
     cookieChecked_.erase(schemaKey);
 }
@@ -259,6 +262,7 @@ void SessionImpl::forgetColumns(const std::string& schemaKey)
 void SessionImpl::forgetAllColumns()
 {
     columnCache_.clear();
+    identityCache_.clear();
     schemaCookies_.clear();
     cookieChecked_.clear();
 }
@@ -318,9 +322,35 @@ std::optional<SqlType> SessionImpl::variableType(const std::string& name)
     return it->second.type;
 }
 
+namespace {
+
+// What starts a transaction under SET IMPLICIT_TRANSACTIONS ON.
+bool startsImplicitTransaction(const Statement& s)
+{
+    switch (s.kind) {
+    case StatementKind::Select:
+        return !s.select->from.empty();
+    case StatementKind::Insert:
+    case StatementKind::Update:
+    case StatementKind::Delete:
+    case StatementKind::CreateTable:
+    case StatementKind::CreateIndex:
+    case StatementKind::DropTable:
+    case StatementKind::DropIndex:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 void SessionImpl::run(const Statement& s)
 {
     pinned_.clear();
+    if (transactionDepth_ == 0 && options_.isOn("implicit_transactions")
+        && startsImplicitTransaction(s))
+        beginTransaction();
     if (s.kind != StatementKind::Select && s.kind != StatementKind::Insert
         && s.kind != StatementKind::Update && s.kind != StatementKind::Delete
         && s.kind != StatementKind::Declare && s.kind != StatementKind::SetVariable)
@@ -443,6 +473,40 @@ Value SessionImpl::variableValue(const std::string& name) const
         return std::string("(local)");
     if (key == "@@spid")
         return std::int64_t {51};
+    if (key == "@@identity")
+        return identity_;
+    if (key == "@@scope_identity")
+        return scopeIdentity_;
+    return systemVariable(key, name);
+}
+
+// The @@ variables that describe the server and the session's options.
+Value SessionImpl::systemVariable(const std::string& key, const std::string& name) const
+{
+    if (key == "@@options")
+        return std::int64_t {options_.bits()};
+    if (key == "@@language")
+        return options_.language;
+    if (key == "@@langid")
+        return std::int64_t {0};
+    if (key == "@@max_precision")
+        return std::int64_t {38};
+    if (key == "@@textsize")
+        return std::int64_t {options_.textSize};
+    if (key == "@@datefirst")
+        return std::int64_t {options_.dateFirst};
+    if (key == "@@lock_timeout")
+        return std::int64_t {options_.lockTimeout};
+    if (key == "@@nestlevel")
+        return std::int64_t {nestLevel_};
+    if (key == "@@servicename")
+        return std::string("MSSQLSERVER");
+    if (key == "@@procid")
+        return std::int64_t {0};
+    if (key == "@@max_connections")
+        return std::int64_t {32767};
+    if (key == "@@microsoftversion")
+        return std::int64_t {134219767};  // 8.0.2039
     throw sqlError(Err::UndeclaredVariable, {name});
 }
 
@@ -468,8 +532,11 @@ void SessionImpl::runSelect(const Statement& s)
     SqlText text = t.select(sel);
     statementDone_.command = DoneCommand::Select;
     if (!assigns) {
-        statementDone_.hasCount = !nocount_;  // an assignment sends no count, as SQL Server
-        rowCount_ = streamQuery(text, t.resultTypes(sel));
+        bool describeOnly = options_.isOn("fmtonly");
+        // an assignment sends no count, as SQL Server; SET FMTONLY describes the rows only
+        statementDone_.hasCount = !nocount_ && !describeOnly;
+        rowCount_ = streamQuery(text, t.resultTypes(sel),
+                                describeOnly ? RowsWanted::None : RowsWanted::All);
         statementDone_.count = rowCount_;
         return;
     }
@@ -484,6 +551,8 @@ void SessionImpl::runSelect(const Statement& s)
 
 void SessionImpl::runDml(const Statement& s)
 {
+    if (options_.isOn("fmtonly"))
+        return;
     Translator t(*this);
     SqlText text = s.kind == StatementKind::Insert   ? t.insert(s)
                    : s.kind == StatementKind::Update ? t.update(s)
@@ -492,6 +561,10 @@ void SessionImpl::runDml(const Statement& s)
     context.isUpdate = s.kind == StatementKind::Update;
     std::int64_t changed = runSql(text, nullptr, context);
     rowCount_ = changed;
+    if (text.identity) {
+        noteIdentity(*text.identity, s.target, changed);
+        scopeIdentity_ = identity_;
+    }
     statementDone_.command = s.kind == StatementKind::Insert   ? DoneCommand::Insert
                              : s.kind == StatementKind::Update ? DoneCommand::Update
                                                                : DoneCommand::Delete;
@@ -533,19 +606,53 @@ bool SessionImpl::conditionHolds(const Statement& s)
     return std::holds_alternative<std::int64_t>(v) && std::get<std::int64_t>(v) == 1;
 }
 
-// Other options are accepted for scripts; the engine behaves as with their defaults.
+// Options the engine does not honour are kept for @@OPTIONS; it behaves as with their defaults.
 void SessionImpl::runSetOption(const Statement& s)
 {
-    if (s.name == "xact_abort")
-        xactAbort_ = s.newName == "on";
-    if (s.name == "nocount")
-        nocount_ = s.newName == "on";
+    const std::string& value = s.newName;
     if (s.name == "dateformat") {
-        std::optional<DateOrder> order = dateOrderNamed(s.newName);
+        std::optional<DateOrder> order = dateOrderNamed(value);
         if (!order)
-            throw sqlError(Err::DateFormatUnsupported, {s.newName});
+            throw sqlError(Err::DateFormatUnsupported, {value});
         link_.setDateOrder(*order);
+    } else if (s.name == "language") {
+        if (!equalsIgnoreCase(value, "us_english") && !equalsIgnoreCase(value, "english"))
+            unsupported("the language '" + value + "'");
+        std::string before = options_.language;
+        options_.language = "us_english";
+        out_->environmentChange({EnvironmentChange::Kind::Language, before, options_.language});
+        sendMessage(5703, "Changed language setting to us_english.", s);
+    } else if (s.name == "transaction") {
+        options_.isolationLevel = value;
+    } else if (s.name == "identity_insert") {
+        setIdentityInsert(s.target, value == "on");
+    } else if (value == "on" || value == "off") {
+        options_.setSwitch(s.name, value == "on");
+    } else {
+        setNumericOption(s.name, value);
     }
+    xactAbort_ = options_.isOn("xact_abort");
+    nocount_ = options_.isOn("nocount");
+}
+
+void SessionImpl::setNumericOption(const std::string& name, const std::string& value)
+{
+    int number = 0;
+    try {
+        number = std::stoi(value);
+    } catch (const std::exception&) {
+        if (name == "deadlock_priority")
+            return;  // LOW, NORMAL, HIGH: one session at a time never deadlocks
+        throw sqlError(Err::Syntax, {value});
+    }
+    if (name == "textsize")
+        options_.textSize = number <= 0 ? 4096 : number;
+    else if (name == "datefirst") {
+        if (number < 1 || number > 7)
+            unsupported("SET DATEFIRST " + value);
+        options_.dateFirst = number;
+    } else if (name == "lock_timeout")
+        options_.lockTimeout = number;
 }
 
 void SessionImpl::runCreateTable(const Statement& s)
@@ -556,7 +663,17 @@ void SessionImpl::runCreateTable(const Statement& s)
         throw sqlError(Err::ObjectExists, {s.target.name});
     Translator t(*this);
     std::string sql = t.createTable(s);
-    link_.exec(sql, contextFor(s.target));
+    ErrorContext context = contextFor(s.target);
+    link_.exec("SAVEPOINT create_table");
+    try {
+        link_.exec(sql, context);
+        registerIdentity(s, context.schema);
+        link_.exec("RELEASE create_table");
+    } catch (...) {
+        link_.exec("ROLLBACK TO create_table");
+        link_.exec("RELEASE create_table");
+        throw;
+    }
 }
 
 void SessionImpl::runCreateIndex(const Statement& s)
@@ -609,6 +726,7 @@ void SessionImpl::runDropTable(const Statement& s)
         try {
             link_.exec("DROP TABLE " + quoteIdentifier(schema) + "." + quoteIdentifier(name),
                        contextFor(object));
+            forgetIdentity(schema, name);
         } catch (const SqlError& e) {
             if (e.number() == 208)
                 throw sqlError(Err::DropMissing, {"table", name});

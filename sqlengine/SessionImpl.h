@@ -5,6 +5,7 @@
 #include "sqlengine/BatchStream.h"
 #include "sqlengine/Catalog.h"
 #include "sqlengine/DatabaseLock.h"
+#include "sqlengine/SessionOptions.h"
 #include "sqlengine/Engine.h"
 #include "sqlengine/SqliteLink.h"
 #include "sqlengine/Translator.h"
@@ -52,6 +53,19 @@ private:
     std::vector<std::pair<std::string, std::optional<SqlType>>>
     columnsOf(const std::string& schema, const std::string& table) override;
     std::optional<SqlType> variableType(const std::string& name) override;
+    std::optional<IdentitySpec> identityOf(const std::string& schema,
+                                           const std::string& table) override;
+    int dateFirst() override { return options_.dateFirst; }
+    std::optional<Value> sessionFunction(const std::string& name,
+                                         const std::vector<Value>& args) override;
+    Value databaseIdentity(const std::string& function, const std::vector<Value>& args);
+    Value identityFunction(const std::string& function, const std::string& table);
+    Value columnLength(const std::string& table, const std::string& column);
+
+    // Identity columns (SessionIdentity.cpp).
+    void registerIdentity(const Statement& s, const std::string& schema);
+    void forgetIdentity(const std::string& schema, const std::string& table);
+    void noteIdentity(const IdentityUse& use, const ObjectName& target, std::int64_t rows);
 
     // The batch runner (SessionStream.cpp).
     BatchOutcome runParsed(const std::vector<StatementPtr>& statements, BatchConsumer& consumer);
@@ -62,7 +76,9 @@ private:
     ServerMessage messageOf(const SqlError& e, const Statement* s) const;
     void sendMessage(int number, const std::string& text, const Statement& s);
     // Streams a query's rows to the consumer as one result set; answers the rows sent.
-    std::int64_t streamQuery(const SqlText& text, const std::vector<std::optional<SqlType>>& types);
+    enum class RowsWanted { All, None };
+    std::int64_t streamQuery(const SqlText& text, const std::vector<std::optional<SqlType>>& types,
+                             RowsWanted wanted);
     static std::string databaseOfSchema(const std::string& schema, const void* self);
     void pollCancel();
     void run(const Statement& s);
@@ -72,6 +88,8 @@ private:
     void runSetVariable(const Statement& s);
     bool conditionHolds(const Statement& s);
     void runSetOption(const Statement& s);
+    void setNumericOption(const std::string& name, const std::string& value);
+    void setIdentityInsert(const ObjectName& table, bool on);
     void runCreateTable(const Statement& s);
     void runCreateIndex(const Statement& s);
     void runCreateType(const Statement& s);
@@ -86,6 +104,7 @@ private:
     std::int64_t runSql(const SqlText& text, ResultSet* out, const ErrorContext& context);
     Value evaluate(const SqlText& text);
     Value variableValue(const std::string& name) const;
+    Value systemVariable(const std::string& key, const std::string& name) const;
     void assign(const std::string& name, const Value& v);
 
     void useDatabase(const std::string& name);
@@ -119,9 +138,15 @@ private:
         schemaCookies_;                    // by lower-case schema, when columnCache_ was filled
     std::set<std::string> cookieChecked_;  // schemas whose cookie was read in this batch
     std::int64_t rowCount_ = 0;
+    std::map<std::string, std::optional<IdentitySpec>> identityCache_;  // as columnCache_
+    std::optional<std::pair<std::string, std::string>> identityInsert_;  // schema key, table
+    Value identity_;       // @@IDENTITY: the last identity value the session inserted
+    Value scopeIdentity_;  // SCOPE_IDENTITY(): the same, within the batch or procedure
     int lastError_ = 0;                   // @@ERROR: the number of the last statement's error
     bool xactAbort_ = false;              // SET XACT_ABORT, for the session
     bool nocount_ = false;                // SET NOCOUNT, for the session
+    SessionOptions options_;
+    int nestLevel_ = 0;  // @@NESTLEVEL: procedures running
     // The batch running: its text (for line numbers), its consumer, and the done its statement
     // will send.
     const std::string* batchText_ = nullptr;

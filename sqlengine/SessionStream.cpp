@@ -314,7 +314,8 @@ std::string SessionImpl::databaseOfSchema(const std::string& schema, const void*
 }
 
 std::int64_t SessionImpl::streamQuery(const SqlText& text,
-                                      const std::vector<std::optional<SqlType>>& types)
+                                      const std::vector<std::optional<SqlType>>& types,
+                                      RowsWanted wanted)
 {
     SqliteStatement& stmt = link_.cached(text.sql);
     StatementUse use(stmt);
@@ -327,7 +328,7 @@ std::int64_t SessionImpl::streamQuery(const SqlText& text,
         for (std::size_t c = 0; c < columns; ++c)
             row[c] = stmt.value(static_cast<int>(c));
     };
-    bool more = stmt.step(failure);
+    bool more = wanted == RowsWanted::All && stmt.step(failure);
     if (more)
         read();
     out_->resultSetStart(
