@@ -1,6 +1,6 @@
 #include "tdsserver/EngineBackend.h"
 
-#include "tdsserver/Text.h"
+#include "sqlengine/BatchStream.h"
 
 #include <algorithm>
 
@@ -8,8 +8,54 @@ namespace tds {
 
 namespace {
 
-constexpr std::size_t kShortTextLimit = 4000;  // UTF-16 units of an nvarchar
-constexpr std::size_t kShortBinaryLimit = 8000;
+using sqlengine::ServerType;
+
+constexpr std::uint32_t kShortTextLimit = 8000;  // bytes of a varchar or varbinary
+// Types the wire writer has no form of yet travel as text of this many characters.
+constexpr std::uint32_t kTextFormLength = 64;
+
+// Forwards the engine's stream to the connection's reply.
+class StreamForwarder : public sqlengine::BatchConsumer {
+public:
+    explicit StreamForwarder(BatchSink& sink) : sink_(sink) {}
+
+    void resultSetStart(const std::vector<sqlengine::ColumnInfo>& columns) override
+    {
+        std::vector<Column> wire;
+        wire.reserve(columns.size());
+        for (const auto& c : columns)
+            wire.push_back(wireColumn(c));
+        sink_.resultSet(wire);
+    }
+    sqlengine::StreamControl row(const std::vector<sqlengine::Value>& values) override
+    {
+        sink_.row(values);
+        return sink_.cancelled() ? sqlengine::StreamControl::Cancel : sqlengine::StreamControl::Continue;
+    }
+    void done(const sqlengine::DoneInfo& done) override
+    {
+        sink_.statementDone(done.hasCount ? std::optional<std::uint64_t>(std::uint64_t(done.count)) : std::nullopt,
+                            done.error);
+    }
+    void message(const sqlengine::ServerMessage& m) override { sink_.message(wireMessage(m)); }
+    void error(const sqlengine::ServerMessage& m, sqlengine::ErrorEnds) override { sink_.message(wireMessage(m)); }
+    bool cancelRequested() override { return sink_.cancelled(); }
+
+private:
+    static ServerMessage wireMessage(const sqlengine::ServerMessage& m)
+    {
+        ServerMessage out;
+        out.number = m.number;
+        out.state = std::uint8_t(std::clamp(m.state, 0, 255));
+        out.severity = std::uint8_t(std::clamp(m.severity, 0, 25));
+        out.text = m.text;
+        out.procedure = m.procedure;
+        out.line = m.line;
+        return out;
+    }
+
+    BatchSink& sink_;
+};
 
 class EngineSession : public BackendSession {
 public:
@@ -17,92 +63,79 @@ public:
 
     void run(const std::string& batch, BatchSink& sink) override
     {
-        sqlengine::BatchResult result;
-        try {
-            result = session_->execute(batch);
-        } catch (const sqlengine::SqlError& e) {
-            sink.message({e.number(), 1, std::uint8_t(std::clamp(e.severity(), 0, 25)), e.what(), {}, 1});
-            sink.statementDone(std::nullopt, true);
-            return;
-        }
-        for (const sqlengine::ResultSet& set : result.resultSets) {
-            if (!replay(set, sink))
-                return;
-        }
-        if (result.rowsAffected > 0 || result.resultSets.empty())
-            sink.statementDone(result.rowsAffected > 0 ? std::optional<std::uint64_t>(result.rowsAffected)
-                                                       : std::nullopt,
-                               false);
+        StreamForwarder forwarder(sink);
+        session_->run(batch, forwarder);
     }
-
     std::string database() const override { return session_->currentDatabase(); }
     void begin() override { session_->beginTransaction(); }
     void commit() override { session_->commit(); }
     void rollback() override { session_->rollback(); }
 
 private:
-    static bool replay(const sqlengine::ResultSet& set, BatchSink& sink)
-    {
-        std::vector<Column> columns(set.columns.size());
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            columns[i].name = set.columns[i];
-            columns[i].type = inferColumnType(set, i);
-        }
-        sink.resultSet(columns);
-        for (const auto& row : set.rows) {
-            if (sink.cancelled())
-                return false;
-            sink.row(row);
-        }
-        sink.statementDone(set.rows.size(), false);
-        return true;
-    }
-
     std::unique_ptr<sqlengine::Session> session_;
 };
 
-}  // namespace
-
-ColumnType inferColumnType(const sqlengine::ResultSet& set, std::size_t column)
+ColumnType typeOf(const sqlengine::ColumnInfo& info)
 {
-    bool integers = false, floats = false, texts = false, blobs = false;
-    std::int64_t lo = 0, hi = 0;
-    std::size_t longest = 1;
-    for (const auto& row : set.rows) {
-        if (column >= row.size())
-            continue;
-        const sqlengine::Value& v = row[column];
-        if (const auto* i = std::get_if<std::int64_t>(&v)) {
-            integers = true;
-            lo = std::min(lo, *i);
-            hi = std::max(hi, *i);
-        } else if (std::holds_alternative<double>(v)) {
-            floats = true;
-        } else if (const auto* s = std::get_if<std::string>(&v)) {
-            texts = true;
-            longest = std::max(longest, ucs2Units(*s));
-        } else if (const auto* b = std::get_if<sqlengine::Blob>(&v)) {
-            blobs = true;
-            longest = std::max(longest, b->bytes.size());
-        }
-    }
     ColumnType t;
-    if (texts || (blobs && (integers || floats))) {
-        // Mixed columns travel as text; numbers are short.
-        longest = std::max<std::size_t>(longest, integers || floats ? 32 : 1);
-        t.kind = longest <= kShortTextLimit ? Kind::NVarChar : Kind::NText;
-        t.length = std::uint32_t(std::min(longest, kShortTextLimit));
-    } else if (blobs) {
-        t.kind = longest <= kShortBinaryLimit ? Kind::VarBinary : Kind::Image;
-        t.length = std::uint32_t(std::min(longest, kShortBinaryLimit));
-    } else if (floats) {
-        t.kind = Kind::Float;
-    } else if (integers && (lo < INT32_MIN || hi > INT32_MAX)) {
-        t.kind = Kind::BigInt;
-    } else {
-        t.kind = Kind::Int;
+    const bool max = info.maxLength < 0;
+    const auto bytes = std::uint32_t(std::max(info.maxLength, 1));
+    switch (info.type) {
+    case ServerType::Bit: t.kind = Kind::Bit; break;
+    case ServerType::TinyInt: t.kind = Kind::TinyInt; break;
+    case ServerType::SmallInt: t.kind = Kind::SmallInt; break;
+    case ServerType::Int: t.kind = Kind::Int; break;
+    case ServerType::BigInt: t.kind = Kind::BigInt; break;
+    case ServerType::Decimal:
+    case ServerType::Numeric:
+        t.kind = info.type == ServerType::Decimal ? Kind::Decimal : Kind::Numeric;
+        t.precision = std::uint8_t(std::clamp(info.precision, 1, 38));
+        t.scale = std::uint8_t(std::clamp(info.scale, 0, int(t.precision)));
+        break;
+    case ServerType::Money: t.kind = Kind::Money; break;
+    case ServerType::SmallMoney: t.kind = Kind::SmallMoney; break;
+    case ServerType::Float: t.kind = Kind::Float; break;
+    case ServerType::Real: t.kind = Kind::Real; break;
+    case ServerType::DateTime: t.kind = Kind::DateTime; break;
+    case ServerType::SmallDateTime: t.kind = Kind::SmallDateTime; break;
+    case ServerType::Char: t.kind = Kind::Char; t.length = bytes; break;
+    case ServerType::VarChar:
+        t.kind = max ? Kind::Text : Kind::VarChar;
+        t.length = std::min(bytes, kShortTextLimit);
+        break;
+    case ServerType::NChar: t.kind = Kind::NChar; t.length = std::max(bytes / 2, 1u); break;
+    case ServerType::NVarChar:
+        t.kind = max ? Kind::NText : Kind::NVarChar;
+        t.length = std::max(std::min(bytes, kShortTextLimit) / 2, 1u);
+        break;
+    case ServerType::Binary: t.kind = Kind::Binary; t.length = bytes; break;
+    case ServerType::VarBinary:
+        t.kind = max ? Kind::Image : Kind::VarBinary;
+        t.length = std::min(bytes, kShortTextLimit);
+        break;
+    case ServerType::Text: t.kind = Kind::Text; break;
+    case ServerType::NText: t.kind = Kind::NText; break;
+    case ServerType::Image: t.kind = Kind::Image; break;
+    case ServerType::UniqueIdentifier:
+    case ServerType::Date:
+    case ServerType::Time:
+    case ServerType::DateTime2:
+        t.kind = Kind::NVarChar;
+        t.length = kTextFormLength;
+        break;
     }
     return t;
+}
+
+}  // namespace
+
+Column wireColumn(const sqlengine::ColumnInfo& info)
+{
+    Column c;
+    c.name = info.name;
+    c.type = typeOf(info);
+    c.nullable = info.nullable;
+    return c;
 }
 
 std::unique_ptr<BackendSession> EngineBackend::open(const std::string& login, const std::string& password,

@@ -1,9 +1,12 @@
 #pragma once
-// The embedded engine behind the endpoint. Until the engine streams a batch, its whole result
-// is taken and replayed as a stream, with column types read off the values.
+// The embedded engine behind the endpoint: its batch stream forwarded to the wire as it comes.
 #include "tdsserver/Backend.h"
 
 #include <string>
+
+namespace sqlengine {
+struct ColumnInfo;
+}
 
 namespace tds {
 
@@ -17,7 +20,7 @@ private:
     std::string dataDir_;
 };
 
-// The narrowest wire type that holds every value of a result column.
-ColumnType inferColumnType(const sqlengine::ResultSet& set, std::size_t column);
+// The wire type of an engine column.
+Column wireColumn(const sqlengine::ColumnInfo& info);
 
 }  // namespace tds
