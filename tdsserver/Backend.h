@@ -2,6 +2,7 @@
 // What the endpoint needs of a database engine: logins that open sessions, and sessions that
 // run a batch as an ordered stream of events into a sink.
 #include "sqlengine/Engine.h"
+#include "tdsserver/Requests.h"
 #include "tdsserver/Tokens.h"
 
 #include <cstdint>
@@ -18,7 +19,11 @@ public:
     virtual void resultSet(const std::vector<Column>& columns) = 0;
     virtual void row(const std::vector<sqlengine::Value>& values) = 0;
     // One statement ended: its row count when it has one; failed after an error message.
-    virtual void statementDone(std::optional<std::uint64_t> rows, bool failed) = 0;
+    void statementDone(std::optional<std::uint64_t> rows, bool failed) { done(DoneKind::Done, rows, failed); }
+    // The same inside a procedure (DoneInProc) or at the end of a procedure call (DoneProc).
+    virtual void done(DoneKind kind, std::optional<std::uint64_t> rows, bool failed) = 0;
+    virtual void returnStatus(std::int32_t status) = 0;
+    virtual void outputParameter(const std::string& name, const Column& column, const sqlengine::Value& value) = 0;
     virtual void message(const ServerMessage& m) = 0;
     // The client asked to stop: the session ends the batch at the next row or statement.
     virtual bool cancelled() = 0;
@@ -28,6 +33,7 @@ class BackendSession {
 public:
     virtual ~BackendSession() = default;
     virtual void run(const std::string& batch, BatchSink& sink) = 0;
+    virtual void call(const RpcCall& call, BatchSink& sink) = 0;
     virtual std::string database() const = 0;
     // Transactions asked for by transaction-manager requests; SqlError on failure.
     virtual void begin() = 0;

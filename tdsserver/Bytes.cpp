@@ -16,6 +16,12 @@ std::uint8_t ByteReader::u8()
     return data_[pos_++];
 }
 
+std::uint8_t ByteReader::peek() const
+{
+    need(1);
+    return data_[pos_];
+}
+
 std::uint16_t ByteReader::u16le()
 {
     need(2);

@@ -27,6 +27,7 @@ public:
     bool atEnd() const { return pos_ == size_; }
 
     std::uint8_t u8();
+    std::uint8_t peek() const;
     std::uint16_t u16le();
     std::uint16_t u16be();
     std::uint32_t u32le();

@@ -44,16 +44,22 @@ public:
     {
         if (stopped())
             return;
-        tokens_.row(columns_, values);
+        try {
+            tokens_.row(columns_, values);
+        } catch (const sqlengine::SqlError& e) {
+            abort(e);
+            return;
+        }
         push();
     }
 
-    void statementDone(std::optional<std::uint64_t> rows, bool failed) override
+    void done(DoneKind kind, std::optional<std::uint64_t> rows, bool failed) override
     {
         if (stopped())
             return;
         flushDone(kDoneMore);
         noteDatabase();
+        pendingKind_ = kind;
         pending_ = std::uint16_t((rows ? kDoneCount : 0) | (failed ? kDoneError : 0) | (errorSeen_ ? kDoneError : 0));
         pendingRows_ = rows.value_or(0);
         errorSeen_ = false;
@@ -67,6 +73,31 @@ public:
         tokens_.message(m, c_.settings_.serverName);
         if (m.severity > 10)
             errorSeen_ = true;
+        push();
+    }
+
+    void returnStatus(std::int32_t status) override
+    {
+        if (stopped())
+            return;
+        flushDone(kDoneMore);
+        tokens_.returnStatus(status);
+        push();
+    }
+
+    void outputParameter(const std::string& name, const Column& column, const sqlengine::Value& value) override
+    {
+        if (stopped())
+            return;
+        flushDone(kDoneMore);
+        const std::size_t before = tokens_.size();
+        try {
+            tokens_.returnValue(ordinal_++, name, column, value);
+        } catch (const sqlengine::SqlError& e) {
+            tokens_.truncate(before);
+            abort(e);
+            return;
+        }
         push();
     }
 
@@ -94,9 +125,19 @@ public:
     void setDatabaseBefore(std::string name) { database_ = std::move(name); }
 
 private:
+    // A value the wire cannot carry ends the batch with its error, as a conversion error would.
+    void abort(const sqlengine::SqlError& e)
+    {
+        flushDone(kDoneMore);
+        tokens_.message({e.number(), 1, 16, e.what(), {}, 1}, c_.settings_.serverName);
+        errorSeen_ = true;
+        aborted_ = true;
+        push();
+    }
+
     bool stopped()
     {
-        if (attention_ || gone_)
+        if (attention_ || gone_ || aborted_)
             return true;
         // A look at the socket costs a system call: every few dozen events is soon enough.
         if (++sincePoll_ < 32)
@@ -111,7 +152,7 @@ private:
     {
         if (!pending_)
             return;
-        tokens_.done(DoneKind::Done, std::uint16_t(*pending_ | more), 0xC1, pendingRows_);
+        tokens_.done(pendingKind_, std::uint16_t(*pending_ | more), 0xC1, pendingRows_);
         pending_.reset();
         push();
     }
@@ -144,10 +185,13 @@ private:
     TokenWriter tokens_;
     std::vector<Column> columns_;
     std::optional<std::uint16_t> pending_;
+    DoneKind pendingKind_ = DoneKind::Done;
+    std::uint16_t ordinal_ = 0;
     std::uint64_t pendingRows_ = 0;
     bool errorSeen_ = false;
     bool attention_ = false;
     bool gone_ = false;
+    bool aborted_ = false;
     int sincePoll_ = 0;
     std::string database_;
 };
@@ -205,6 +249,8 @@ bool Connection::handle(Message& message)
         case Phase::Ready:
             if (message.type == PacketType::SqlBatch)
                 return batch(message);
+            if (message.type == PacketType::Rpc)
+                return rpc(message);
             if (message.type == PacketType::TransactionManager)
                 return transactionManager(message);
             return end("unsupported request type " + std::to_string(int(message.type)));
@@ -291,6 +337,21 @@ bool Connection::batch(const Message& message)
         session_->run(*rest, reply);
     else
         reply.statementDone(std::nullopt, false);
+    if (reply.answeredAttention())
+        ++attentionsAnswered_;
+    return reply.finish() || end("peer gone");
+}
+
+bool Connection::rpc(const Message& message)
+{
+    const std::vector<RpcCall> calls = parseRpc(message.payload, version_);
+    Reply reply(*this);
+    reply.setDatabaseBefore(session_->database());
+    for (const RpcCall& call : calls) {
+        if (reply.cancelled())
+            break;
+        session_->call(call, reply);
+    }
     if (reply.answeredAttention())
         ++attentionsAnswered_;
     return reply.finish() || end("peer gone");

@@ -49,6 +49,7 @@ private:
     bool login(const Message& message);
     bool batch(const Message& message);
     bool transactionManager(const Message& message);
+    bool rpc(const Message& message);
     bool sendReply(const std::function<void(TokenWriter&)>& write);
     bool attention();
     bool end(const std::string& reason);

@@ -34,8 +34,16 @@ public:
     }
     void done(const sqlengine::DoneInfo& done) override
     {
-        sink_.statementDone(done.hasCount ? std::optional<std::uint64_t>(std::uint64_t(done.count)) : std::nullopt,
-                            done.error);
+        const DoneKind kind = done.kind == sqlengine::DoneKind::Procedure     ? DoneKind::DoneProc
+                              : done.kind == sqlengine::DoneKind::InProcedure ? DoneKind::DoneInProc
+                                                                             : DoneKind::Done;
+        sink_.done(kind, done.hasCount ? std::optional<std::uint64_t>(std::uint64_t(done.count)) : std::nullopt,
+                   done.error);
+    }
+    void returnStatus(int status) override { sink_.returnStatus(status); }
+    void outputParameter(const sqlengine::OutputParameter& p) override
+    {
+        sink_.outputParameter(p.name, wireColumn(p.type), p.value);
     }
     void message(const sqlengine::ServerMessage& m) override { sink_.message(wireMessage(m)); }
     void error(const sqlengine::ServerMessage& m, sqlengine::ErrorEnds) override { sink_.message(wireMessage(m)); }
@@ -65,6 +73,15 @@ public:
     {
         StreamForwarder forwarder(sink);
         session_->run(batch, forwarder);
+    }
+    void call(const RpcCall& call, BatchSink& sink) override
+    {
+        std::vector<sqlengine::CallParameter> parameters;
+        parameters.reserve(call.parameters.size());
+        for (const RpcParameter& p : call.parameters)
+            parameters.push_back({p.name, declaredType(p.type), p.value, p.output});
+        StreamForwarder forwarder(sink);
+        session_->call(call.procedure, parameters, forwarder);
     }
     std::string database() const override { return session_->currentDatabase(); }
     void begin() override { session_->beginTransaction(); }

@@ -1,9 +1,12 @@
 #pragma once
 // The client's requests after login: SQL batch (with its ALL_HEADERS), for now.
+#include "sqlengine/Engine.h"
 #include "tdsserver/Bytes.h"
+#include "tdsserver/Types.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tds {
 
@@ -28,6 +31,24 @@ struct TransactionManagerRequest {
 
 // WireError on a malformed request.
 TransactionManagerRequest parseTransactionManager(const Bytes& payload, std::uint32_t tdsVersion);
+
+struct RpcParameter {
+    std::string name;  // "@p", or empty for a positional one
+    bool output = false;
+    ColumnType type;
+    sqlengine::Value value;
+};
+
+struct RpcCall {
+    std::string procedure;  // by name, or the name of a well-known procedure id
+    std::vector<RpcParameter> parameters;
+};
+
+// One or more calls (7.2+ separate them with 0xFF, older versions with 0x80). WireError on a
+// malformed request or a parameter type the endpoint does not read.
+std::vector<RpcCall> parseRpc(const Bytes& payload, std::uint32_t tdsVersion);
+// The T-SQL type a parameter is declared with ("nvarchar(20)", "decimal(10,2)").
+std::string declaredType(const ColumnType& type);
 
 // Skips ALL_HEADERS (7.2+) at the reader's position, answering the transaction descriptor.
 std::uint64_t skipAllHeaders(ByteReader& r, std::uint32_t tdsVersion);

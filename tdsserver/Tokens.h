@@ -65,6 +65,9 @@ public:
                      const sqlengine::Value& value);
 
     std::uint32_t version() const { return version_; }
+    std::size_t size() const { return out_.size(); }
+    // Drops what was written after size() answered `at`.
+    void truncate(std::size_t at) { out_.resize(at); }
 
 private:
     void writeRow(const std::vector<Column>& columns, const std::vector<sqlengine::Value>& values);

@@ -47,6 +47,15 @@ public:
             sink.message({50000, 1, 16, batch.substr(0, 100), {}, 1});
         sink.statementDone(2, batch.size() % 3 == 0);
     }
+    void call(const RpcCall& call, BatchSink& sink) override
+    {
+        for (const RpcParameter& p : call.parameters) {
+            if (p.output)
+                sink.outputParameter(p.name, {p.name, p.type, true}, p.value);
+        }
+        sink.returnStatus(int(call.parameters.size()));
+        sink.done(DoneKind::DoneProc, std::nullopt, false);
+    }
     std::string database() const override { return "master"; }
     void begin() override {}
     void commit() override {}

@@ -124,6 +124,14 @@ TEST_F(TdsClients, PythonDrivers)
     }
 }
 
+TEST_F(TdsClients, TypedParametersAndRollback)
+{
+    for (const char* testCase : {"pymssql:params", "odbc:params"}) {
+        const Outcome r = python(testCase);
+        EXPECT_EQ(r.status, 0) << testCase << "\n" << r.output;
+    }
+}
+
 TEST_F(TdsClients, TwentyClientsAtOnce)
 {
     for (const char* testCase : {"pymssql:many", "odbc:many"}) {

@@ -41,6 +41,11 @@ public:
             sink.statementDone(std::nullopt, false);
         }
     }
+    void call(const RpcCall&, BatchSink& sink) override
+    {
+        sink.returnStatus(0);
+        sink.done(DoneKind::DoneProc, std::nullopt, false);
+    }
     std::string database() const override { return *database_; }
     void begin() override { log += "begin;"; }
     void commit() override

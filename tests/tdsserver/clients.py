@@ -51,6 +51,27 @@ def chinese_both_ways(connect, marker):
     conn.close()
 
 
+def typed_parameters(connect, marker, placeholder):
+    """Parameters of several types; the ODBC driver sends them as an RPC with typed values."""
+    conn = connect()
+    cur = conn.cursor()
+    q = placeholder
+    cur.execute("select name, wide from kemu where code = " + q, ("1001",))
+    check(rows(cur) == [("库存现金", "現金𠀀")], marker + " selects by a text parameter")
+    cur.execute("insert into kemu (code, name, wide, amount) values (%s, %s, %s, %s)" % (q, q, q, q),
+                ("2001", "应付账款", "應付𠀀", 1234.5))
+    cur.execute("select name, wide, amount from kemu where code = " + q, ("2001",))
+    got = rows(cur)
+    check(len(got) == 1 and got[0][0] == "应付账款" and got[0][1] == "應付𠀀" and float(got[0][2]) == 1234.5,
+          marker + " inserts Chinese text and a number through parameters: %r" % got)
+    cur.execute("select count(*) from kemu where amount > " + q, (1000,))
+    check(rows(cur)[0][0] == 1, marker + " compares with an integer parameter")
+    conn.rollback()
+    cur.execute("select count(*) from kemu where code = '2001'")
+    check(rows(cur)[0][0] == 0, marker + " rolls the insert back")
+    conn.close()
+
+
 def error_then_result(connect, marker):
     conn = connect()
     cur = conn.cursor()
@@ -110,6 +131,8 @@ def main():
     connect = drivers[driver]
     if what == "chinese":
         chinese_both_ways(connect, driver + "-chinese")
+    elif what == "params":
+        typed_parameters(connect, driver, "?" if driver == "odbc" else "%s")
     elif what == "error":
         error_then_result(connect, driver)
     elif what == "login":
