@@ -350,7 +350,10 @@ bool Connection::rpc(const Message& message)
     for (const RpcCall& call : calls) {
         if (reply.cancelled())
             break;
-        session_->call(call, reply);
+        if (PreparedStatements::handles(call.procedure))
+            prepared_.call(call, *session_, reply);
+        else
+            session_->call(call, reply);
     }
     if (reply.answeredAttention())
         ++attentionsAnswered_;

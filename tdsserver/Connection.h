@@ -4,6 +4,7 @@
 #include "tdsserver/Backend.h"
 #include "tdsserver/Packet.h"
 #include "tdsserver/Prelogin.h"
+#include "tdsserver/Prepared.h"
 #include "tdsserver/SessionOptions.h"
 
 #include <cstdint>
@@ -63,6 +64,7 @@ private:
     std::uint32_t version_ = 0x74000004;
     std::unique_ptr<BackendSession> session_;
     SessionOptions options_;
+    PreparedStatements prepared_;
     std::string endReason_;
     int attentionsAnswered_ = 0;
     std::uint64_t transaction_ = 0;      // descriptor of the open transaction, 0 when none
