@@ -77,6 +77,22 @@ QString ReadAllowedClients()
     return ReadIniValue(GetServerIniFile(), ServerSection, AllowedClientsKey).value_or(QString());
 }
 
+TdsServerSettings ReadTdsServerSettings()
+{
+    const QString file = GetServerIniFile();
+    const QString section = QStringLiteral("TdsServer");
+    TdsServerSettings settings;
+    bool isInteger = false;
+    const int enabled = ReadIniValue(file, section, QStringLiteral("Enabled")).value_or(QStringLiteral("1")).toInt(&isInteger);
+    settings.enabled = !isInteger || enabled != 0;
+    const int port = ReadIniValue(file, section, QStringLiteral("Port")).value_or(QString()).toInt(&isInteger);
+    if (isInteger)
+        settings.port = port;
+    settings.certificate = ReadIniValue(file, section, QStringLiteral("Certificate")).value_or(QString());
+    settings.key = ReadIniValue(file, section, QStringLiteral("Key")).value_or(QString());
+    return settings;
+}
+
 QString ReadSAPassword()
 {
     warnIfExposed();

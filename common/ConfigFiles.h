@@ -22,6 +22,15 @@ bool WriteServerPort(int port);
 // every client.
 QString ReadAllowedClients();
 
+// Section "TdsServer" of the server file: the database endpoint for the client programs.
+struct TdsServerSettings {
+    bool enabled = true;  // "Enabled", 0 turns it off
+    int port = 1433;      // "Port"
+    QString certificate;  // "Certificate" and "Key": files of the endpoint's TLS identity
+    QString key;
+};
+TdsServerSettings ReadTdsServerSettings();
+
 // "SAPassword" of "LoginInfo"; empty when missing. Warns (without the password) when the
 // login file is open to other users.
 QString ReadSAPassword();

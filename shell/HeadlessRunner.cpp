@@ -4,6 +4,7 @@
 #include "shell/ServerParts.h"
 #include "shell/ServerSequencer.h"
 #include "shell/StopSignals.h"
+#include "shell/TdsEndpoint.h"
 #include "clientservice/ClientService.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@ THeadlessRunner::THeadlessRunner(TLinkData& link, QTextStream& out, QObject* par
     const ServerParts parts = CreateServerParts(link, this);
     service_ = parts.service;
     sequencer_ = parts.sequencer;
+    connect(parts.endpoint, &TTdsEndpoint::stateChanged, this, &THeadlessRunner::WriteEvent);
 
     connect(service_, &ClientService::serviceEvent, this, &THeadlessRunner::WriteEvent);
     // The first event after the port opens tells a service manager that clients can come.

@@ -1,6 +1,7 @@
 #include "shell/ServerParts.h"
 
 #include "shell/ServerSequencer.h"
+#include "shell/TdsEndpoint.h"
 #include "clientservice/ClientService.h"
 #include "database/LinkDM.h"
 
@@ -13,5 +14,7 @@ ServerParts CreateServerParts(TLinkData& link, QObject* owner)
     clientLink.saPassword = [&link] { return link.SAPassword(); };
     auto* service = new ClientService(std::move(clientLink), owner);
     auto* sequencer = new TServerSequencer(link, *service, owner);
-    return {service, sequencer};
+    auto* endpoint = new TTdsEndpoint(link, owner);
+    sequencer->SetEndpoint(endpoint);
+    return {service, sequencer, endpoint};
 }

@@ -6,10 +6,12 @@
 class ClientService;
 class TLinkData;
 class TServerSequencer;
+class TTdsEndpoint;
 
 struct ServerParts {
     ClientService* service;
     TServerSequencer* sequencer;
+    TTdsEndpoint* endpoint;  // the database endpoint, started and stopped by the sequencer
 };
 
 // Both objects are children of `owner`; `link` must outlive them.

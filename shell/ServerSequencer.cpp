@@ -1,6 +1,7 @@
 #include "shell/ServerSequencer.h"
 
 #include "clientservice/ClientService.h"
+#include "shell/TdsEndpoint.h"
 #include "database/LinkDM.h"
 #include "database/Probes.h"
 #include "database/Provisioning.h"
@@ -109,12 +110,15 @@ void TServerSequencer::StartUp()
 
 bool TServerSequencer::OpenListener()
 {
-    ReadAllowList();
+    const ClientAllowList allowList = ReadAllowList();
     QString reason;
-    if (port_ < 1 || port_ > kHighestPort)
+    if (port_ < 1 || port_ > kHighestPort) {
         reason = QStringLiteral("端口号必须在1到65535之间。");
-    else if (service_.Start(quint16(port_), &reason))
+    } else if (service_.Start(quint16(port_), &reason)) {
+        if (endpoint_)
+            endpoint_->Start(allowList);
         return true;
+    }
     ShowError(QStringLiteral("不能在端口%1上启动服务：%2").arg(port_).arg(reason),
               QStringLiteral("错误"));
     emit listenFailed(reason);
@@ -122,7 +126,7 @@ bool TServerSequencer::OpenListener()
 }
 
 // Read at every start, as the port is: an edit of the INI file takes effect at the next start.
-void TServerSequencer::ReadAllowList()
+ClientAllowList TServerSequencer::ReadAllowList()
 {
     const ClientAllowList list = ClientAllowList::Parse(ReadAllowedClients());
     if (!list.Invalid().isEmpty())
@@ -130,6 +134,7 @@ void TServerSequencer::ReadAllowList()
                      + list.Invalid().join(QStringLiteral(", ")),
                  QStringLiteral("提示"));
     service_.SetAllowList(list);
+    return list;
 }
 
 bool TServerSequencer::IsServiceActive() const
@@ -153,6 +158,8 @@ void TServerSequencer::SetServiceActive(bool active)
                    != Answer::Yes)
             return;
         service_.Stop();
+        if (endpoint_)
+            endpoint_->Stop();
     }
     // Start and Stop of the service have closed every open log row and zeroed the count.
     emit serviceStateChanged(service_.IsListening());
@@ -172,6 +179,8 @@ void TServerSequencer::StopForExit()
 {
     const bool wasListening = service_.IsListening();
     service_.Stop();
+    if (endpoint_)
+        endpoint_->Stop();
     if (wasListening)
         emit serviceStateChanged(false);
 }

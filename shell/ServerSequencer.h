@@ -10,6 +10,8 @@
 
 class ClientService;
 class QTimer;
+class TTdsEndpoint;
+class ClientAllowList;
 class TLinkData;
 
 class TServerSequencer : public QObject {
@@ -31,6 +33,8 @@ public:
     TServerSequencer(TLinkData& link, ClientService& service, QObject* parent = nullptr);
 
     void SetStartupSteps(StartupSteps steps) { steps_ = std::move(steps); }
+    // The database endpoint that starts and stops with the client service (none: no endpoint).
+    void SetEndpoint(TTdsEndpoint* endpoint) { endpoint_ = endpoint; }
 
     // The first tick comes FirstInterval after this.
     void Begin();
@@ -69,12 +73,13 @@ signals:
 private:
     void StartUp();
     bool OpenListener();
-    void ReadAllowList();
+    ClientAllowList ReadAllowList();
 
     TLinkData& link_;
     ClientService& service_;
     QTimer* timer_;
     StartupSteps steps_;
+    TTdsEndpoint* endpoint_ = nullptr;
     int port_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "shell/ServerParts.h"
 #include "accounts/BackupScheduler.h"
+#include "shell/TdsEndpoint.h"
 #include "shell/ServerSequencer.h"
 #include "shell/SrvNewPort.h"
 #include "clientservice/ClientService.h"
@@ -167,6 +168,7 @@ TSrvMainForm::TSrvMainForm(TLinkData& link, QWidget* parent)
     const ServerParts parts = CreateServerParts(link_, this);
     service_ = parts.service;
     sequencer_ = parts.sequencer;
+    endpoint_ = parts.endpoint;
 
     CreateComponents();
     CreateActions();
@@ -277,6 +279,12 @@ void TSrvMainForm::ConnectHandlers()
     connect(sequencer_, &TServerSequencer::serviceStateChanged, this,
             &TSrvMainForm::ShowServiceState);
     connect(sequencer_, &TServerSequencer::portChanged, this, &TSrvMainForm::ShowPort);
+    // The database endpoint's port or why it could not open: the status bar says it once,
+    // the port label's tooltip keeps it.
+    connect(endpoint_, &TTdsEndpoint::stateChanged, this, [this](const QString& text) {
+        LabelPort->setToolTip(text);
+        StatusBar->showMessage(text);
+    });
     connect(sequencer_, &TServerSequencer::startupFailed, this, [] {
         QMetaObject::invokeMethod(
             qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);

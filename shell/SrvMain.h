@@ -18,6 +18,7 @@ class QSystemTrayIcon;
 class QTimer;
 class TLinkData;
 class TServerSequencer;
+class TTdsEndpoint;
 
 // The texts that depend on the edition code.
 struct EditionTexts {
@@ -97,6 +98,7 @@ private:
     TLinkData& link_;
     ClientService* service_;
     TServerSequencer* sequencer_;
+    TTdsEndpoint* endpoint_;
     int trayPicture_ = 0;
 
     QWidget* PanelTop;

@@ -107,6 +107,9 @@ struct ColumnDef {
     bool primaryKey = false;
     bool unique = false;
     std::string constraintName;
+    bool identity = false;
+    std::int64_t identitySeed = 1;
+    std::int64_t identityIncrement = 1;
 };
 
 struct Statement;

@@ -14,18 +14,21 @@ namespace sqlengine {
 // Raised for every failure, carrying the number and text SQL Server would give.
 class SqlError : public std::runtime_error {
 public:
-    SqlError(int number, const std::string& message, int severity = 16)
+    SqlError(int number, const std::string& message, int severity = 16, int state = 1)
         : std::runtime_error(message),
           number_(number),
-          severity_(severity)
+          severity_(severity),
+          state_(state)
     {
     }
     int number() const { return number_; }
     int severity() const { return severity_; }
+    int state() const { return state_; }
 
 private:
     int number_;
     int severity_;
+    int state_;
 };
 
 struct Blob {
@@ -45,6 +48,10 @@ struct ResultSet {
     std::vector<std::string> columns;
     std::vector<std::vector<Value>> rows;
 };
+
+class BatchConsumer;
+struct BatchOutcome;
+struct CallParameter;
 
 struct BatchResult {
     std::vector<ResultSet> resultSets;  // in the order the statements produced them
@@ -76,8 +83,17 @@ public:
                                          const std::string& initialDatabase);
     virtual ~Session() = default;
 
-    // Runs one batch (several statements, with or without ";").
+    // Runs one batch (several statements, with or without ";") and raises its first error: a
+    // batch-ending error, else the first error that ended only its statement.
     virtual BatchResult execute(const std::string& batch) = 0;
+    // Runs one batch, giving the consumer everything a server would send for it, in order
+    // (BatchStream.h). Raises nothing for the batch's own errors: they are items of the stream.
+    virtual BatchOutcome run(const std::string& batch, BatchConsumer& consumer) = 0;
+    // A remote procedure call: the procedure (or sp_executesql) with its parameters.
+    virtual BatchOutcome call(const std::string& procedure,
+                              const std::vector<CallParameter>& parameters,
+                              BatchConsumer& consumer)
+        = 0;
     virtual std::string currentDatabase() const = 0;
 
     // Explicit transaction around several execute() calls (the cached edit).

@@ -24,9 +24,14 @@ constexpr ErrorInfo kErrors[] = {
     {110, 15, Abort::Batch, "There are fewer columns in the INSERT statement than values "
      "specified in the VALUES clause. The number of values in the VALUES clause must match the "
      "number of columns specified in the INSERT statement."},
+    {111, 15, Abort::Batch, "'%1' must be the first statement in a query batch."},
     {113, 15, Abort::Batch, "Missing end comment mark '*/'."},
     {116, 16, Abort::Batch, "Only one expression can be specified in the select list when the "
      "subquery is not introduced with EXISTS."},
+    {120, 15, Abort::Batch, "The select list for the INSERT statement contains fewer items than "
+     "the insert list. The number of SELECT values must match the number of INSERT columns."},
+    {121, 15, Abort::Batch, "The select list for the INSERT statement contains more items than "
+     "the insert list. The number of SELECT values must match the number of INSERT columns."},
     {128, 15, Abort::Batch, "The name \"%1\" is not permitted in this context. Valid expressions "
      "are constants, constant expressions, and (in some contexts) variables. Column names are "
      "not permitted."},
@@ -40,9 +45,13 @@ constexpr ErrorInfo kErrors[] = {
      "an outer reference."},
     {156, 15, Abort::Batch, "Incorrect syntax near the keyword '%1'."},
     {174, 15, Abort::Batch, "The %1 function requires %2 argument(s)."},
+    {178, 15, Abort::Batch, "A RETURN statement with a return value cannot be used in this "
+     "context."},
     {191, 15, Abort::Batch, "Some part of your SQL statement is nested too deeply. Rewrite the "
      "query or break it up into smaller queries."},
     {195, 15, Abort::Batch, "'%1' is not a recognized built-in function name."},
+    {201, 16, Abort::Statement, "Procedure or function '%1' expects parameter '%2', which was "
+     "not supplied."},
     {205, 16, Abort::Batch, "All queries combined using a UNION, INTERSECT or EXCEPT operator "
      "must have an equal number of expressions in their target lists."},
     {207, 16, Abort::Batch, "Invalid column name '%1'."},
@@ -50,6 +59,8 @@ constexpr ErrorInfo kErrors[] = {
     {209, 16, Abort::Batch, "Ambiguous column name '%1'."},
     {213, 16, Abort::Batch, "Column name or number of supplied values does not match table "
      "definition."},
+    {217, 16, Abort::Batch, "Maximum stored procedure, function, trigger, or view nesting level "
+     "exceeded (limit 32)."},
     {219, 16, Abort::Statement, "The type '%1' already exists, or you do not have permission to "
      "create it."},
     {226, 16, Abort::Statement, "%1 statement not allowed within multi-statement transaction."},
@@ -64,6 +75,11 @@ constexpr ErrorInfo kErrors[] = {
     {536, 16, Abort::Statement, "Invalid length parameter passed to the %1 function."},
     {537, 16, Abort::Statement, "Invalid length parameter passed to the LEFT or SUBSTRING "
      "function."},
+    {544, 16, Abort::Statement, "Cannot insert explicit value for identity column in table '%1' "
+     "when IDENTITY_INSERT is set to OFF."},
+    {545, 16, Abort::Statement, "Explicit value must be specified for identity column in table "
+     "'%1' either when IDENTITY_INSERT is set to ON or when a replication user is inserting into "
+     "a NOT FOR REPLICATION identity column."},
     {701, 17, Abort::Transaction, "There is insufficient system memory to run this query."},
     {823, 24, Abort::Transaction, "The operating system returned an error to SQL Server: %1."},
     {824, 24, Abort::Transaction, "SQL Server detected a logical consistency-based I/O error: %1."},
@@ -96,6 +112,11 @@ constexpr ErrorInfo kErrors[] = {
     {2714, 16, Abort::Statement, "There is already an object named '%1' in the database."},
     {2715, 16, Abort::Batch, "Column, parameter, or variable #%1: Cannot find data type %2."},
     {2741, 16, Abort::Statement, "SET DATEFORMAT date order '%1' is not supported."},
+    {2744, 16, Abort::Batch, "Multiple identity columns specified for table '%1'. Only one "
+     "identity column per table is allowed."},
+    {2749, 16, Abort::Batch, "Identity column '%1' must be of data type int, bigint, smallint, "
+     "tinyint, or decimal or numeric with a scale of 0, and constrained to be nonnullable."},
+    {2812, 16, Abort::Batch, "Could not find stored procedure '%1'."},
     {3013, 16, Abort::Statement, "%1 is terminating abnormally."},
     {3101, 16, Abort::Statement, "Exclusive access could not be obtained because the database is "
      "in use."},
@@ -135,6 +156,10 @@ constexpr ErrorInfo kErrors[] = {
     {5170, 16, Abort::Statement, "Cannot create file '%1' because it already exists. Change the "
      "file path or the file name, and retry the operation."},
     {8003, 16, Abort::Batch, "The incoming request has too many parameters."},
+    {8106, 16, Abort::Statement, "Table '%1' does not have the identity property. Cannot "
+     "perform SET operation."},
+    {8107, 16, Abort::Statement, "IDENTITY_INSERT is already ON for table '%1'. Cannot perform "
+     "SET operation for table '%2'."},
     {8111, 16, Abort::Statement, "Cannot define PRIMARY KEY constraint on nullable column in "
      "table '%1'."},
     {8114, 16, Abort::Transaction, "Error converting data type %1 to %2."},
@@ -142,6 +167,8 @@ constexpr ErrorInfo kErrors[] = {
     {8116, 16, Abort::Batch, "Argument data type %1 is invalid for argument %2 of %3 function."},
     {8117, 16, Abort::Batch, "Operand data type %1 is invalid for %2 operator."},
     {8134, 16, Abort::Statement, "Divide by zero error encountered."},
+    {8144, 16, Abort::Statement, "Procedure or function %1 has too many arguments specified."},
+    {8145, 16, Abort::Statement, "%1 is not a parameter for procedure %2."},
     {8152, 16, Abort::Statement, "String or binary data would be truncated."},
     {10709, 16, Abort::Batch, "The number of columns for each row in a table value constructor "
      "must be the same."},

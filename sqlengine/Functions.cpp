@@ -1,4 +1,5 @@
 #include "sqlengine/Functions.h"
+#include "sqlengine/FunctionSupport.h"
 #include "sqlengine/Errors.h"
 
 #include "sqlengine/Engine.h"
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace sqlengine {
-
-namespace {
 
 Value readArg(sqlite3_value* v)
 {
@@ -41,6 +40,11 @@ Value readArg(sqlite3_value* v)
     }
 }
 
+DateOrder dateOrderOf(sqlite3_context* ctx)
+{
+    return *static_cast<const DateOrder*>(sqlite3_user_data(ctx));
+}
+
 void setResult(sqlite3_context* ctx, const Value& v)
 {
     if (auto* i = std::get_if<std::int64_t>(&v))
@@ -60,18 +64,6 @@ void setError(sqlite3_context* ctx, int number, const std::string& text)
 {
     std::string msg = "#" + std::to_string(number) + "#" + text;
     sqlite3_result_error(ctx, msg.c_str(), static_cast<int>(msg.size()));
-}
-
-// Runs body, turning a SqlError into a function error.
-template <typename F> void guarded(sqlite3_context* ctx, F&& body)
-{
-    try {
-        body();
-    } catch (const SqlError& e) {
-        setError(ctx, e.number(), e.what());
-    } catch (const std::exception& e) {
-        setError(ctx, 50000, e.what());
-    }
 }
 
 bool anyNull(int argc, sqlite3_value** argv)
@@ -102,6 +94,8 @@ std::string textArg(sqlite3_value* v)
 {
     return valueText(readArg(v));
 }
+
+namespace {
 
 // A number from a text operand of "+": SQL Server converts the text to the numeric side's type.
 Value numericFromText(const std::string& s, bool wantFloat)
@@ -362,10 +356,6 @@ void getdateFunction(sqlite3_context* ctx, int, sqlite3_value**)
     setResult(ctx, currentDateTimeText());
 }
 
-DateOrder dateOrderOf(sqlite3_context* ctx)
-{
-    return *static_cast<const DateOrder*>(sqlite3_user_data(ctx));
-}
 
 void castFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
@@ -565,6 +555,8 @@ void registerTsqlFunctions(sqlite3* db, const DateOrder* dateOrder)
         sqlite3_create_function_v2(
             db, d.name, d.args, SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0),
             const_cast<DateOrder*>(dateOrder), d.fn, nullptr, nullptr, nullptr);
+    registerDateFunctions(db, dateOrder);
+    registerScalarFunctions(db);
 }
 
 }  // namespace sqlengine

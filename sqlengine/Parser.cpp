@@ -391,42 +391,78 @@ private:
             s->where = expression();
             return s;
         }
-        static const std::set<std::string> onOff = {"nocount",
-                                                    "ansi_nulls",
-                                                    "quoted_identifier",
-                                                    "ansi_padding",
-                                                    "ansi_warnings",
-                                                    "arithabort",
-                                                    "concat_null_yields_null",
-                                                    "xact_abort",
-                                                    "implicit_transactions",
-                                                    "ansi_null_dflt_on",
-                                                    "numeric_roundabort"};
-        if (peek().kind == TokenKind::Word && onOff.count(toLower(peek().text))) {
-            auto s = std::make_unique<Statement>(StatementKind::SetOption);
-            s->name = toLower(tokens_[pos_++].text);
+        if (peek().kind != TokenKind::Word)
+            fail();
+        auto s = std::make_unique<Statement>(StatementKind::SetOption);
+        s->name = toLower(tokens_[pos_++].text);
+        if (s->name == "identity_insert")
+            s->target = objectName();
+        s->newName = setOptionValue(s->name);
+        return s;
+    }
+
+    // The value of SET option: ON|OFF for switches, a number for sizes and times, a name or a
+    // text for the date format and the language, the level of TRANSACTION ISOLATION LEVEL.
+    std::string setOptionValue(const std::string& option)
+    {
+        static const std::set<std::string> onOff
+            = {"nocount",         "ansi_nulls",         "quoted_identifier",
+               "ansi_padding",    "ansi_warnings",      "arithabort",
+               "concat_null_yields_null", "xact_abort", "implicit_transactions",
+               "ansi_null_dflt_on", "ansi_null_dflt_off", "numeric_roundabort",
+               "fmtonly",         "no_browsetable",     "identity_insert",
+               "ansi_defaults",   "cursor_close_on_commit", "arithignore",
+               "statistics_io",   "statistics_time",    "forceplan",
+               "remote_proc_transactions"};
+        static const std::set<std::string> numbers
+            = {"textsize", "datefirst", "lock_timeout", "deadlock_priority",
+               "query_governor_cost_limit"};
+        if (onOff.count(option)) {
             if (acceptWord("on"))
-                s->newName = "on";
-            else if (acceptWord("off"))
-                s->newName = "off";
-            else
-                fail();
-            return s;
+                return "on";
+            if (acceptWord("off"))
+                return "off";
+            fail();
         }
-        if (acceptWord("dateformat")) {
-            auto s = std::make_unique<Statement>(StatementKind::SetOption);
-            s->name = "dateformat";
+        if (numbers.count(option)) {
+            bool negative = acceptSymbol("-");
+            if (peek().kind == TokenKind::Number
+                || (option == "deadlock_priority" && peek().kind == TokenKind::Word))
+                return (negative ? "-" : "") + tokens_[pos_++].text;
+            fail();
+        }
+        if (option == "dateformat" || option == "language") {
             if (peek().kind == TokenKind::String || peek().kind == TokenKind::NString)
-                s->newName = stringValue();
-            else if (peek().kind == TokenKind::Word)
-                s->newName = tokens_[pos_++].text;
-            else
-                fail();
-            return s;
+                return stringValue();
+            if (peek().kind == TokenKind::Word || peek().kind == TokenKind::QuotedName)
+                return tokens_[pos_++].text;
+            fail();
         }
-        if (isWord("language") || isWord("transaction") || isWord("identity_insert"))
-            unsupported("SET " + peek().text);
-        fail();
+        if (option == "transaction")
+            return isolationLevel();
+        unsupported("SET " + option);
+    }
+
+    // isolationLevel := ISOLATION LEVEL (READ (UNCOMMITTED|COMMITTED) | REPEATABLE READ |
+    // SNAPSHOT | SERIALIZABLE)
+    std::string isolationLevel()
+    {
+        expectWord("isolation");
+        expectWord("level");
+        if (acceptWord("read")) {
+            if (acceptWord("uncommitted"))
+                return "read uncommitted";
+            expectWord("committed");
+            return "read committed";
+        }
+        if (acceptWord("repeatable")) {
+            expectWord("read");
+            return "repeatable read";
+        }
+        if (acceptWord("snapshot"))
+            return "snapshot";
+        expectWord("serializable");
+        return "serializable";
     }
 
     // if := IF expr statement [;] [ELSE statement]
@@ -631,7 +667,7 @@ private:
     }
 
     // columnDef := name typeName ([CONSTRAINT name] (NOT NULL | NULL | DEFAULT expr | PRIMARY KEY
-    // [[NON]CLUSTERED] | UNIQUE [[NON]CLUSTERED]))*
+    // [[NON]CLUSTERED] | UNIQUE [[NON]CLUSTERED] | IDENTITY [(seed, increment)]))*
     ColumnDef columnDef(Statement& s)
     {
         ColumnDef c;
@@ -662,8 +698,10 @@ private:
                 if (!acceptWord("clustered"))
                     acceptWord("nonclustered");
                 s.uniqueKeys.emplace_back(cname, std::vector<std::string> {c.name});
-            } else if (isWord("identity") || isWord("references") || isWord("check")
-                       || isWord("collate") || isWord("rowguidcol")) {
+            } else if (acceptWord("identity")) {
+                identitySpec(c);
+            } else if (isWord("references") || isWord("check") || isWord("collate")
+                       || isWord("rowguidcol")) {
                 unsupported(toLower(peek().text) + " in a column definition");
             } else {
                 if (!cname.empty())
@@ -672,6 +710,34 @@ private:
             }
         }
         return c;
+    }
+
+    // identitySpec := IDENTITY ['(' seed ',' increment ')'] (IDENTITY already read)
+    void identitySpec(ColumnDef& c)
+    {
+        c.identity = true;
+        if (!acceptSymbol("("))
+            return;
+        c.identitySeed = signedInteger();
+        expectSymbol(",");
+        c.identityIncrement = signedInteger();
+        expectSymbol(")");
+        if (c.identityIncrement == 0)
+            fail();
+    }
+
+    std::int64_t signedInteger()
+    {
+        bool negative = acceptSymbol("-");
+        if (peek().kind != TokenKind::Number)
+            fail();
+        std::int64_t v = 0;
+        const std::string& text = tokens_[pos_].text;
+        auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (r.ec != std::errc() || r.ptr != text.data() + text.size())
+            fail();
+        ++pos_;
+        return negative ? -v : v;
     }
 
     // typeName := multiPartName ['(' MAX | int [',' int] ')'] | DOUBLE PRECISION

@@ -3,6 +3,7 @@
 
 #include "sqlengine/Lexer.h"
 #include "sqlengine/Parser.h"
+#include "sqlengine/ResultColumns.h"
 
 #include <sqlite3.h>
 
@@ -251,6 +252,9 @@ void SessionImpl::forgetColumns(const std::string& schemaKey)
     for (auto it = columnCache_.lower_bound(prefix);
          it != columnCache_.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
         it = columnCache_.erase(it);
+    for (auto it = identityCache_.lower_bound(prefix);
+         it != identityCache_.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
+        it = identityCache_.erase(it);
     schemaCookies_.erase(schemaKey);
     cookieChecked_.erase(schemaKey);
 }
@@ -258,6 +262,7 @@ void SessionImpl::forgetColumns(const std::string& schemaKey)
 void SessionImpl::forgetAllColumns()
 {
     columnCache_.clear();
+    identityCache_.clear();
     schemaCookies_.clear();
     cookieChecked_.clear();
 }
@@ -317,92 +322,35 @@ std::optional<SqlType> SessionImpl::variableType(const std::string& name)
     return it->second.type;
 }
 
-// ---- batches ----
+namespace {
 
-BatchResult SessionImpl::execute(const std::string& batch)
+// What starts a transaction under SET IMPLICIT_TRANSACTIONS ON.
+bool startsImplicitTransaction(const Statement& s)
 {
-    std::vector<StatementPtr> statements = parseBatch(batch);
-    BatchResult result;
-    result_ = &result;
-    variables_.clear();
-    verified_.clear();
-    cookieChecked_.clear();
-    struct Done {
-        SessionImpl& s;
-        ~Done()
-        {
-            s.result_ = nullptr;
-            s.variables_.clear();
-        }
-    } done {*this};
-    firstError_.reset();
-    for (const StatementPtr& s : statements)
-        runStatement(*s);
-    if (firstError_)
-        throw *firstError_;
-    return result;
-}
-
-// Runs one statement of a batch; an error that ends only the statement is kept for the caller
-// and the batch goes on, any other ends the batch.
-void SessionImpl::runStatement(const Statement& s)
-{
-    if (s.kind == StatementKind::Block) {
-        for (const StatementPtr& inner : s.body)
-            runStatement(*inner);
-        return;
-    }
-    if (s.kind == StatementKind::If) {
-        bool taken = false;
-        try {
-            pinned_.clear();
-            taken = conditionHolds(s);
-        } catch (const SqlError& e) {
-            return failStatement(e);
-        }
-        lastError_ = 0;
-        if (taken)
-            runStatement(*s.body[0]);
-        else if (s.hasElse)
-            runStatement(*s.body[1]);
-        return;
-    }
-    try {
-        run(s);
-        lastError_ = 0;
-    } catch (const SqlError& e) {
-        failStatement(e);
+    switch (s.kind) {
+    case StatementKind::Select:
+        return !s.select->from.empty();
+    case StatementKind::Insert:
+    case StatementKind::Update:
+    case StatementKind::Delete:
+    case StatementKind::CreateTable:
+    case StatementKind::CreateIndex:
+    case StatementKind::DropTable:
+    case StatementKind::DropIndex:
+        return true;
+    default:
+        return false;
     }
 }
 
-void SessionImpl::failStatement(const SqlError& e)
-{
-    lastError_ = e.number();
-    rowCount_ = 0;
-    Abort abort = abortOf(e.number());
-    if (abort == Abort::Statement && xactAbort_)
-        abort = Abort::Transaction;
-    // Some storage failures (disk full, I/O) end SQLite's transaction by themselves.
-    bool lost = transactionDepth_ > 0 && sqlite3_get_autocommit(link_.handle());
-    if (transactionDepth_ > 0 && (abort == Abort::Transaction || lost)) {
-        transactionDepth_ = 0;
-        forgetAllColumns();
-        if (!lost) {
-            try {
-                link_.exec("ROLLBACK");
-            } catch (const SqlError&) {
-            }
-        }
-    }
-    if (abort != Abort::Statement)
-        throw e;
-    if (!firstError_)
-        firstError_ = e;
-}
+}  // namespace
 
 void SessionImpl::run(const Statement& s)
 {
     pinned_.clear();
+    if (transactionDepth_ == 0 && options_.isOn("implicit_transactions")
+        && startsImplicitTransaction(s))
+        beginTransaction();
     if (s.kind != StatementKind::Select && s.kind != StatementKind::Insert
         && s.kind != StatementKind::Update && s.kind != StatementKind::Delete
         && s.kind != StatementKind::Declare && s.kind != StatementKind::SetVariable)
@@ -423,8 +371,13 @@ void SessionImpl::run(const Statement& s)
     case StatementKind::If:
     case StatementKind::Block:
         return runStatement(s);
-    case StatementKind::Use:
-        return useDatabase(s.name);
+    case StatementKind::Use: {
+        std::string before = current_;
+        useDatabase(s.name);
+        out_->environmentChange({EnvironmentChange::Kind::Database, before, current_});
+        sendMessage(5701, "Changed database context to '" + current_ + "'.", s);
+        return;
+    }
     case StatementKind::CreateTable:
         return runCreateTable(s);
     case StatementKind::CreateIndex:
@@ -453,10 +406,21 @@ void SessionImpl::run(const Statement& s)
         return rollback();
     case StatementKind::Print: {
         Translator t(*this);
-        evaluate(t.scalar(*s.where));  // no message channel: evaluated for its errors only
+        sendMessage(0, valueText(evaluate(t.scalar(*s.where))), s);
         return;
     }
     }
+}
+
+// Values are borrowed by the statement: bound must outlive its steps.
+void SessionImpl::bindParameters(SqliteStatement& stmt, const SqlText& text,
+                                 std::vector<Value>& bound)
+{
+    bound.reserve(text.params.size());
+    for (const ParamSlot& p : text.params)
+        bound.push_back(p.isVariable ? variableValue(p.name) : p.value);
+    for (std::size_t i = 0; i < bound.size(); ++i)
+        stmt.bindValue(static_cast<int>(i + 1), bound[i]);
 }
 
 std::int64_t SessionImpl::runSql(const SqlText& text, ResultSet* out, const ErrorContext& context)
@@ -464,11 +428,7 @@ std::int64_t SessionImpl::runSql(const SqlText& text, ResultSet* out, const Erro
     SqliteStatement& stmt = link_.cached(text.sql, context);
     StatementUse use(stmt);
     std::vector<Value> bound;
-    bound.reserve(text.params.size());
-    for (const ParamSlot& p : text.params)
-        bound.push_back(p.isVariable ? variableValue(p.name) : p.value);
-    for (std::size_t i = 0; i < bound.size(); ++i)
-        stmt.bindValue(static_cast<int>(i + 1), bound[i]);
+    bindParameters(stmt, text, bound);
     int columns = stmt.columnCount();
     if (out) {
         out->columns.clear();
@@ -513,6 +473,40 @@ Value SessionImpl::variableValue(const std::string& name) const
         return std::string("(local)");
     if (key == "@@spid")
         return std::int64_t {51};
+    if (key == "@@identity")
+        return identity_;
+    if (key == "@@scope_identity")
+        return scopeIdentity_;
+    return systemVariable(key, name);
+}
+
+// The @@ variables that describe the server and the session's options.
+Value SessionImpl::systemVariable(const std::string& key, const std::string& name) const
+{
+    if (key == "@@options")
+        return std::int64_t {options_.bits()};
+    if (key == "@@language")
+        return options_.language;
+    if (key == "@@langid")
+        return std::int64_t {0};
+    if (key == "@@max_precision")
+        return std::int64_t {38};
+    if (key == "@@textsize")
+        return std::int64_t {options_.textSize};
+    if (key == "@@datefirst")
+        return std::int64_t {options_.dateFirst};
+    if (key == "@@lock_timeout")
+        return std::int64_t {options_.lockTimeout};
+    if (key == "@@nestlevel")
+        return std::int64_t {nestLevel_};
+    if (key == "@@servicename")
+        return std::string("MSSQLSERVER");
+    if (key == "@@procid")
+        return std::int64_t {0};
+    if (key == "@@max_connections")
+        return std::int64_t {32767};
+    if (key == "@@microsoftversion")
+        return std::int64_t {134219767};  // 8.0.2039
     throw sqlError(Err::UndeclaredVariable, {name});
 }
 
@@ -536,13 +530,20 @@ void SessionImpl::runSelect(const Statement& s)
         throw sqlError(Err::AssignmentWithRetrieval);
     Translator t(*this);
     SqlText text = t.select(sel);
+    statementDone_.command = DoneCommand::Select;
+    if (!assigns) {
+        bool describeOnly = options_.isOn("fmtonly");
+        // an assignment sends no count, as SQL Server; SET FMTONLY describes the rows only
+        statementDone_.hasCount = !nocount_ && !describeOnly;
+        rowCount_ = streamQuery(text, t.resultTypes(sel),
+                                describeOnly ? RowsWanted::None : RowsWanted::All);
+        statementDone_.count = rowCount_;
+        return;
+    }
     ResultSet rs;
     runSql(text, &rs, ErrorContext {});
     rowCount_ = static_cast<std::int64_t>(rs.rows.size());
-    if (!assigns) {
-        result_->resultSets.push_back(std::move(rs));
-        return;
-    }
+    statementDone_.count = rowCount_;
     for (const auto& row : rs.rows)
         for (std::size_t i = 0; i < sel.items.size() && i < row.size(); ++i)
             assign(sel.items[i].assignTo, row[i]);
@@ -550,6 +551,8 @@ void SessionImpl::runSelect(const Statement& s)
 
 void SessionImpl::runDml(const Statement& s)
 {
+    if (options_.isOn("fmtonly"))
+        return;
     Translator t(*this);
     SqlText text = s.kind == StatementKind::Insert   ? t.insert(s)
                    : s.kind == StatementKind::Update ? t.update(s)
@@ -558,7 +561,15 @@ void SessionImpl::runDml(const Statement& s)
     context.isUpdate = s.kind == StatementKind::Update;
     std::int64_t changed = runSql(text, nullptr, context);
     rowCount_ = changed;
-    result_->rowsAffected += changed;
+    if (text.identity) {
+        noteIdentity(*text.identity, s.target, changed);
+        scopeIdentity_ = identity_;
+    }
+    statementDone_.command = s.kind == StatementKind::Insert   ? DoneCommand::Insert
+                             : s.kind == StatementKind::Update ? DoneCommand::Update
+                                                               : DoneCommand::Delete;
+    statementDone_.hasCount = !nocount_;
+    statementDone_.count = changed;
 }
 
 void SessionImpl::runDeclare(const Statement& s)
@@ -573,6 +584,9 @@ void SessionImpl::runDeclare(const Statement& s)
         if (d.initial)
             v.value = convertValue(evaluate(t.scalar(*d.initial)), v.type, Conversion::Cast,
                                    link_.dateOrder());
+        for (const auto& [name, value] : presetValues_)
+            if (equalsIgnoreCase(name, d.name))
+                v.value = convertValue(value, v.type, Conversion::Cast, link_.dateOrder());
         variables_[key] = std::move(v);
     }
 }
@@ -592,17 +606,53 @@ bool SessionImpl::conditionHolds(const Statement& s)
     return std::holds_alternative<std::int64_t>(v) && std::get<std::int64_t>(v) == 1;
 }
 
-// Other options are accepted for scripts; the engine behaves as with their defaults.
+// Options the engine does not honour are kept for @@OPTIONS; it behaves as with their defaults.
 void SessionImpl::runSetOption(const Statement& s)
 {
-    if (s.name == "xact_abort")
-        xactAbort_ = s.newName == "on";
+    const std::string& value = s.newName;
     if (s.name == "dateformat") {
-        std::optional<DateOrder> order = dateOrderNamed(s.newName);
+        std::optional<DateOrder> order = dateOrderNamed(value);
         if (!order)
-            throw sqlError(Err::DateFormatUnsupported, {s.newName});
+            throw sqlError(Err::DateFormatUnsupported, {value});
         link_.setDateOrder(*order);
+    } else if (s.name == "language") {
+        if (!equalsIgnoreCase(value, "us_english") && !equalsIgnoreCase(value, "english"))
+            unsupported("the language '" + value + "'");
+        std::string before = options_.language;
+        options_.language = "us_english";
+        out_->environmentChange({EnvironmentChange::Kind::Language, before, options_.language});
+        sendMessage(5703, "Changed language setting to us_english.", s);
+    } else if (s.name == "transaction") {
+        options_.isolationLevel = value;
+    } else if (s.name == "identity_insert") {
+        setIdentityInsert(s.target, value == "on");
+    } else if (value == "on" || value == "off") {
+        options_.setSwitch(s.name, value == "on");
+    } else {
+        setNumericOption(s.name, value);
     }
+    xactAbort_ = options_.isOn("xact_abort");
+    nocount_ = options_.isOn("nocount");
+}
+
+void SessionImpl::setNumericOption(const std::string& name, const std::string& value)
+{
+    int number = 0;
+    try {
+        number = std::stoi(value);
+    } catch (const std::exception&) {
+        if (name == "deadlock_priority")
+            return;  // LOW, NORMAL, HIGH: one session at a time never deadlocks
+        throw sqlError(Err::Syntax, {value});
+    }
+    if (name == "textsize")
+        options_.textSize = number <= 0 ? 4096 : number;
+    else if (name == "datefirst") {
+        if (number < 1 || number > 7)
+            unsupported("SET DATEFIRST " + value);
+        options_.dateFirst = number;
+    } else if (name == "lock_timeout")
+        options_.lockTimeout = number;
 }
 
 void SessionImpl::runCreateTable(const Statement& s)
@@ -613,7 +663,17 @@ void SessionImpl::runCreateTable(const Statement& s)
         throw sqlError(Err::ObjectExists, {s.target.name});
     Translator t(*this);
     std::string sql = t.createTable(s);
-    link_.exec(sql, contextFor(s.target));
+    ErrorContext context = contextFor(s.target);
+    link_.exec("SAVEPOINT create_table");
+    try {
+        link_.exec(sql, context);
+        registerIdentity(s, context.schema);
+        link_.exec("RELEASE create_table");
+    } catch (...) {
+        link_.exec("ROLLBACK TO create_table");
+        link_.exec("RELEASE create_table");
+        throw;
+    }
 }
 
 void SessionImpl::runCreateIndex(const Statement& s)
@@ -666,6 +726,7 @@ void SessionImpl::runDropTable(const Statement& s)
         try {
             link_.exec("DROP TABLE " + quoteIdentifier(schema) + "." + quoteIdentifier(name),
                        contextFor(object));
+            forgetIdentity(schema, name);
         } catch (const SqlError& e) {
             if (e.number() == 208)
                 throw sqlError(Err::DropMissing, {"table", name});
@@ -707,15 +768,24 @@ void SessionImpl::runDatabaseStatement(const Statement& s)
         catalog_.backupDatabase(s.name, s.file);
         return;
     case StatementKind::RestoreFileList: {
-        ResultSet rs;
-        rs.columns = {"LogicalName", "PhysicalName", "Type", "FileGroupName"};
-        for (const BackupFileEntry& e : catalog_.readFileList(s.file)) {
+        SqlType name = *systemType(TypeName {"nvarchar", 128}, LengthContext::Declaration);
+        SqlType path = *systemType(TypeName {"nvarchar", 260}, LengthContext::Declaration);
+        SqlType type = *systemType(TypeName {"char", 1}, LengthContext::Declaration);
+        std::vector<ColumnInfo> columns
+            = {columnOfType("LogicalName", name), columnOfType("PhysicalName", path),
+               columnOfType("Type", type), columnOfType("FileGroupName", name)};
+        std::vector<BackupFileEntry> entries = catalog_.readFileList(s.file);
+        out_->resultSetStart(columns);
+        for (const BackupFileEntry& e : entries) {
             Value group
                 = e.type == 'D' ? Value {std::string("PRIMARY")} : Value {std::monostate {}};
-            rs.rows.push_back({e.logicalName, e.physicalName, std::string(1, e.type), group});
+            if (out_->row({e.logicalName, e.physicalName, std::string(1, e.type), group})
+                == StreamControl::Cancel)
+                break;
         }
-        rowCount_ = static_cast<std::int64_t>(rs.rows.size());
-        result_->resultSets.push_back(std::move(rs));
+        out_->resultSetEnd();
+        rowCount_ = static_cast<std::int64_t>(entries.size());
+        statementDone_ = {DoneKind::Statement, DoneCommand::Select, !nocount_, rowCount_, false};
         return;
     }
     case StatementKind::AlterDatabaseFile:

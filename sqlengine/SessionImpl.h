@@ -2,8 +2,10 @@
 // A session: one SQLite connection on which the current database and every other database
 // a statement names are attached, the batch's variables, and the statement runner.
 #include "sqlengine/Ast.h"
+#include "sqlengine/BatchStream.h"
 #include "sqlengine/Catalog.h"
 #include "sqlengine/DatabaseLock.h"
+#include "sqlengine/SessionOptions.h"
 #include "sqlengine/Engine.h"
 #include "sqlengine/SqliteLink.h"
 #include "sqlengine/Translator.h"
@@ -24,6 +26,9 @@ public:
     ~SessionImpl() override;
 
     BatchResult execute(const std::string& batch) override;
+    BatchOutcome run(const std::string& batch, BatchConsumer& consumer) override;
+    BatchOutcome call(const std::string& procedure, const std::vector<CallParameter>& parameters,
+                      BatchConsumer& consumer) override;
     std::string currentDatabase() const override { return current_; }
     void beginTransaction() override;
     void commit() override;
@@ -48,9 +53,34 @@ private:
     std::vector<std::pair<std::string, std::optional<SqlType>>>
     columnsOf(const std::string& schema, const std::string& table) override;
     std::optional<SqlType> variableType(const std::string& name) override;
+    std::optional<IdentitySpec> identityOf(const std::string& schema,
+                                           const std::string& table) override;
+    int dateFirst() override { return options_.dateFirst; }
+    std::optional<Value> sessionFunction(const std::string& name,
+                                         const std::vector<Value>& args) override;
+    Value databaseIdentity(const std::string& function, const std::vector<Value>& args);
+    Value identityFunction(const std::string& function, const std::string& table);
+    Value columnLength(const std::string& table, const std::string& column);
 
+    // Identity columns (SessionIdentity.cpp).
+    void registerIdentity(const Statement& s, const std::string& schema);
+    void forgetIdentity(const std::string& schema, const std::string& table);
+    void noteIdentity(const IdentityUse& use, const ObjectName& target, std::int64_t rows);
+
+    // The batch runner (SessionStream.cpp).
+    BatchOutcome runParsed(const std::vector<StatementPtr>& statements, BatchConsumer& consumer);
     void runStatement(const Statement& s);
-    void failStatement(const SqlError& e);
+    void failStatement(const SqlError& e, const Statement& s);
+    void endStatement(const Statement& s);
+    int lineOf(const Statement& s) const;
+    ServerMessage messageOf(const SqlError& e, const Statement* s) const;
+    void sendMessage(int number, const std::string& text, const Statement& s);
+    // Streams a query's rows to the consumer as one result set; answers the rows sent.
+    enum class RowsWanted { All, None };
+    std::int64_t streamQuery(const SqlText& text, const std::vector<std::optional<SqlType>>& types,
+                             RowsWanted wanted);
+    static std::string databaseOfSchema(const std::string& schema, const void* self);
+    void pollCancel();
     void run(const Statement& s);
     void runSelect(const Statement& s);
     void runDml(const Statement& s);
@@ -58,6 +88,8 @@ private:
     void runSetVariable(const Statement& s);
     bool conditionHolds(const Statement& s);
     void runSetOption(const Statement& s);
+    void setNumericOption(const std::string& name, const std::string& value);
+    void setIdentityInsert(const ObjectName& table, bool on);
     void runCreateTable(const Statement& s);
     void runCreateIndex(const Statement& s);
     void runCreateType(const Statement& s);
@@ -67,10 +99,12 @@ private:
     void runRestore(const Statement& s);
     void runAlterLogin(const Statement& s);
 
+    void bindParameters(SqliteStatement& stmt, const SqlText& text, std::vector<Value>& bound);
     // Runs translated SQL; rows go to out when given. Returns the rows changed.
     std::int64_t runSql(const SqlText& text, ResultSet* out, const ErrorContext& context);
     Value evaluate(const SqlText& text);
     Value variableValue(const std::string& name) const;
+    Value systemVariable(const std::string& key, const std::string& name) const;
     void assign(const std::string& name, const Value& v);
 
     void useDatabase(const std::string& name);
@@ -104,10 +138,23 @@ private:
         schemaCookies_;                    // by lower-case schema, when columnCache_ was filled
     std::set<std::string> cookieChecked_;  // schemas whose cookie was read in this batch
     std::int64_t rowCount_ = 0;
+    std::map<std::string, std::optional<IdentitySpec>> identityCache_;  // as columnCache_
+    std::optional<std::pair<std::string, std::string>> identityInsert_;  // schema key, table
+    Value identity_;       // @@IDENTITY: the last identity value the session inserted
+    Value scopeIdentity_;  // SCOPE_IDENTITY(): the same, within the batch or procedure
     int lastError_ = 0;                   // @@ERROR: the number of the last statement's error
     bool xactAbort_ = false;              // SET XACT_ABORT, for the session
-    std::optional<SqlError> firstError_;  // the batch's first error that ended only its statement
-    BatchResult* result_ = nullptr;
+    bool nocount_ = false;                // SET NOCOUNT, for the session
+    SessionOptions options_;
+    int nestLevel_ = 0;  // @@NESTLEVEL: procedures running
+    // The batch running: its text (for line numbers), its consumer, and the done its statement
+    // will send.
+    const std::string* batchText_ = nullptr;
+    BatchConsumer* out_ = nullptr;
+    bool anyError_ = false;
+    DoneInfo statementDone_;
+    // Values of the parameters of an sp_executesql call, given to its declarations as they run.
+    std::vector<std::pair<std::string, Value>> presetValues_;
 };
 
 }  // namespace sqlengine

@@ -71,7 +71,7 @@ std::string syscolumnsView(const std::string& schema)
 
 SqlText Translator::finish(std::string sql)
 {
-    SqlText out {std::move(sql), std::move(params_)};
+    SqlText out {std::move(sql), std::move(params_), std::nullopt};
     params_.clear();
     variableIndex_.clear();
     return out;
@@ -417,7 +417,11 @@ std::string Translator::emitExpr(const Expr& e)
     }
     case ExprKind::Cast: {
         SqlType t = resolveType(e.type, LengthContext::Cast, resolver_.schemaFor(""));
-        return "tsql_cast(" + emitExpr(*e.args[0]) + ", " + quoteLiteral(t.encode()) + ")";
+        std::string value = emitExpr(*e.args[0]);
+        auto source = e.args.size() > 1 && t.isText() ? dateTypeOf(*e.args[0]) : std::nullopt;
+        if (source)  // CONVERT(varchar, date, style)
+            value = "tsql_datestyle(" + value + ", " + emitExpr(*e.args[1]) + ")";
+        return "tsql_cast(" + value + ", " + quoteLiteral(t.encode()) + ")";
     }
     case ExprKind::Subquery:
         return "(" + emitSelect(*e.select) + ")";
@@ -518,10 +522,8 @@ std::string Translator::emitFunction(const Expr& e)
         requireArgs(e, 1, 1);
         return "tsql_datepart('" + n + "', " + emitExpr(*e.args[0]) + ")";
     }
-    if (n == "db_name") {
-        requireArgs(e, 0, 0);
+    if (n == "db_name" && e.args.empty())
         return emitLiteral(resolver_.currentDatabase());
-    }
     if (n == "object_id") {
         requireArgs(e, 1, 2);
         const Expr& a = *e.args[0];
@@ -547,9 +549,11 @@ std::string Translator::emitFunction(const Expr& e)
                   ? std::string(kTempSchema)
                   : resolver_.schemaFor(parts.size() >= 3 ? parts[parts.size() - 3] : "");
         return "(SELECT rowid FROM " + quoteIdentifier(schema)
-               + ".sqlite_master WHERE type = 'table' AND name = " + quoteLiteral(parts.back())
-               + " COLLATE NOCASE)";
+               + ".sqlite_master WHERE type IN ('table', 'view') AND name = "
+               + quoteLiteral(parts.back()) + " COLLATE NOCASE)";
     }
+    if (auto more = emitMoreFunction(e))
+        return *more;
     throw sqlError(Err::UnknownFunction, {n});
 }
 
@@ -562,43 +566,17 @@ Translator::emitStored(const Expr& e, const std::string& column,
     std::string value = emitExpr(e);
     if (e.kind == ExprKind::Literal && isNull(e.value))
         return value;
+    return storedAs(value, column, columns);
+}
+
+std::string
+Translator::storedAs(const std::string& value, const std::string& column,
+                     const std::vector<std::pair<std::string, std::optional<SqlType>>>& columns)
+{
     for (const auto& [name, type] : columns)
         if (type && equalsIgnoreCase(name, column))
             return "tsql_store(" + value + ", " + quoteLiteral(type->encode()) + ")";
     return value;
-}
-
-SqlText Translator::insert(const Statement& s)
-{
-    std::string out = "INSERT INTO " + qualified(s.target);
-    if (!s.columns.empty()) {
-        out += " (";
-        for (std::size_t i = 0; i < s.columns.size(); ++i)
-            out += (i ? ", " : "") + quoteIdentifier(s.columns[i]);
-        out += ")";
-    }
-    if (s.defaultValues) {
-        out += " DEFAULT VALUES";
-    } else if (s.select) {
-        out += " " + emitSelect(*s.select);
-    } else {
-        auto columns = resolver_.columnsOf(schemaOf(s.target), s.target.name);
-        out += " VALUES ";
-        for (std::size_t r = 0; r < s.rows.size(); ++r) {
-            out += r ? ", (" : "(";
-            for (std::size_t i = 0; i < s.rows[r].size(); ++i) {
-                if (!s.rows[r][i])
-                    unsupported("DEFAULT inside VALUES");
-                std::string column = i < s.columns.size() ? s.columns[i]
-                                                          : (s.columns.empty() && i < columns.size()
-                                                                 ? columns[i].first
-                                                                 : std::string());
-                out += (i ? ", " : "") + emitStored(*s.rows[r][i], column, columns);
-            }
-            out += ")";
-        }
-    }
-    return finish(out);
 }
 
 namespace {

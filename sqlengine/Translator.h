@@ -17,9 +17,29 @@ struct ParamSlot {
     std::string name;  // "@v" or "@@rowcount"
 };
 
+// The identity column of a table and where its values stand.
+struct IdentitySpec {
+    std::string column;
+    std::int64_t seed = 1;
+    std::int64_t increment = 1;
+    std::optional<std::int64_t> last;  // the last value given; none before the first row
+    bool insertOn = false;             // SET IDENTITY_INSERT ON for this table
+    std::int64_t next() const { return last ? *last + increment : seed; }
+};
+
+// What an insert does with the identity column: the values it generates from first on, or the
+// explicit values it was given.
+struct IdentityUse {
+    std::string column;
+    bool generated = false;
+    std::int64_t first = 0;
+    std::int64_t increment = 1;
+};
+
 struct SqlText {
     std::string sql;
     std::vector<ParamSlot> params;
+    std::optional<IdentityUse> identity;  // an insert into a table with an identity column
 };
 
 // What the translator asks of the session: where databases live and which types exist.
@@ -33,6 +53,21 @@ public:
     // Columns of a table in declaration order with their types (empty when unknown).
     virtual std::vector<std::pair<std::string, std::optional<SqlType>>>
     columnsOf(const std::string& schema, const std::string& table) = 0;
+    // The identity column of a table, if it has one.
+    virtual std::optional<IdentitySpec> identityOf(const std::string& /*schema*/,
+                                                   const std::string& /*table*/)
+    {
+        return std::nullopt;
+    }
+    // SET DATEFIRST: the first day of the week (1 Monday ... 7 Sunday).
+    virtual int dateFirst() { return 7; }
+    // A function the session or the server answers (SERVERPROPERTY, IDENT_CURRENT, USER_NAME,
+    // DB_ID, ...) for constant arguments; nullopt when it is not one of them.
+    virtual std::optional<Value> sessionFunction(const std::string& /*name*/,
+                                                 const std::vector<Value>& /*args*/)
+    {
+        return std::nullopt;
+    }
     // Declared type of a batch variable; nullopt when it is not declared (yet).
     virtual std::optional<SqlType> variableType(const std::string& /*name*/)
     {
@@ -65,6 +100,9 @@ public:
     std::string createIndex(const Statement& s);
 
     SqlType resolveType(const TypeName& t, LengthContext context, const std::string& schema);
+    // The type of each column the query returns, where known (TranslatorResultTypes.cpp); empty
+    // when the select list holds a star.
+    std::vector<std::optional<SqlType>> resultTypes(const Select& sel);
 
 private:
     // A table a column name may refer to at the point being translated.
@@ -90,6 +128,10 @@ private:
     std::optional<SqlType> typeOf(const Expr& e);
     std::optional<SqlType> columnType(const Expr& e);
     std::optional<SqlType> dateTypeOf(const Expr& e);
+    std::optional<SqlType> resultType(const Expr& e);
+    std::optional<SqlType> binaryResultType(const Expr& e);
+    std::optional<SqlType> caseResultType(const Expr& e);
+    std::optional<SqlType> functionResultType(const Expr& e);
     bool isTextOperand(const Expr& e);
     // One side of a comparison; text against a date converts as cast does, so both compare as
     // dates.
@@ -102,6 +144,8 @@ private:
     std::string emitTable(const ObjectName& name, const std::string& alias);
     std::string emitExpr(const Expr& e);
     std::string emitFunction(const Expr& e);
+    std::optional<std::string> emitMoreFunction(const Expr& e);  // TranslatorFunctions.cpp
+    std::optional<std::string> emitSessionFunction(const Expr& e);
     std::string emitLiteral(const Value& v);
     std::string emitVariable(const std::string& name);
     std::string emitCompare(const Expr& e);
@@ -111,6 +155,14 @@ private:
     std::string
     emitStored(const Expr& e, const std::string& column,
                const std::vector<std::pair<std::string, std::optional<SqlType>>>& columns);
+    std::string
+    storedAs(const std::string& value, const std::string& column,
+             const std::vector<std::pair<std::string, std::optional<SqlType>>>& columns);
+    // INSERT ... SELECT, each value converted as storing into its column converts.
+    std::string insertSelect(const Statement& s, const std::string& head,
+                             const std::vector<std::string>& targets,
+                             const std::vector<std::pair<std::string, std::optional<SqlType>>>& columns,
+                             const std::optional<IdentityUse>& identity);
     std::string args(const Expr& e, std::size_t from = 0);
     void requireArgs(const Expr& e, std::size_t min, std::size_t max);
     std::string schemaOf(const ObjectName& name);

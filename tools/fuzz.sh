@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets into build-fuzz/ (clang, ASan/UBSan) and runs one of them.
 #   tools/fuzz.sh build                        configure and build every target
 #   tools/fuzz.sh run NAME [SECONDS] [ARG...]  run fuzz_NAME for SECONDS (default 60)
-# NAME is one of: batch backup_file wire container ini. A run grows its corpus in
+# NAME is one of: batch backup_file wire container ini tds. A run grows its corpus in
 # build-fuzz/corpus/NAME from the seeds committed next to the target, uses the target's
 # dictionary, writes crashing inputs to build-fuzz/artifacts/NAME/ and its log to
 # build-fuzz/logs/NAME.log. Extra arguments go to libFuzzer.
@@ -16,6 +16,7 @@ folder_of() {
     wire) echo clientservice/fuzz ;;
     container) echo accounts/fuzz ;;
     ini) echo common/fuzz ;;
+    tds) echo tdsserver/fuzz ;;
     *) echo "unknown fuzz target: $1" >&2; exit 2 ;;
   esac
 }
@@ -25,7 +26,7 @@ build() {
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DQMX_FUZZ=ON -DQMX_BUILD_TESTS=OFF -DQMX_BUILD_BENCH=OFF >/dev/null
   cmake --build "$dir" -j"$(nproc)" --target fuzz_batch fuzz_backup_file fuzz_wire \
-    fuzz_container fuzz_ini
+    fuzz_container fuzz_ini fuzz_tds
 }
 
 run() {

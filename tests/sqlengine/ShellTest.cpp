@@ -68,7 +68,7 @@ TEST_F(ShellTest, PrintsResultSetsAsTabSeparatedText)
                 "select 1 as a, NULL as b, 'x' as c union all select 2, 3, 'y' select 'z' as d"),
         "SQLCMDPASSWORD=pw1");
     EXPECT_EQ(o.exitCode, 0) << o.err;
-    EXPECT_EQ(o.out, "a\tb\tc\n1\tNULL\tx\n2\t3\ty\n\nd\nz\n");
+    EXPECT_EQ(o.out, "a\tb\tc\n1\tNULL\tx\n2\t3\ty\n\n(2 rows affected)\nd\nz\n\n(1 row affected)\n");
     EXPECT_EQ(o.err, "");
 }
 
@@ -85,12 +85,13 @@ TEST_F(ShellTest, RunsScriptsSplitAtGoAndReportsErrors)
     }
     Outcome o = shell("--data " + data() + " -P pw1 -i " + quote(script));
     EXPECT_EQ(o.exitCode, 0) << o.err;
-    EXPECT_EQ(o.out, "a\n1\n");
+    EXPECT_EQ(o.out, "Changed database context to 'QMXSMPack'.\n(1 row affected)\na\n1\n\n(1 row "
+                     "affected)\n");
     Outcome fail
         = shell("--data " + data() + " -P pw1 -d QMXSMPack -Q " + quote("select * from Missing"));
     EXPECT_NE(fail.exitCode, 0);
     EXPECT_EQ(fail.out, "");
-    EXPECT_EQ(fail.err, "Msg 208, Level 16: Invalid object name 'Missing'.\n");
+    EXPECT_EQ(fail.err, "Msg 208, Level 16, State 1, Line 1\nInvalid object name 'Missing'.\n");
     EXPECT_NE(shell("--data " + data() + " -P wrong -Q " + quote("select 1")).exitCode, 0);
 }
 
@@ -102,7 +103,7 @@ TEST_F(ShellTest, ShellAndProgramShareOneInstance)
                      "into T values (1)");
     Outcome o = shell("--data " + data() + " -P pw1 -d QMXSMAccList -Q "
                       + quote("insert into T values (2) select count(*) as n from T"));
-    EXPECT_EQ(o.out, "n\n2\n") << o.err;
+    EXPECT_EQ(o.out, "(1 row affected)\nn\n2\n\n(1 row affected)\n") << o.err;
     BatchResult r = program->execute("select count(*) from T");
     EXPECT_EQ(cellText(r.resultSets[0].rows[0][0]), "2");
     EXPECT_NE(

@@ -1,9 +1,11 @@
-// qmxsql: runs T-SQL batches against an embedded engine instance and prints the results as
-// tab-separated text. Errors go to stderr as "Msg N, Level L: text" and end the run.
+// qmxsql: runs T-SQL batches against an embedded engine instance and prints each batch's stream
+// in order: result sets as tab-separated text, "(N rows affected)", messages; errors go to stderr
+// as "Msg N, Level L, State S, Line L" and their text. A batch with an error ends the run (exit 1).
 #include "common/ConfigFiles.h"
 #include "common/IniFile.h"
 #include "common/ProgramHome.h"
 #include "common/ProgramValues.h"
+#include "sqlengine/BatchStream.h"
 #include "sqlengine/Engine.h"
 #include "sqlengine/Script.h"
 
@@ -101,7 +103,9 @@ bool parseArguments(int argc, char** argv, Options& o)
 
 void printError(const sqlengine::SqlError& e)
 {
-    std::cerr << "Msg " << e.number() << ", Level " << e.severity() << ": " << e.what() << "\n";
+    std::cerr << "Msg " << e.number() << ", Level " << e.severity() << ", State " << e.state()
+              << ", Line 1\n"
+              << e.what() << "\n";
 }
 
 std::string cellText(const sqlengine::Value& v)
@@ -111,23 +115,38 @@ std::string cellText(const sqlengine::Value& v)
     return sqlengine::valueText(v);
 }
 
-void printResults(const sqlengine::BatchResult& r, bool& firstSet)
-{
-    for (const auto& rs : r.resultSets) {
-        if (!firstSet)
-            std::cout << "\n";
-        firstSet = false;
-        for (std::size_t c = 0; c < rs.columns.size(); ++c)
-            std::cout << (c ? "\t" : "") << rs.columns[c];
+// Prints the stream as it comes, so a long result never waits whole in memory.
+class StreamPrinter final : public sqlengine::BatchConsumer {
+public:
+    void resultSetStart(const std::vector<sqlengine::ColumnInfo>& columns) override
+    {
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            std::cout << (c ? "\t" : "") << columns[c].name;
         std::cout << "\n";
-        for (const auto& row : rs.rows) {
-            for (std::size_t c = 0; c < row.size(); ++c)
-                std::cout << (c ? "\t" : "") << cellText(row[c]);
-            std::cout << "\n";
-        }
     }
-    std::cout.flush();
-}
+    sqlengine::StreamControl row(const std::vector<sqlengine::Value>& values) override
+    {
+        for (std::size_t c = 0; c < values.size(); ++c)
+            std::cout << (c ? "\t" : "") << cellText(values[c]);
+        std::cout << "\n";
+        return sqlengine::StreamControl::Continue;
+    }
+    void resultSetEnd() override { std::cout << "\n"; }
+    void done(const sqlengine::DoneInfo& d) override
+    {
+        if (d.hasCount)
+            std::cout << "(" << d.count << (d.count == 1 ? " row" : " rows") << " affected)\n";
+    }
+    void message(const sqlengine::ServerMessage& m) override { std::cout << m.text << "\n"; }
+    void error(const sqlengine::ServerMessage& e, sqlengine::ErrorEnds) override
+    {
+        std::cout.flush();
+        std::cerr << "Msg " << e.number << ", Level " << e.severity << ", State " << e.state
+                  << ", Line " << e.line << "\n"
+                  << e.text << "\n";
+        std::cerr.flush();
+    }
+};
 
 bool readScript(const std::string& path, std::string& text)
 {
@@ -169,7 +188,7 @@ int run(const Options& o)
         return 0;
     }
     auto session = sqlengine::Session::open(o.dataDir, o.login, o.password, o.database);
-    bool firstSet = true;
+    StreamPrinter printer;
     for (const Source& s : o.sources) {
         std::vector<std::string> batches;
         if (s.kind == Source::Kind::Query) {
@@ -182,8 +201,12 @@ int run(const Options& o)
             }
             batches = sqlengine::splitScriptAtGo(text);
         }
-        for (const std::string& batch : batches)
-            printResults(session->execute(batch), firstSet);
+        for (const std::string& batch : batches) {
+            sqlengine::BatchOutcome outcome = session->run(batch, printer);
+            std::cout.flush();
+            if (outcome.anyError)
+                return 1;
+        }
     }
     return 0;
 }

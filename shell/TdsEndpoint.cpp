@@ -1,0 +1,79 @@
+#include "shell/TdsEndpoint.h"
+
+#include "clientservice/AllowList.h"
+#include "common/ConfigFiles.h"
+#include "database/LinkDM.h"
+#include "tdsserver/Endpoint.h"
+
+#include <QHostAddress>
+
+namespace {
+
+constexpr int kHighestPort = 65535;
+
+}  // namespace
+
+TTdsEndpoint::TTdsEndpoint(TLinkData& link, QObject* parent) : QObject(parent), link_(link) {}
+
+TTdsEndpoint::~TTdsEndpoint()
+{
+    Stop();
+}
+
+void TTdsEndpoint::SetState(const QString& text)
+{
+    state_ = text;
+    emit stateChanged(text);
+}
+
+void TTdsEndpoint::Start(const ClientAllowList& allowList)
+{
+    if (endpoint_)
+        return;
+    // With another database server, that server answers the client programs itself.
+    if (link_.backend() != dataaccess::Backend::Embedded)
+        return;
+    const TdsServerSettings settings = ReadTdsServerSettings();
+    if (!settings.enabled) {
+        SetState(QStringLiteral("TDS数据库端口未启用"));
+        return;
+    }
+    if (settings.port < 1 || settings.port > kHighestPort) {
+        SetState(QStringLiteral("TDS数据库端口%1无法启动：端口号必须在1到65535之间。").arg(settings.port));
+        return;
+    }
+    tds::EndpointSettings listen;
+    listen.port = quint16(settings.port);
+    if (!allowList.AllowsEveryone()) {
+        // The listener's threads ask; the list is a copy of its own, never changed.
+        listen.allows = [list = allowList](const std::string& address) {
+            return list.Allows(QHostAddress(QString::fromStdString(address)));
+        };
+    }
+    endpoint_ = std::make_unique<tds::Endpoint>(link_.engineDataDir().toStdString(), listen);
+    if (!endpoint_->start()) {
+        const QString reason = QString::fromStdString(endpoint_->error());
+        endpoint_.reset();
+        SetState(QStringLiteral("TDS数据库端口%1无法启动：%2").arg(settings.port).arg(reason));
+        return;
+    }
+    SetState(QStringLiteral("TDS数据库端口：%1").arg(endpoint_->port()));
+}
+
+void TTdsEndpoint::Stop()
+{
+    if (!endpoint_)
+        return;
+    endpoint_.reset();
+    SetState(QStringLiteral("TDS数据库端口已停止"));
+}
+
+bool TTdsEndpoint::IsListening() const
+{
+    return endpoint_ && endpoint_->listening();
+}
+
+quint16 TTdsEndpoint::Port() const
+{
+    return endpoint_ ? endpoint_->port() : 0;
+}

@@ -1,0 +1,350 @@
+// Running a batch as an ordered stream: each statement's items go to the consumer as they are
+// made, errors included; the old execute() collects that stream.
+#include "sqlengine/Errors.h"
+#include "sqlengine/Lexer.h"
+#include "sqlengine/Parser.h"
+#include "sqlengine/ResultColumns.h"
+#include "sqlengine/SessionImpl.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace sqlengine {
+
+namespace {
+
+// Thrown through the statement runner to end the batch; never leaves the session.
+struct BatchEnded {};
+struct BatchCancelled {};
+
+ErrorEnds endsOf(Abort abort)
+{
+    switch (abort) {
+    case Abort::Statement:
+        return ErrorEnds::Statement;
+    case Abort::Batch:
+        return ErrorEnds::Batch;
+    case Abort::Transaction:
+        return ErrorEnds::BatchAndTransaction;
+    }
+    return ErrorEnds::Batch;
+}
+
+// Statements that send a done of their own (control of flow and declarations do not).
+bool sendsDone(StatementKind kind)
+{
+    return kind != StatementKind::Block && kind != StatementKind::If
+           && kind != StatementKind::Declare;
+}
+
+// The stream collected as execute() has always answered: the result sets, the rows changed by
+// DML, and the batch-ending error, else the first error that ended only its statement.
+class ResultCollector final : public BatchConsumer {
+public:
+    void resultSetStart(const std::vector<ColumnInfo>& columns) override
+    {
+        ResultSet& rs = result.resultSets.emplace_back();
+        rs.columns.reserve(columns.size());
+        for (const ColumnInfo& c : columns)
+            rs.columns.push_back(c.name);
+    }
+    StreamControl row(const std::vector<Value>& values) override
+    {
+        result.resultSets.back().rows.push_back(values);
+        return StreamControl::Continue;
+    }
+    void done(const DoneInfo& d) override
+    {
+        if (d.command == DoneCommand::Insert || d.command == DoneCommand::Update
+            || d.command == DoneCommand::Delete)
+            result.rowsAffected += d.count;
+    }
+    void error(const ServerMessage& e, ErrorEnds ends) override
+    {
+        SqlError raised(e.number, e.text, e.severity, e.state);
+        if (ends != ErrorEnds::Statement)
+            batchError = raised;
+        else if (!firstError)
+            firstError = raised;
+    }
+
+    BatchResult result;
+    std::optional<SqlError> firstError;
+    std::optional<SqlError> batchError;
+};
+
+}  // namespace
+
+BatchResult SessionImpl::execute(const std::string& batch)
+{
+    ResultCollector collector;
+    run(batch, collector);
+    if (collector.batchError)
+        throw *collector.batchError;
+    if (collector.firstError)
+        throw *collector.firstError;
+    return std::move(collector.result);
+}
+
+BatchOutcome SessionImpl::run(const std::string& batch, BatchConsumer& consumer)
+{
+    batchText_ = &batch;
+    std::vector<StatementPtr> statements;
+    try {
+        statements = parseBatch(batch);
+    } catch (const SqlError& e) {
+        batchText_ = nullptr;
+        consumer.error(messageOf(e, nullptr), ErrorEnds::Batch);
+        DoneInfo done;
+        done.error = true;
+        consumer.done(done);
+        return BatchOutcome {false, true};
+    }
+    BatchOutcome outcome = runParsed(statements, consumer);
+    batchText_ = nullptr;
+    return outcome;
+}
+
+BatchOutcome SessionImpl::call(const std::string& procedure,
+                               const std::vector<CallParameter>& parameters,
+                               BatchConsumer& consumer)
+{
+    if (!equalsIgnoreCase(procedure, "sp_executesql")) {
+        ServerMessage m;
+        m.number = 2812;
+        m.severity = 16;
+        m.state = 62;
+        m.text = "Could not find stored procedure '" + procedure + "'.";
+        m.server = "(local)";
+        consumer.error(m, ErrorEnds::Batch);
+        DoneInfo done;
+        done.error = true;
+        consumer.done(done);
+        return BatchOutcome {false, true};
+    }
+    // sp_executesql @stmt [, @params, @p1 = v1, ...]: the statement runs with its parameters
+    // declared as variables holding the values given.
+    std::string text = parameters.empty() ? std::string() : valueText(parameters[0].value);
+    std::string declarations
+        = parameters.size() > 1 ? valueText(parameters[1].value) : std::string();
+    std::vector<StatementPtr> statements;
+    std::vector<StatementPtr> declared;
+    batchText_ = &text;
+    try {
+        if (!declarations.empty())
+            declared = parseBatch("declare " + declarations);
+        statements = parseBatch(text);
+    } catch (const SqlError& e) {
+        batchText_ = nullptr;
+        consumer.error(messageOf(e, nullptr), ErrorEnds::Batch);
+        DoneInfo done;
+        done.error = true;
+        consumer.done(done);
+        return BatchOutcome {false, true};
+    }
+    std::vector<StatementPtr> all;
+    for (StatementPtr& d : declared)
+        all.push_back(std::move(d));
+    // Values given by position follow the declarations' order; named ones match by name.
+    std::vector<std::pair<std::string, Value>> values;
+    std::size_t position = 0;
+    const Statement* declaration = all.empty() ? nullptr : all.front().get();
+    for (std::size_t i = 2; i < parameters.size(); ++i, ++position) {
+        std::string name = parameters[i].name;
+        if (name.empty() && declaration && position < declaration->declarations.size())
+            name = declaration->declarations[position].name;
+        if (!name.empty())
+            values.emplace_back(name, parameters[i].value);
+    }
+    for (StatementPtr& s : statements)
+        all.push_back(std::move(s));
+    presetValues_ = std::move(values);
+    BatchOutcome outcome = runParsed(all, consumer);
+    presetValues_.clear();
+    batchText_ = nullptr;
+    return outcome;
+}
+
+BatchOutcome SessionImpl::runParsed(const std::vector<StatementPtr>& statements,
+                                    BatchConsumer& consumer)
+{
+    out_ = &consumer;
+    anyError_ = false;
+    variables_.clear();
+    verified_.clear();
+    cookieChecked_.clear();
+    struct Done {
+        SessionImpl& s;
+        ~Done()
+        {
+            s.out_ = nullptr;
+            s.variables_.clear();
+        }
+    } done {*this};
+    BatchOutcome outcome;
+    try {
+        for (const StatementPtr& s : statements)
+            runStatement(*s);
+    } catch (const BatchEnded&) {
+    } catch (const BatchCancelled&) {
+        outcome.cancelled = true;
+    }
+    outcome.anyError = anyError_;
+    return outcome;
+}
+
+void SessionImpl::pollCancel()
+{
+    if (out_->cancelRequested())
+        throw BatchCancelled {};
+}
+
+// Runs one statement of a batch; an error that ends only the statement is sent and the batch
+// goes on, any other ends the batch.
+void SessionImpl::runStatement(const Statement& s)
+{
+    pollCancel();
+    if (s.kind == StatementKind::Block) {
+        for (const StatementPtr& inner : s.body)
+            runStatement(*inner);
+        return;
+    }
+    if (s.kind == StatementKind::If) {
+        bool taken = false;
+        try {
+            pinned_.clear();
+            taken = conditionHolds(s);
+        } catch (const SqlError& e) {
+            return failStatement(e, s);
+        }
+        lastError_ = 0;
+        if (taken)
+            runStatement(*s.body[0]);
+        else if (s.hasElse)
+            runStatement(*s.body[1]);
+        return;
+    }
+    statementDone_ = DoneInfo {};
+    try {
+        run(s);
+        lastError_ = 0;
+    } catch (const SqlError& e) {
+        return failStatement(e, s);
+    }
+    endStatement(s);
+}
+
+void SessionImpl::endStatement(const Statement& s)
+{
+    if (sendsDone(s.kind))
+        out_->done(statementDone_);
+}
+
+void SessionImpl::failStatement(const SqlError& e, const Statement& s)
+{
+    lastError_ = e.number();
+    rowCount_ = 0;
+    Abort abort = abortOf(e.number());
+    if (abort == Abort::Statement && xactAbort_)
+        abort = Abort::Transaction;
+    // Some storage failures (disk full, I/O) end SQLite's transaction by themselves.
+    bool lost = transactionDepth_ > 0 && sqlite3_get_autocommit(link_.handle());
+    if (transactionDepth_ > 0 && (abort == Abort::Transaction || lost)) {
+        transactionDepth_ = 0;
+        forgetAllColumns();
+        if (!lost) {
+            try {
+                link_.exec("ROLLBACK");
+            } catch (const SqlError&) {
+            }
+        }
+    }
+    anyError_ = true;
+    out_->error(messageOf(e, &s), endsOf(abort));
+    DoneInfo done;
+    done.command = statementDone_.command;
+    done.error = true;
+    out_->done(done);
+    if (abort != Abort::Statement)
+        throw BatchEnded {};
+}
+
+int SessionImpl::lineOf(const Statement& s) const
+{
+    if (!batchText_)
+        return 1;
+    std::size_t end = std::min(s.offset, batchText_->size());
+    auto lineBreaks = std::count(batchText_->begin(), batchText_->begin() + static_cast<long>(end), '\n');
+    return static_cast<int>(lineBreaks) + 1;
+}
+
+ServerMessage SessionImpl::messageOf(const SqlError& e, const Statement* s) const
+{
+    ServerMessage m;
+    m.number = e.number();
+    m.severity = e.severity();
+    m.state = e.state();
+    m.line = s ? lineOf(*s) : 1;
+    m.text = e.what();
+    m.server = "(local)";
+    return m;
+}
+
+void SessionImpl::sendMessage(int number, const std::string& text, const Statement& s)
+{
+    ServerMessage m;
+    m.number = number;
+    m.severity = 0;
+    m.state = 1;
+    m.line = lineOf(s);
+    m.text = text;
+    m.server = "(local)";
+    out_->message(m);
+}
+
+std::string SessionImpl::databaseOfSchema(const std::string& schema, const void* self)
+{
+    const auto* session = static_cast<const SessionImpl*>(self);
+    std::string key = toLower(schema);
+    if (key == kTempSchema)
+        return "tempdb";
+    auto it = session->attached_.find(key);
+    return it != session->attached_.end() ? it->second.database : schema;
+}
+
+std::int64_t SessionImpl::streamQuery(const SqlText& text,
+                                      const std::vector<std::optional<SqlType>>& types,
+                                      RowsWanted wanted)
+{
+    SqliteStatement& stmt = link_.cached(text.sql);
+    StatementUse use(stmt);
+    std::vector<Value> bound;
+    bindParameters(stmt, text, bound);
+    auto failure = [&](int rc) { return link_.error(rc, ErrorContext {}); };
+    const auto columns = static_cast<std::size_t>(stmt.columnCount());
+    std::vector<Value> row(columns);
+    auto read = [&] {
+        for (std::size_t c = 0; c < columns; ++c)
+            row[c] = stmt.value(static_cast<int>(c));
+    };
+    bool more = wanted == RowsWanted::All && stmt.step(failure);
+    if (more)
+        read();
+    out_->resultSetStart(
+        describeColumns(stmt.get(), types, more ? &row : nullptr, &databaseOfSchema, this));
+    std::int64_t count = 0;
+    while (more) {
+        ++count;
+        if (out_->row(row) == StreamControl::Cancel)
+            throw BatchCancelled {};
+        pollCancel();
+        more = stmt.step(failure);
+        if (more)
+            read();
+    }
+    out_->resultSetEnd();
+    return count;
+}
+
+}  // namespace sqlengine

@@ -1,0 +1,246 @@
+#include "tdsserver/Listener.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tds {
+
+namespace {
+
+class SocketTransport : public Transport {
+public:
+    explicit SocketTransport(int fd) : fd_(fd) {}
+
+    bool send(const Bytes& bytes) override
+    {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            sent += std::size_t(n);
+        }
+        return true;
+    }
+
+    void poll(MessageAssembler& input) override
+    {
+        std::uint8_t buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n <= 0)
+                return;
+            input.feed(buffer, std::size_t(n));
+        }
+    }
+
+private:
+    int fd_;
+};
+
+std::string addressText(const sockaddr_storage& peer)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (peer.ss_family == AF_INET) {
+        const auto& a = reinterpret_cast<const sockaddr_in&>(peer);
+        inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+        return text;
+    }
+    const auto& a = reinterpret_cast<const sockaddr_in6&>(peer);
+    if (IN6_IS_ADDR_V4MAPPED(&a.sin6_addr)) {
+        inet_ntop(AF_INET, &a.sin6_addr.s6_addr[12], text, sizeof text);
+        return text;
+    }
+    inet_ntop(AF_INET6, &a.sin6_addr, text, sizeof text);
+    return text;
+}
+
+// A socket bound to the address (IPv6 with IPv4 beside it when none is given); -1 and why.
+int bindSocket(const std::string& address, std::uint16_t port, std::string* error)
+{
+    sockaddr_storage where{};
+    socklen_t size = 0;
+    int family = AF_INET6;
+    if (address.empty() || address.find(':') != std::string::npos) {
+        auto& a = reinterpret_cast<sockaddr_in6&>(where);
+        a.sin6_family = AF_INET6;
+        a.sin6_port = htons(port);
+        a.sin6_addr = in6addr_any;
+        if (!address.empty() && inet_pton(AF_INET6, address.c_str(), &a.sin6_addr) != 1) {
+            *error = "bad address " + address;
+            return -1;
+        }
+        size = sizeof a;
+    } else {
+        family = AF_INET;
+        auto& a = reinterpret_cast<sockaddr_in&>(where);
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        if (inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1) {
+            *error = "bad address " + address;
+            return -1;
+        }
+        size = sizeof a;
+    }
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *error = std::strerror(errno);
+        return -1;
+    }
+    const int on = 1, off = 0;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (family == AF_INET6)
+        setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&where), size) != 0 || ::listen(fd, 128) != 0) {
+        *error = std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+struct Listener::Client {
+    int fd = -1;
+    std::string address;
+    std::thread thread;
+    std::atomic<bool> finished{false};
+};
+
+Listener::Listener(Backend& backend, ListenerSettings settings) : backend_(backend), settings_(std::move(settings)) {}
+
+Listener::~Listener()
+{
+    stop();
+}
+
+bool Listener::start()
+{
+    if (fd_ >= 0)
+        return true;
+    error_.clear();
+    fd_ = bindSocket(settings_.address, settings_.port, &error_);
+    if (fd_ < 0)
+        return false;
+    sockaddr_storage bound{};
+    socklen_t size = sizeof bound;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&bound), &size);
+    port_ = ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in&>(bound).sin_port
+                                             : reinterpret_cast<sockaddr_in6&>(bound).sin6_port);
+    stopping_ = false;
+    acceptor_ = std::thread([this] { acceptLoop(); });
+    return true;
+}
+
+void Listener::stop()
+{
+    if (fd_ < 0)
+        return;
+    stopping_ = true;
+    ::shutdown(fd_, SHUT_RDWR);  // wakes the accepting thread
+    acceptor_.join();
+    ::close(fd_);
+    fd_ = -1;
+    std::list<std::unique_ptr<Client>> clients;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& c : clients_)
+            ::shutdown(c->fd, SHUT_RDWR);  // a running batch ends at its next row
+        clients.swap(clients_);
+    }
+    for (auto& c : clients) {
+        c->thread.join();
+        ::close(c->fd);
+    }
+}
+
+std::size_t Listener::connectionCount() const
+{
+    std::lock_guard lock(mutex_);
+    std::size_t n = 0;
+    for (const auto& c : clients_)
+        n += c->finished ? 0 : 1;
+    return n;
+}
+
+void Listener::reapFinished()
+{
+    std::list<std::unique_ptr<Client>> done;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = clients_.begin(); it != clients_.end();) {
+            if ((*it)->finished) {
+                done.splice(done.end(), clients_, it++);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& c : done) {
+        c->thread.join();
+        ::close(c->fd);
+    }
+}
+
+void Listener::acceptLoop()
+{
+    while (!stopping_) {
+        sockaddr_storage peer{};
+        socklen_t size = sizeof peer;
+        const int fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (stopping_)
+                return;
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
+            return;
+        }
+        reapFinished();
+        const std::string address = addressText(peer);
+        if ((settings_.allows && !settings_.allows(address)) || connectionCount() >= settings_.maxConnections) {
+            ::close(fd);
+            continue;
+        }
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        auto client = std::make_unique<Client>();
+        client->fd = fd;
+        client->address = address;
+        Client& c = *client;
+        std::lock_guard lock(mutex_);
+        clients_.push_back(std::move(client));
+        c.thread = std::thread([this, &c] { serve(c); });
+    }
+}
+
+void Listener::serve(Client& client)
+{
+    {
+        SocketTransport transport(client.fd);
+        Connection connection(backend_, transport, settings_.connection);
+        std::uint8_t buffer[16384];
+        for (;;) {
+            const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0 || !connection.receive(buffer, std::size_t(n)))
+                break;
+        }
+    }  // the engine session closes here, rolling back what the client left open
+    ::shutdown(client.fd, SHUT_RDWR);  // the client hears of it now, not when the thread is reaped
+    client.finished = true;
+}
+
+}  // namespace tds

@@ -1,0 +1,143 @@
+// libFuzzer target over the endpoint's reading side: the bytes of one connection, cut into
+// chunks whose sizes come from the input, go through the packet assembler and a whole
+// connection (prelogin, login, batches, transaction requests, attention) against a backend
+// that accepts any login; every message is also handed to each request parser and to the
+// type and value reader. Checked: framing does not depend on how the bytes were cut, and no
+// reader reads outside its message (the sanitizers watch that).
+#include "tdsserver/Connection.h"
+#include "tdsserver/Login7.h"
+#include "tdsserver/Prelogin.h"
+#include "tdsserver/Requests.h"
+#include "tdsserver/Types.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using namespace tds;
+
+void Require(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "tds fuzz check failed: %s\n", what);
+        std::abort();
+    }
+}
+
+// Echoes the batch as a result set, so that the token writer sees what came in.
+class EchoSession : public BackendSession {
+public:
+    void run(const std::string& batch, BatchSink& sink) override
+    {
+        ColumnType text;
+        text.kind = Kind::NVarChar;
+        text.length = 4000;
+        ColumnType number;
+        number.kind = Kind::Decimal;
+        number.precision = 38;
+        number.scale = 4;
+        sink.resultSet({{"text", text, true}, {"n", number, true}});
+        if (batch.size() <= 4000)
+            sink.row({batch, batch});
+        sink.row({std::monostate{}, std::int64_t(batch.size())});
+        if (batch.size() % 3 == 0)
+            sink.message({50000, 1, 16, batch.substr(0, 100), {}, 1});
+        sink.statementDone(2, batch.size() % 3 == 0);
+    }
+    void call(const RpcCall& call, BatchSink& sink) override
+    {
+        for (const RpcParameter& p : call.parameters) {
+            if (p.output)
+                sink.outputParameter(p.name, {p.name, p.type, true}, p.value);
+        }
+        sink.returnStatus(int(call.parameters.size()));
+        sink.done(DoneKind::DoneProc, std::nullopt, false);
+    }
+    std::string database() const override { return "master"; }
+    void begin() override {}
+    void commit() override {}
+    void rollback() override {}
+};
+
+class AnyLogin : public Backend {
+public:
+    std::unique_ptr<BackendSession> open(const std::string&, const std::string&, const std::string&) override
+    {
+        return std::make_unique<EchoSession>();
+    }
+};
+
+class NullTransport : public Transport {
+public:
+    bool send(const Bytes&) override { return true; }
+    void poll(MessageAssembler&) override {}
+};
+
+std::vector<Message> Messages(const std::vector<Bytes>& chunks)
+{
+    MessageAssembler a(1 << 16);
+    std::vector<Message> out;
+    for (const Bytes& chunk : chunks) {
+        a.feed(chunk.data(), chunk.size());
+        Message m;
+        Parse p;
+        while ((p = a.next(&m)) == Parse::Complete)
+            out.push_back(m);
+        if (p == Parse::Bad)
+            break;
+    }
+    return out;
+}
+
+void ReadEveryWay(const Message& m)
+{
+    for (const std::uint32_t version : {kTds71, kTds74}) {
+        try { parsePrelogin(m.payload); } catch (const WireError&) {}
+        try { parseLogin7(m.payload); } catch (const WireError&) {}
+        try { parseSqlBatch(m.payload, version); } catch (const WireError&) {}
+        try { parseTransactionManager(m.payload, version); } catch (const WireError&) {}
+        try {
+            ByteReader r(m.payload);
+            while (!r.atEnd()) {
+                const ColumnType t = readTypeInfo(r, version);
+                readValue(r, t);
+            }
+        } catch (const WireError&) {
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    std::vector<Bytes> chunks;
+    Bytes whole;
+    while (input.remaining_bytes() > 0) {
+        const auto length = input.ConsumeIntegralInRange<std::size_t>(1, 600);
+        const std::vector<std::uint8_t> bytes = input.ConsumeBytes<std::uint8_t>(length);
+        chunks.push_back(bytes);
+        whole.insert(whole.end(), bytes.begin(), bytes.end());
+    }
+    const std::vector<Message> chunked = Messages(chunks);
+    const std::vector<Message> atOnce = Messages({whole});
+    Require(chunked.size() == atOnce.size(), "the same messages however the bytes are cut");
+    for (std::size_t i = 0; i < chunked.size(); ++i) {
+        Require(chunked[i].payload == atOnce[i].payload && chunked[i].type == atOnce[i].type,
+                "the same message however the bytes are cut");
+        ReadEveryWay(chunked[i]);
+    }
+
+    AnyLogin backend;
+    NullTransport transport;
+    Connection connection(backend, transport);
+    for (const Bytes& chunk : chunks) {
+        if (!connection.receive(chunk.data(), chunk.size()))
+            break;
+    }
+    return 0;
+}

@@ -1,0 +1,236 @@
+#include "ClientBytes.h"
+
+#include "tdsserver/Text.h"
+#include "tdsserver/Types.h"
+
+namespace tdstest {
+
+using namespace tds;
+
+Bytes frame(PacketType type, const Bytes& payload, std::size_t packetSize)
+{
+    PacketWriter writer(packetSize);
+    writer.body() = payload;
+    Bytes out;
+    writer.finish(type, out);
+    return out;
+}
+
+Bytes preloginRequest()
+{
+    // version, encryption off, instance "", thread id, mars off
+    Bytes out;
+    ByteWriter w(out);
+    const std::vector<std::pair<std::uint8_t, Bytes>> options = {
+        {0, {9, 0, 0, 0, 0, 0}}, {1, {0}}, {2, {0}}, {3, {1, 2, 3, 4}}, {4, {0}}};
+    std::size_t offset = options.size() * 5 + 1;
+    for (const auto& [token, value] : options) {
+        w.u8(token);
+        w.u16be(std::uint16_t(offset));
+        w.u16be(std::uint16_t(value.size()));
+        offset += value.size();
+    }
+    w.u8(0xFF);
+    for (const auto& option : options)
+        w.bytes(option.second);
+    return out;
+}
+
+Bytes login7Payload(const LoginFields& f)
+{
+    const std::vector<Bytes> texts = {
+        ucs2FromUtf8("testhost"), ucs2FromUtf8(f.user), obfuscatePassword(ucs2FromUtf8(f.password)),
+        ucs2FromUtf8("tests"),    ucs2FromUtf8("server"), Bytes{},
+        ucs2FromUtf8("testlib"),  ucs2FromUtf8(""),     ucs2FromUtf8(f.database)};
+    const std::size_t headerSize = 94;
+    Bytes out;
+    ByteWriter w(out);
+    w.u32le(0);  // length, patched below
+    w.u32le(f.version);
+    w.u32le(f.packetSize);
+    w.u32le(7);      // client program version
+    w.u32le(1234);   // pid
+    w.u32le(0);      // connection id
+    w.u8(0xE0);
+    w.u8(0x03);
+    w.u8(0);
+    w.u8(0);
+    w.u32le(0);      // time zone
+    w.u32le(0x0804); // lcid
+    std::size_t offset = headerSize;
+    for (const Bytes& t : texts) {
+        w.u16le(std::uint16_t(offset));
+        w.u16le(std::uint16_t(t.size() / 2));
+        offset += t.size();
+    }
+    for (int i = 0; i < 6; ++i)
+        w.u8(std::uint8_t(i));  // client id
+    for (int i = 0; i < 3; ++i) {  // SSPI, attach file, change password: empty
+        w.u16le(std::uint16_t(offset));
+        w.u16le(0);
+    }
+    w.u32le(0);  // long SSPI
+    for (const Bytes& t : texts)
+        w.bytes(t);
+    const std::uint32_t length = std::uint32_t(out.size());
+    out[0] = std::uint8_t(length);
+    out[1] = std::uint8_t(length >> 8);
+    return out;
+}
+
+Bytes sqlBatchPayload(const std::string& text, std::uint32_t version)
+{
+    Bytes out;
+    ByteWriter w(out);
+    if (version >= 0x72000000) {
+        w.u32le(22);
+        w.u32le(18);
+        w.u16le(2);
+        w.u64le(0);
+        w.u32le(1);
+    }
+    w.bytes(ucs2FromUtf8(text));
+    return out;
+}
+
+namespace {
+
+std::string bVarChar(ByteReader& r)
+{
+    const std::size_t n = r.u8();
+    return utf8FromUcs2(r.view(n * 2), n * 2);
+}
+
+std::string usVarChar(ByteReader& r)
+{
+    const std::size_t n = r.u16le();
+    return utf8FromUcs2(r.view(n * 2), n * 2);
+}
+
+sqlengine::Value rowValue(ByteReader& r, const Column& c)
+{
+    if (!isLargeType(c.type.kind))
+        return readValue(r, c.type);
+    const std::uint8_t pointer = r.u8();
+    if (pointer == 0)
+        return std::monostate{};
+    r.skip(pointer + 8);
+    return readValue(r, c.type);
+}
+
+void readTokens(const Bytes& payload, std::uint32_t version, std::vector<Token>& out)
+{
+    ByteReader r(payload);
+    std::vector<Column> columns;
+    const bool wide = version >= 0x72000000;
+    while (!r.atEnd()) {
+        Token t;
+        t.type = r.u8();
+        switch (t.type) {
+        case 0xAD: {
+            const std::size_t n = r.u16le();
+            ByteReader body(r.view(n), n);
+            body.u8();
+            t.version = body.u32be();
+            t.text = bVarChar(body);
+            break;
+        }
+        case 0xE3: {
+            const std::size_t n = r.u16le();
+            ByteReader body(r.view(n), n);
+            t.envType = body.u8();
+            if (t.envType == 7 || t.envType >= 8) {
+                body.skip(body.u8());
+                body.skip(body.u8());
+            } else {
+                t.newValue = bVarChar(body);
+                t.oldValue = bVarChar(body);
+            }
+            break;
+        }
+        case 0xAA:
+        case 0xAB: {
+            const std::size_t n = r.u16le();
+            ByteReader body(r.view(n), n);
+            t.number = std::int32_t(body.u32le());
+            body.u8();
+            t.severity = body.u8();
+            t.text = usVarChar(body);
+            bVarChar(body);
+            bVarChar(body);
+            wide ? body.u32le() : body.u16le();
+            break;
+        }
+        case 0x81: {
+            const std::size_t n = r.u16le();
+            columns.assign(n, {});
+            for (Column& c : columns) {
+                wide ? r.u32le() : r.u16le();
+                c.nullable = (r.u16le() & 1) != 0;
+                c.type = readTypeInfo(r, version);
+                if (isLargeType(c.type.kind)) {
+                    if (wide) {
+                        for (int parts = r.u8(); parts > 0; --parts)
+                            usVarChar(r);
+                    } else {
+                        usVarChar(r);
+                    }
+                }
+                c.name = bVarChar(r);
+            }
+            t.columns = columns;
+            break;
+        }
+        case 0xD1:
+            for (const Column& c : columns)
+                t.values.push_back(rowValue(r, c));
+            break;
+        case 0xD2: {
+            const Bytes bitmap = r.take((columns.size() + 7) / 8);
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                const bool null = (bitmap[i / 8] & (1u << (i % 8))) != 0;
+                t.values.emplace_back(null ? sqlengine::Value() : rowValue(r, columns[i]));
+            }
+            break;
+        }
+        case 0xFD:
+        case 0xFE:
+        case 0xFF:
+            t.status = r.u16le();
+            r.u16le();
+            t.rows = wide ? r.u64le() : r.u32le();
+            break;
+        case 0x79:
+            t.number = std::int32_t(r.u32le());
+            break;
+        default:
+            throw WireError("unknown token " + std::to_string(t.type));
+        }
+        out.push_back(std::move(t));
+    }
+}
+
+}  // namespace
+
+std::vector<Token> readReplies(const Bytes& bytes, std::uint32_t version)
+{
+    MessageAssembler assembler(64u << 20);
+    assembler.feed(bytes.data(), bytes.size());
+    std::vector<Token> out;
+    Message m;
+    while (assembler.next(&m) == Parse::Complete)
+        readTokens(m.payload, version, out);
+    return out;
+}
+
+std::vector<Token> tokensOf(const std::vector<Token>& tokens, std::uint8_t type)
+{
+    std::vector<Token> out;
+    for (const Token& t : tokens) {
+        if (t.type == type)
+            out.push_back(t);
+    }
+    return out;
+}
+
+}  // namespace tdstest

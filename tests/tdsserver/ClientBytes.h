@@ -1,0 +1,50 @@
+#pragma once
+// The client's side of the wire for tests: requests as a driver frames them, and a reader of
+// the server's replies into tokens.
+#include "tdsserver/Bytes.h"
+#include "tdsserver/Login7.h"
+#include "tdsserver/Packet.h"
+#include "tdsserver/Tokens.h"
+
+#include <string>
+#include <vector>
+
+namespace tdstest {
+
+using tds::Bytes;
+
+Bytes frame(tds::PacketType type, const Bytes& payload, std::size_t packetSize = 4096);
+Bytes preloginRequest();
+struct LoginFields {
+    std::string user = "sa";
+    std::string password;
+    std::string database;
+    std::uint32_t version = tds::kTds74;
+    std::uint32_t packetSize = 4096;
+};
+Bytes login7Payload(const LoginFields& fields);
+Bytes sqlBatchPayload(const std::string& text, std::uint32_t version = tds::kTds74);
+
+struct Token {
+    std::uint8_t type = 0;
+    // ERROR/INFO
+    std::int32_t number = 0;
+    std::uint8_t severity = 0;
+    std::string text;
+    // ENVCHANGE
+    std::uint8_t envType = 0;
+    std::string newValue, oldValue;
+    // COLMETADATA and rows
+    std::vector<tds::Column> columns;
+    std::vector<sqlengine::Value> values;
+    // DONE*
+    std::uint16_t status = 0;
+    std::uint64_t rows = 0;
+    std::uint32_t version = 0;  // LOGINACK
+};
+
+// Every token of every reply message in bytes (WireError on anything malformed).
+std::vector<Token> readReplies(const Bytes& bytes, std::uint32_t version = tds::kTds74);
+std::vector<Token> tokensOf(const std::vector<Token>& tokens, std::uint8_t type);
+
+}  // namespace tdstest

@@ -1,0 +1,141 @@
+// Real SQL Server clients (FreeTDS tsql, pymssql, the FreeTDS ODBC driver through pyodbc)
+// against the endpoint over the embedded engine, on a loopback port of its own.
+#include "tdsserver/EngineBackend.h"
+#include "tdsserver/Listener.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+const char* const kPassword = "Sa密码#1";
+
+std::string makeTempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tdsserver-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string output;
+};
+
+Outcome run(const std::string& command)
+{
+    Outcome r;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return r;
+    std::array<char, 4096> buffer;
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        r.output.append(buffer.data(), n);
+    r.status = pclose(pipe);
+    return r;
+}
+
+class TdsClients : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = makeTempDir();
+        const std::string data = dir_ + "/data";
+        sqlengine::Instance::create(data, kPassword);
+        auto s = sqlengine::Session::open(data, "sa", kPassword, "master");
+        s->execute("create database acct");
+        s->execute("use acct; create table kemu (code varchar(10) primary key, name varchar(40), "
+                   "wide nvarchar(40), amount decimal(18,2)); "
+                   "insert into kemu values ('1001', '库存现金', N'現金𠀀', 12.5)");
+        backend_ = new tds::EngineBackend(data);
+        tds::ListenerSettings settings;
+        settings.address = "127.0.0.1";
+        settings.port = 0;
+        listener_ = new tds::Listener(*backend_, settings);
+        ASSERT_TRUE(listener_->start()) << listener_->error();
+        // FreeTDS reads its settings from the test's folder, never from /etc.
+        std::ofstream(dir_ + "/freetds.conf") << "[global]\n\ttds version = 7.4\n\tclient charset = UTF-8\n";
+        setenv("FREETDSCONF", (dir_ + "/freetds.conf").c_str(), 1);
+        setenv("TDS_TEST_PASSWORD", kPassword, 1);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete listener_;
+        delete backend_;
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    static Outcome python(const std::string& testCase)
+    {
+        return run("/usr/bin/python3 -B " QMX_SOURCE_DIR "/tests/tdsserver/clients.py " + testCase + " "
+                   + std::to_string(listener_->port()));
+    }
+
+    static Outcome tsql(const std::string& input)
+    {
+        const std::string file = dir_ + "/input.sql";
+        std::ofstream(file) << input << "\nexit\n";
+        return run("tsql -H 127.0.0.1 -p " + std::to_string(listener_->port()) + " -U sa -P '" + kPassword
+                   + "' -D acct < " + file);
+    }
+
+    static std::string dir_;
+    static tds::EngineBackend* backend_;
+    static tds::Listener* listener_;
+};
+
+std::string TdsClients::dir_;
+tds::EngineBackend* TdsClients::backend_ = nullptr;
+tds::Listener* TdsClients::listener_ = nullptr;
+
+}  // namespace
+
+TEST_F(TdsClients, TsqlQueriesAndSeesErrors)
+{
+    const Outcome r = tsql("select code, name, wide from kemu where code = '1001'\ngo\n"
+                       "select * from nothere\ngo\nselect 40 + 2 as answer\ngo");
+    EXPECT_NE(r.output.find("1001\t库存现金\t現金𠀀"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Msg 208"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("42"), std::string::npos) << r.output;
+}
+
+TEST_F(TdsClients, TsqlWithAWrongPasswordIsRefused)
+{
+    const Outcome r = run("echo exit | tsql -H 127.0.0.1 -p " + std::to_string(listener_->port())
+                      + " -U sa -P wrong");
+    EXPECT_NE(r.output.find("Login failed for user 'sa'"), std::string::npos) << r.output;
+}
+
+TEST_F(TdsClients, PythonDrivers)
+{
+    for (const char* testCase : {"pymssql:chinese", "pymssql:error", "pymssql:login", "odbc:chinese",
+                                 "odbc:error", "odbc:login"}) {
+        const Outcome r = python(testCase);
+        EXPECT_EQ(r.status, 0) << testCase << "\n" << r.output;
+    }
+}
+
+TEST_F(TdsClients, TypedParametersAndRollback)
+{
+    for (const char* testCase : {"pymssql:params", "odbc:params"}) {
+        const Outcome r = python(testCase);
+        EXPECT_EQ(r.status, 0) << testCase << "\n" << r.output;
+    }
+}
+
+TEST_F(TdsClients, TwentyClientsAtOnce)
+{
+    for (const char* testCase : {"pymssql:many", "odbc:many"}) {
+        const Outcome r = python(testCase);
+        EXPECT_EQ(r.status, 0) << testCase << "\n" << r.output;
+    }
+}
