@@ -98,6 +98,8 @@ public:
     SqlText remove(const Statement& s);
     std::string createTable(const Statement& s);
     std::string createIndex(const Statement& s);
+    // CREATE VIEW in the given SQLite schema, literals written out (a view keeps no parameters).
+    std::string createView(const Statement& s, const std::string& schema);
 
     SqlType resolveType(const TypeName& t, LengthContext context, const std::string& schema);
     // The type of each column the query returns, where known (TranslatorResultTypes.cpp); empty
@@ -171,6 +173,7 @@ private:
 
     NameResolver& resolver_;
     bool inlineLiterals_ = false;
+    std::string localSchema_;  // tables of this schema are named unqualified (inside a view)
     std::vector<ParamSlot> params_;
     std::map<std::string, int> variableIndex_;
     std::vector<std::vector<ScopeTable>> scopes_;  // innermost last

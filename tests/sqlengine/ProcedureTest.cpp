@@ -1,0 +1,146 @@
+// Procedures and views kept in the catalog, EXEC with positional, named, default and OUTPUT
+// arguments, RETURN, remote procedure calls; control of flow and errors: WHILE, BREAK,
+// CONTINUE, TRY ... CATCH, RAISERROR, THROW, PRINT.
+#include "EngineFixture.h"
+#include "StreamTrace.h"
+
+namespace sqlengine::test {
+namespace {
+
+struct StreamCase {
+    const char* batch;
+    const char* stream;
+};
+
+class ProcedureTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        run("create database Procs");
+        session = openSession("Procs");
+        run("create table T (K int not null primary key, V varchar(10) null)");
+        run("create procedure AddRow @k int, @v varchar(10) = 'dflt', @total int = null output "
+            "as\nset nocount on\ninsert into T values (@k, @v)\nselect @total = count(*) from "
+            "T\nif @k > 100 return 7\nreturn 0");
+        run("create procedure ListRows as select K, V from T order by K");
+        run("create view Wide as select K, V, K * 2 as Twice from T");
+    }
+    std::string trace(const std::string& batch)
+    {
+        StreamTrace t;
+        session->run(batch, t);
+        return t.text();
+    }
+    void expectStreams(const std::vector<StreamCase>& cases)
+    {
+        for (const StreamCase& c : cases) {
+            SCOPED_TRACE(c.batch);
+            run("set nocount off delete from T");
+            EXPECT_EQ(trace(c.batch), c.stream);
+        }
+    }
+};
+
+TEST_F(ProcedureTest, ExecSendsTheProcedureStream)
+{
+    expectStreams({
+        {"exec AddRow 1, 'a'", "doneinproc; doneinproc; doneinproc; return 0; doneproc"},
+        {"declare @n int, @rc int exec @rc = AddRow @v = 'b', @k = 200, @total = @n output "
+         "select @rc as rc, @n as n, V from T",
+         "doneinproc; doneinproc; doneinproc; return 7; doneproc; cols rc,n,V; row 7,1,b; end; "
+         "done 1"},
+        {"AddRow 2 exec ListRows",
+         "doneinproc; doneinproc; doneinproc; return 0; doneproc; cols K,V; row 2,dflt; end; "
+         "doneinproc 1; return 0; doneproc"},
+        {"exec AddRow", "error 201 stmt; done error"},
+        {"exec AddRow 1, 'a', 3, 4", "error 8144 stmt; done error"},
+        {"exec AddRow @nope = 1", "error 8145 stmt; done error"},
+        {"exec Missing", "error 2812 batch; done error"},
+        {"exec sp_executesql N'select @a + 1 as x', N'@a int', @a = 41",
+         "cols x; row 42; end; doneinproc 1; return 0; doneproc"},
+        {"exec ('select 5 as y')", "cols y; row 5; end; doneinproc 1; done"},
+    });
+}
+
+TEST_F(ProcedureTest, ErrorsInsideProceduresNameThem)
+{
+    run("create procedure Twice @k int as insert into T values (@k, 'x') insert into T values "
+        "(@k, 'y') select count(*) as n from T");
+    StreamTrace t;
+    session->run("exec Twice 5", t);
+    EXPECT_EQ(t.text(), "doneinproc 1; error 2627 stmt; doneinproc error; cols n; row 1; end; "
+                        "doneinproc 1; return 0; doneproc");
+    ASSERT_EQ(t.errors.size(), 1u);
+    EXPECT_EQ(t.errors[0].procedure, "Twice");
+}
+
+TEST_F(ProcedureTest, RemoteCallsReturnOutputParameters)
+{
+    StreamTrace t;
+    BatchOutcome outcome = session->call(
+        "AddRow", {{"@k", "int", std::int64_t {9}, false}, {"@total", "int", std::monostate {}, true}},
+        t);
+    EXPECT_FALSE(outcome.anyError);
+    EXPECT_EQ(t.text(), "doneinproc; doneinproc; doneinproc; return 0; out @total=1; doneproc");
+    StreamTrace q;
+    session->call("sp_executesql",
+                  {{"", "", std::string("select @b * 2 as d set @c = @b + 1"), false},
+                   {"", "", std::string("@b int, @c int output"), false},
+                   {"@b", "", std::int64_t {21}, false},
+                   {"@c", "int", std::monostate {}, true}},
+                  q);
+    EXPECT_EQ(q.text(), "cols d; row 42; end; doneinproc 1; doneinproc; return 0; out @c=22; "
+                        "doneproc");
+}
+
+TEST_F(ProcedureTest, ObjectsStayInTheCatalogAndThroughBackup)
+{
+    EXPECT_EQ(scalar("select count(*) from sysobjects where xtype = 'P'"), "2");
+    EXPECT_EQ(scalar("select xtype from sysobjects where name = 'Wide'"), "V");
+    EXPECT_EQ(scalar("select text from syscomments where id = object_id('Wide')"),
+              "create view Wide as select K, V, K * 2 as Twice from T");
+    EXPECT_EQ(errorOf("create procedure ListRows as select 1"), 2714);
+    EXPECT_EQ(errorOf("select 1 create procedure P2 as select 1"), 111);
+    run("alter procedure ListRows as select count(*) as c from T");
+    run("insert into T values (3, 'c')");
+    EXPECT_EQ(scalar("select Twice from Wide"), "6");
+    std::string file = dir + "/procs.bak";
+    run("use master backup database Procs to disk = '" + file + "' drop database Procs");
+    run("restore database Procs from disk = '" + file + "'");
+    session = openSession("Procs");
+    EXPECT_EQ(scalar("exec ListRows"), "1");
+    EXPECT_EQ(scalar("select Twice from Wide"), "6");
+    run("drop procedure ListRows drop view Wide");
+    EXPECT_EQ(errorOf("exec ListRows"), 2812);
+    EXPECT_EQ(errorOf("drop view Wide"), 3701);
+    EXPECT_EQ(scalar("select count(*) from sysobjects where xtype in ('P', 'V')"), "1");
+}
+
+TEST_F(ProcedureTest, FlowAndErrorsFollowSqlServer)
+{
+    expectStreams({
+        {"declare @i int set @i = 0 while @i < 10 begin set @i = @i + 1 if @i = 2 continue "
+         "if @i = 4 break print @i end",
+         "done; done; msg 0 1; done; done; done; msg 0 3; done; done"},
+        {"begin try insert into T values (1, 'a') insert into T values (1, 'b') print 'no' end "
+         "try begin catch select error_number() as n, error_severity() as s, error_line() as l, "
+         "error_message() as m end catch",
+         "done 1; cols n,s,l,m; row 2627,14,1,Violation of PRIMARY KEY constraint 'PK_T'. Cannot "
+         "insert duplicate key in object 'dbo.T'.; end; done 1"},
+        {"raiserror('low %s %d', 10, 1, 'x', 5) select @@error as e",
+         "msg 50000 low x 5; done; cols e; row 0; end; done 1"},
+        {"raiserror('high %d%%', 16, 2, 7) select @@error as e",
+         "error 50000 stmt; done error; cols e; row 50000; end; done 1"},
+        {"begin try raiserror('inner', 16, 1) end try begin catch print error_message() end catch",
+         "msg 0 inner; done"},
+        {"throw 50001, 'thrown', 3 print 'after'", "error 50001 batch; done error"},
+        {"begin try select 1/0 as x end try begin catch throw end catch print 'after'",
+         "cols x; error 8134 batch; done error"},
+        {"waitfor delay '00:00:00.010' select 1 as w", "done; cols w; row 1; end; done 1"},
+        {"return print 'not reached'", ""},
+    });
+}
+
+}  // namespace
+}  // namespace sqlengine::test
