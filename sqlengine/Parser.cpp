@@ -471,6 +471,21 @@ private:
         return nullptr;
     }
 
+    // A name standing alone as a procedure's argument is its text.
+    bool isBareArgument() const
+    {
+        const Token& t = peek();
+        bool name = t.kind == TokenKind::QuotedName
+                    || (t.kind == TokenKind::Word && !isReserved(t) && !equalsIgnoreCase(t.text, "null"));
+        if (!name || isSymbol(".", 1) || isSymbol("(", 1))
+            return false;
+        const Token& next = peek(1);
+        return next.kind == TokenKind::End || (next.kind == TokenKind::Symbol && (next.text == "," || next.text == ";"))
+               || (next.kind == TokenKind::Word
+                   && (equalsIgnoreCase(next.text, "output") || equalsIgnoreCase(next.text, "out")
+                       || isReserved(next)));
+    }
+
     // exec := EXEC[UTE] ([@var =] objectName [arg {, arg}] | '(' expr ')')
     // arg := [@name =] (expr | DEFAULT) [OUTPUT | OUT]
     StatementPtr execCall()
@@ -496,7 +511,9 @@ private:
                 a.name = tokens_[pos_].text;
                 pos_ += 2;
             }
-            if (!acceptWord("default"))
+            if (isBareArgument())
+                a.value = literal(tokens_[pos_++].text);  // sp_help T, @type = "'TABLE'"
+            else if (!acceptWord("default"))
                 a.value = expression();
             a.output = acceptWord("output") || acceptWord("out");
             s->execArgs.push_back(std::move(a));

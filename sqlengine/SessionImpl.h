@@ -89,6 +89,15 @@ private:
     void deliverOutputs(const Statement& definition, const std::vector<ExecArg>& args,
                         std::size_t firstArg, const std::vector<Value>& finalValues);
     bool runSystemProcedure(const Statement& call);
+    // Catalog procedures (SessionCatalogProcedures.cpp).
+    std::vector<Value> systemArguments(const Statement& call, const std::vector<std::string>& names);
+    void sendResultSet(const std::vector<ColumnInfo>& columns,
+                       const std::vector<std::vector<Value>>& rows);
+    std::vector<std::pair<std::string, std::string>> catalogTables();
+    void spTables(const Statement& call);
+    void spColumns(const Statement& call);
+    void spPkeys(const Statement& call);
+    void spServerInfo(const Statement& call);
     void ensureModuleTable(const std::string& schema);
     bool moduleExists(const std::string& schema, const std::string& name, const char* type);
     void failStatement(const SqlError& e, const Statement& s);

@@ -11,6 +11,27 @@ namespace sqlengine {
 // parameters @params declares.
 bool SessionImpl::runSystemProcedure(const Statement& s)
 {
+    using Handler = void (SessionImpl::*)(const Statement&);
+    static const std::pair<const char*, Handler> catalogProcedures[] = {
+        {"sp_tables", &SessionImpl::spTables},
+        {"sp_columns", &SessionImpl::spColumns},
+        {"sp_pkeys", &SessionImpl::spPkeys},
+        {"sp_server_info", &SessionImpl::spServerInfo},
+    };
+    for (const auto& [name, handler] : catalogProcedures) {
+        if (!equalsIgnoreCase(s.name, name))
+            continue;
+        ++nestLevel_;
+        struct Leave {
+            int& level;
+            ~Leave() { --level; }
+        } leave {nestLevel_};
+        (this->*handler)(s);
+        statementDone_ = DoneInfo {};
+        statementDone_.kind = DoneKind::Procedure;
+        out_->returnStatus(0);
+        return true;
+    }
     if (!equalsIgnoreCase(s.name, "sp_executesql"))
         return false;
     if (s.execArgs.empty() || !s.execArgs[0].value)

@@ -142,5 +142,43 @@ TEST_F(ProcedureTest, FlowAndErrorsFollowSqlServer)
     });
 }
 
+TEST_F(ProcedureTest, DriverCatalogProceduresGiveTheDocumentedColumns)
+{
+    run("create table I (ID int identity not null primary key, Name nvarchar(20) null)");
+    struct Case {
+        const char* batch;
+        const char* columns;
+        const char* firstRow;
+    };
+    const Case cases[] = {
+        {"exec sp_tables @table_type = \"'TABLE'\"",
+         "TABLE_QUALIFIER,TABLE_OWNER,TABLE_NAME,TABLE_TYPE,REMARKS", "Procs,dbo,I,TABLE,NULL"},
+        {"exec sp_tables 'W%'", "TABLE_QUALIFIER,TABLE_OWNER,TABLE_NAME,TABLE_TYPE,REMARKS",
+         "Procs,dbo,Wide,VIEW,NULL"},
+        {"exec sp_columns @table_name = 'I'",
+         "TABLE_QUALIFIER,TABLE_OWNER,TABLE_NAME,COLUMN_NAME,DATA_TYPE,TYPE_NAME,PRECISION,"
+         "LENGTH,SCALE,RADIX,NULLABLE,REMARKS,COLUMN_DEF,SQL_DATA_TYPE,SQL_DATETIME_SUB,"
+         "CHAR_OCTET_LENGTH,ORDINAL_POSITION,IS_NULLABLE,SS_DATA_TYPE",
+         "Procs,dbo,I,ID,4,int identity,10,4,0,10,0,NULL,NULL,4,NULL,NULL,1,NO,56"},
+        {"exec sp_pkeys 'I'", "TABLE_QUALIFIER,TABLE_OWNER,TABLE_NAME,COLUMN_NAME,KEY_SEQ,PK_NAME",
+         "Procs,dbo,I,ID,1,PK_I"},
+        {"exec sp_server_info 2", "attribute_id,attribute_name,attribute_value",
+         "2,DBMS_VER,Microsoft SQL Server 2000 - 8.00.2039"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.batch);
+        StreamTrace t;
+        session->run(c.batch, t);
+        ASSERT_GE(t.items.size(), 2u) << t.text();
+        EXPECT_EQ(t.items[0], std::string("cols ") + c.columns);
+        EXPECT_EQ(t.items[1], std::string("row ") + c.firstRow);
+        EXPECT_EQ(t.items.back(), "doneproc");
+    }
+    StreamTrace columns;
+    session->run("exec sp_columns 'I'", columns);
+    EXPECT_EQ(columns.items[2], "row Procs,dbo,I,Name,-9,nvarchar,20,40,NULL,NULL,1,NULL,NULL,-9,"
+                                "NULL,40,2,YES,231");
+}
+
 }  // namespace
 }  // namespace sqlengine::test
