@@ -60,6 +60,7 @@ struct Expr {
 struct ObjectName {
     std::string database;  // empty: the current database
     std::string name;
+    std::string owner;  // the schema part as written ("dbo", "INFORMATION_SCHEMA", "sys"), or empty
     std::string written() const { return database.empty() ? name : database + ".." + name; }
 };
 

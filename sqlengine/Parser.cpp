@@ -196,6 +196,8 @@ private:
             n.database = parts[0];
         if (parts.size() == 4)
             n.database = parts[1];
+        if (parts.size() >= 2)
+            n.owner = parts[parts.size() - 2];
         return n;
     }
 

@@ -763,7 +763,7 @@ void SessionImpl::runCreateType(const Statement& s)
 void SessionImpl::runDropTable(const Statement& s)
 {
     for (const std::string& name : s.names) {
-        ObjectName object {s.target.database, name};
+        ObjectName object {s.target.database, name, {}};
         std::string schema
             = isTempTable(name) ? std::string(kTempSchema) : schemaFor(object.database);
         try {

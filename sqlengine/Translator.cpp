@@ -290,6 +290,9 @@ std::string Translator::emitTableRef(const TableRef& ref)
 std::string Translator::emitTable(const ObjectName& name, const std::string& alias)
 {
     std::string n = toLower(name.name);
+    if (auto view = catalogView(name)) {
+        return *view + " AS " + quoteIdentifier(alias.empty() ? name.name : alias);
+    }
     if (n == "sysobjects" || n == "syscolumns" || n == "syscomments") {
         std::string schema = resolver_.schemaFor(name.database);
         bool modules = !resolver_.columnsOf(schema, "_qmx_modules").empty();

@@ -144,6 +144,8 @@ private:
     std::string emitFrom(const std::vector<TableRef>& refs, std::size_t skip = SIZE_MAX);
     std::string emitTableRef(const TableRef& ref);
     std::string emitTable(const ObjectName& name, const std::string& alias);
+    // INFORMATION_SCHEMA and sys views over the catalog (TranslatorCatalogViews.cpp).
+    std::optional<std::string> catalogView(const ObjectName& name);
     std::string emitExpr(const Expr& e);
     std::string emitFunction(const Expr& e);
     std::optional<std::string> emitMoreFunction(const Expr& e);  // TranslatorFunctions.cpp

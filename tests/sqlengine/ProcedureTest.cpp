@@ -142,6 +142,37 @@ TEST_F(ProcedureTest, FlowAndErrorsFollowSqlServer)
     });
 }
 
+TEST_F(ProcedureTest, CatalogViewsListTablesViewsAndProcedures)
+{
+    struct Case {
+        const char* query;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"select TABLE_CATALOG + '.' + TABLE_SCHEMA + '.' + TABLE_NAME + ':' + TABLE_TYPE from "
+         "INFORMATION_SCHEMA.TABLES order by TABLE_NAME",
+         "Procs.dbo.T:BASE TABLE,Procs.dbo.Wide:VIEW"},
+        {"select TABLE_NAME from INFORMATION_SCHEMA.VIEWS", "Wide"},
+        {"select ROUTINE_NAME + ':' + ROUTINE_TYPE from INFORMATION_SCHEMA.ROUTINES order by 1",
+         "AddRow:PROCEDURE,ListRows:PROCEDURE"},
+        {"select name + ':' + type_desc from sys.objects order by name",
+         "AddRow:SQL_STORED_PROCEDURE,ListRows:SQL_STORED_PROCEDURE,T:USER_TABLE,Wide:VIEW"},
+        {"select name from sys.tables", "T"},
+        {"select name from sys.views", "Wide"},
+        {"select count(*) from sys.procedures", "2"},
+        {"select name from sys.schemas where schema_id = 1", "dbo"},
+        {"select name from sys.databases order by database_id", "master,Procs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        BatchResult r = run(c.query);
+        std::string got;
+        for (const auto& row : r.resultSets.back().rows)
+            got += (got.empty() ? "" : ",") + cellText(row[0]);
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
 TEST_F(ProcedureTest, DriverCatalogProceduresGiveTheDocumentedColumns)
 {
     run("create table I (ID int identity not null primary key, Name nvarchar(20) null)");
