@@ -60,6 +60,7 @@ struct Expr {
 struct ObjectName {
     std::string database;  // empty: the current database
     std::string name;
+    std::string owner;  // the schema part as written ("dbo", "INFORMATION_SCHEMA", "sys"), or empty
     std::string written() const { return database.empty() ? name : database + ".." + name; }
 };
 
@@ -142,6 +143,32 @@ enum class StatementKind {
     Commit,
     Rollback,
     Print,
+    CreateProcedure,  // name, params, body, text; replace: ALTER
+    DropProcedure,    // names
+    CreateView,       // target, select, text; replace: ALTER
+    DropView,         // names
+    Exec,             // name (empty: dynamic SQL in exprs[0]), execArgs, oldName (@return target)
+    Return,           // where: the value, if any
+    While,            // where, body[0]
+    Break,
+    Continue,
+    TryCatch,  // body[0] the try block, body[1] the catch block
+    Raiserror,  // exprs: message, severity, state, arguments...; replace: WITH SETERROR
+    Throw,      // exprs: number, message, state; none: rethrow
+    WaitFor,    // where: the delay
+};
+
+struct ProcedureParam {
+    std::string name;  // "@p"
+    TypeName type;
+    ExprPtr defaultValue;
+    bool output = false;
+};
+
+struct ExecArg {
+    std::string name;  // "@p", or empty for a positional argument
+    ExprPtr value;     // null: DEFAULT
+    bool output = false;
 };
 
 struct Declaration {
@@ -184,6 +211,10 @@ struct Statement {
     bool replace = false;
     std::string oldName, newName;    // AlterDatabaseFile; AlterLogin password; SetOption value
     std::vector<StatementPtr> body;  // Block; If then (body[0]) / else (body[1])
+    std::vector<ProcedureParam> params;  // CreateProcedure
+    std::vector<ExecArg> execArgs;       // Exec
+    std::vector<ExprPtr> exprs;          // Raiserror, Throw, dynamic Exec
+    std::string text;                    // CreateProcedure/CreateView: the statement as written
     bool hasElse = false;
     std::size_t offset = 0;  // where the statement starts in the batch
 };

@@ -37,7 +37,15 @@ constexpr int kMaxDepth = 200;
 
 class Parser {
 public:
-    explicit Parser(const std::string& text) : tokens_(tokenize(text)) {}
+    explicit Parser(const std::string& text) : text_(text), tokens_(tokenize(text)) {}
+
+    TypeName typeNameOnly()
+    {
+        TypeName t = typeName();
+        if (peek().kind != TokenKind::End)
+            fail();
+        return t;
+    }
 
     std::vector<StatementPtr> parseAll()
     {
@@ -47,6 +55,16 @@ public:
                 ++pos_;
             if (peek().kind == TokenKind::End)
                 break;
+            if (!out.empty() && startsModule())
+                throw sqlError(Err::MustBeFirstInBatch,
+                               {isWord("view", 1) ? "CREATE VIEW" : "CREATE/ALTER PROCEDURE"});
+            // A batch may start with a procedure's name alone: EXEC is understood.
+            if (out.empty() && isName() && !isStatementStart() && !isSymbol(":", 1)) {
+                std::size_t offset = peek().offset;
+                out.push_back(execStatement());
+                out.back()->offset = offset;
+                continue;
+            }
             out.push_back(statement());
         }
         return out;
@@ -178,6 +196,8 @@ private:
             n.database = parts[0];
         if (parts.size() == 4)
             n.database = parts[1];
+        if (parts.size() >= 2)
+            n.owner = parts[parts.size() - 2];
         return n;
     }
 
@@ -252,7 +272,255 @@ private:
         }
         if (w == "go")
             throw sqlError(Err::Syntax, {"GO"});
+        if (auto flow = controlStatement(w))
+            return flow;
         fail();
+    }
+
+    // ---- control of flow ----
+    // while := WHILE expr statement | BREAK | CONTINUE | RETURN [expr] | RAISERROR raiserror |
+    // THROW [expr, expr, expr] | WAITFOR DELAY expr; nullptr when w starts none of them
+    StatementPtr controlStatement(const std::string& w)
+    {
+        if (w == "while") {
+            ++pos_;
+            auto s = std::make_unique<Statement>(StatementKind::While);
+            s->where = expression();
+            s->body.push_back(statement());
+            return s;
+        }
+        if (w == "break" || w == "continue") {
+            ++pos_;
+            return std::make_unique<Statement>(w == "break" ? StatementKind::Break
+                                                            : StatementKind::Continue);
+        }
+        if (w == "return") {
+            ++pos_;
+            auto s = std::make_unique<Statement>(StatementKind::Return);
+            if (!endsStatement())
+                s->where = expression();
+            return s;
+        }
+        if (w == "raiserror")
+            return raiserrorStatement();
+        if (w == "throw") {
+            ++pos_;
+            auto s = std::make_unique<Statement>(StatementKind::Throw);
+            if (!endsStatement()) {
+                s->exprs.push_back(expression());
+                expectSymbol(",");
+                s->exprs.push_back(expression());
+                expectSymbol(",");
+                s->exprs.push_back(expression());
+            }
+            return s;
+        }
+        if (w == "waitfor") {
+            ++pos_;
+            auto s = std::make_unique<Statement>(StatementKind::WaitFor);
+            if (!acceptWord("delay"))
+                unsupported("WAITFOR " + peek().text);
+            s->where = expression();
+            return s;
+        }
+        return nullptr;
+    }
+
+    // True where no expression can follow: the end, ";", END, ELSE or the next statement.
+    bool endsStatement() const
+    {
+        return peek().kind == TokenKind::End || isSymbol(";") || isWord("end") || isWord("else")
+               || isStatementStart();
+    }
+
+    // raiserror := RAISERROR '(' expr ',' expr ',' expr {',' expr} ')' [WITH option {, option}]
+    StatementPtr raiserrorStatement()
+    {
+        expectWord("raiserror");
+        auto s = std::make_unique<Statement>(StatementKind::Raiserror);
+        expectSymbol("(");
+        do
+            s->exprs.push_back(expression());
+        while (acceptSymbol(","));
+        expectSymbol(")");
+        if (s->exprs.size() < 3)
+            fail();
+        if (acceptWord("with")) {
+            do {
+                if (acceptWord("seterror"))
+                    s->replace = true;
+                else if (!acceptWord("nowait") && !acceptWord("log"))
+                    fail();
+            } while (acceptSymbol(","));
+        }
+        return s;
+    }
+
+    // tryCatch := BEGIN TRY statement* END TRY BEGIN CATCH statement* END CATCH (BEGIN read)
+    StatementPtr tryCatch()
+    {
+        expectWord("try");
+        auto s = std::make_unique<Statement>(StatementKind::TryCatch);
+        s->body.push_back(blockUntilEnd("try"));
+        expectWord("begin");
+        expectWord("catch");
+        s->body.push_back(blockUntilEnd("catch"));
+        return s;
+    }
+
+    // Statements up to END word.
+    StatementPtr blockUntilEnd(const char* word)
+    {
+        auto block = std::make_unique<Statement>(StatementKind::Block);
+        while (true) {
+            while (isSymbol(";"))
+                ++pos_;
+            if (isWord("end") && isWord(word, 1)) {
+                pos_ += 2;
+                return block;
+            }
+            if (peek().kind == TokenKind::End)
+                fail();
+            block->body.push_back(statement());
+        }
+    }
+
+    // ---- procedures and views ----
+    bool startsModule() const
+    {
+        if (!isWord("create") && !isWord("alter"))
+            return false;
+        return isWord("procedure", 1) || isWord("proc", 1) || isWord("view", 1);
+    }
+
+    // procedure := (CREATE|ALTER) PROC[EDURE] objectName [param {, param}] [WITH word {, word}]
+    // AS statement*    (CREATE/ALTER read; the procedure runs to the end of the batch)
+    StatementPtr procedureStatement(bool alter, std::size_t start)
+    {
+        auto s = std::make_unique<Statement>(StatementKind::CreateProcedure);
+        s->replace = alter;
+        s->target = objectName();
+        if (acceptSymbol(";"))
+            unsupported("numbered procedures");
+        bool parenthesized = acceptSymbol("(");
+        while (peek().kind == TokenKind::Variable) {
+            ProcedureParam p;
+            p.name = tokens_[pos_++].text;
+            acceptWord("as");
+            p.type = typeName();
+            if (acceptSymbol("="))
+                p.defaultValue = expression();
+            if (acceptWord("output") || acceptWord("out"))
+                p.output = true;
+            if (acceptWord("readonly"))
+                unsupported("table-valued parameters");
+            s->params.push_back(std::move(p));
+            if (!acceptSymbol(","))
+                break;
+        }
+        if (parenthesized)
+            expectSymbol(")");
+        if (acceptWord("with")) {
+            do
+                name();
+            while (acceptSymbol(","));
+        }
+        expectWord("as");
+        while (true) {
+            while (isSymbol(";"))
+                ++pos_;
+            if (peek().kind == TokenKind::End)
+                break;
+            s->body.push_back(statement());
+        }
+        s->text = text_.substr(start);
+        return s;
+    }
+
+    // view := (CREATE|ALTER) VIEW objectName ['(' name {, name} ')'] AS select
+    StatementPtr viewStatement(bool alter, std::size_t start)
+    {
+        auto s = std::make_unique<Statement>(StatementKind::CreateView);
+        s->replace = alter;
+        s->target = objectName();
+        if (acceptSymbol("(")) {
+            do
+                s->columns.push_back(name());
+            while (acceptSymbol(","));
+            expectSymbol(")");
+        }
+        if (acceptWord("with"))
+            unsupported("view options");
+        expectWord("as");
+        s->select = select();
+        if (acceptWord("with"))
+            unsupported("WITH CHECK OPTION");
+        while (isSymbol(";"))
+            ++pos_;
+        if (peek().kind != TokenKind::End)
+            fail();
+        s->text = text_.substr(start);
+        return s;
+    }
+
+    // A module statement once CREATE or ALTER is read; nullptr when none follows.
+    StatementPtr moduleStatement(bool alter, std::size_t start)
+    {
+        if (acceptWord("procedure") || acceptWord("proc"))
+            return procedureStatement(alter, start);
+        if (acceptWord("view"))
+            return viewStatement(alter, start);
+        return nullptr;
+    }
+
+    // A name standing alone as a procedure's argument is its text.
+    bool isBareArgument() const
+    {
+        const Token& t = peek();
+        bool name = t.kind == TokenKind::QuotedName
+                    || (t.kind == TokenKind::Word && !isReserved(t) && !equalsIgnoreCase(t.text, "null"));
+        if (!name || isSymbol(".", 1) || isSymbol("(", 1))
+            return false;
+        const Token& next = peek(1);
+        return next.kind == TokenKind::End || (next.kind == TokenKind::Symbol && (next.text == "," || next.text == ";"))
+               || (next.kind == TokenKind::Word
+                   && (equalsIgnoreCase(next.text, "output") || equalsIgnoreCase(next.text, "out")
+                       || isReserved(next)));
+    }
+
+    // exec := EXEC[UTE] ([@var =] objectName [arg {, arg}] | '(' expr ')')
+    // arg := [@name =] (expr | DEFAULT) [OUTPUT | OUT]
+    StatementPtr execCall()
+    {
+        auto s = std::make_unique<Statement>(StatementKind::Exec);
+        if (acceptSymbol("(")) {
+            s->exprs.push_back(expression());
+            expectSymbol(")");
+            return s;
+        }
+        if (peek().kind == TokenKind::Variable && isSymbol("=", 1)) {
+            s->oldName = tokens_[pos_].text;
+            pos_ += 2;
+        }
+        ObjectName proc = objectName();
+        s->name = proc.name;
+        s->target = proc;
+        if (endsStatement())
+            return s;
+        do {
+            ExecArg a;
+            if (peek().kind == TokenKind::Variable && isSymbol("=", 1)) {
+                a.name = tokens_[pos_].text;
+                pos_ += 2;
+            }
+            if (isBareArgument())
+                a.value = literal(tokens_[pos_++].text);  // sp_help T, @type = "'TABLE'"
+            else if (!acceptWord("default"))
+                a.value = expression();
+            a.output = acceptWord("output") || acceptWord("out");
+            s->execArgs.push_back(std::move(a));
+        } while (acceptSymbol(","));
+        return s;
     }
 
     // selectStatement := select
@@ -490,7 +758,9 @@ private:
                 ++pos_;  // optional transaction name
             return std::make_unique<Statement>(StatementKind::BeginTransaction);
         }
-        if (isWord("try") || isWord("catch") || isWord("distributed"))
+        if (isWord("try"))
+            return tryCatch();
+        if (isWord("catch") || isWord("distributed"))
             unsupported("BEGIN " + peek().text);
         auto s = std::make_unique<Statement>(StatementKind::Block);
         while (true) {
@@ -510,7 +780,8 @@ private:
         static const std::set<std::string> starts
             = {"select", "insert",  "update", "delete",   "declare", "set",     "if",
                "begin",  "use",     "create", "drop",     "backup",  "restore", "alter",
-               "exec",   "execute", "commit", "rollback", "print"};
+               "exec",   "execute", "commit", "rollback", "print", "while", "break",
+               "continue", "return", "raiserror", "throw", "waitfor"};
         return peek().kind == TokenKind::Word && starts.count(toLower(peek().text)) > 0;
     }
 
@@ -519,7 +790,10 @@ private:
     // [[NOT] NULL] | CREATE [UNIQUE] [[NON]CLUSTERED] INDEX createIndex
     StatementPtr createStatement()
     {
+        std::size_t start = peek().offset;
         expectWord("create");
+        if (auto module = moduleStatement(false, start))
+            return module;
         if (acceptWord("database")) {
             auto s = std::make_unique<Statement>(StatementKind::CreateDatabase);
             s->name = name();
@@ -547,9 +821,8 @@ private:
             acceptWord("nonclustered");
         if (acceptWord("index"))
             return createIndex(unique);
-        if (isWord("view") || isWord("procedure") || isWord("proc") || isWord("trigger")
-            || isWord("function") || isWord("login") || isWord("user") || isWord("rule")
-            || isWord("default"))
+        if (isWord("trigger") || isWord("function") || isWord("login") || isWord("user")
+            || isWord("rule") || isWord("default"))
             unsupported("CREATE " + toLower(peek().text));
         fail();
     }
@@ -810,8 +1083,17 @@ private:
             }
             return s;
         }
-        if (isWord("view") || isWord("procedure") || isWord("proc") || isWord("trigger")
-            || isWord("type") || isWord("function") || isWord("login") || isWord("user"))
+        if (acceptWord("procedure") || acceptWord("proc") || acceptWord("view")) {
+            bool view = toLower(tokens_[pos_ - 1].text) == "view";
+            auto s = std::make_unique<Statement>(view ? StatementKind::DropView
+                                                      : StatementKind::DropProcedure);
+            do
+                s->names.push_back(objectName().name);
+            while (acceptSymbol(","));
+            return s;
+        }
+        if (isWord("trigger") || isWord("type") || isWord("function") || isWord("login")
+            || isWord("user"))
             unsupported("DROP " + toLower(peek().text));
         fail();
     }
@@ -905,7 +1187,10 @@ private:
     // name WITH PASSWORD '=' stringValue
     StatementPtr alterStatement()
     {
+        std::size_t start = peek().offset;
         expectWord("alter");
+        if (auto module = moduleStatement(true, start))
+            return module;
         if (acceptWord("database")) {
             auto s = std::make_unique<Statement>(StatementKind::AlterDatabaseFile);
             s->name = name();
@@ -954,9 +1239,9 @@ private:
     {
         if (!acceptWord("exec"))
             acceptWord("execute");
+        if (!isWord("sp_addtype") && !(isWord("dbo") && isWord("sp_addtype", 2)))
+            return execCall();
         std::vector<std::string> proc = multiPartName();
-        if (!equalsIgnoreCase(proc.back(), "sp_addtype"))
-            unsupported("EXEC " + proc.back());
         auto s = std::make_unique<Statement>(StatementKind::CreateType);
         auto arg = [&]() -> std::string {
             if (peek().kind == TokenKind::String || peek().kind == TokenKind::NString)
@@ -1540,6 +1825,7 @@ private:
         return e;
     }
 
+    std::string text_;
     std::vector<Token> tokens_;
     std::size_t pos_ = 0;
     int depth_ = 0;
@@ -1559,6 +1845,11 @@ bool isGoLine(const std::string& line)
 std::vector<StatementPtr> parseBatch(const std::string& batch)
 {
     return Parser(batch).parseAll();
+}
+
+TypeName parseTypeName(const std::string& text)
+{
+    return Parser(text).typeNameOnly();
 }
 
 std::vector<std::string> splitScriptAtGo(const std::string& script)

@@ -11,4 +11,7 @@ namespace sqlengine {
 
 std::vector<StatementPtr> parseBatch(const std::string& batch);
 
+// A type as T-SQL writes it ("nvarchar(50)", "decimal(10,2)"); SqlError on anything else.
+TypeName parseTypeName(const std::string& text);
+
 }  // namespace sqlengine

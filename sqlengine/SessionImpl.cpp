@@ -370,7 +370,27 @@ void SessionImpl::run(const Statement& s)
         return runSetOption(s);
     case StatementKind::If:
     case StatementKind::Block:
+    case StatementKind::While:
+    case StatementKind::Break:
+    case StatementKind::Continue:
+    case StatementKind::Return:
+    case StatementKind::TryCatch:
         return runStatement(s);
+    case StatementKind::Raiserror:
+        return runRaiserror(s);
+    case StatementKind::Throw:
+        return runThrow(s);
+    case StatementKind::WaitFor:
+        return runWaitFor(s);
+    case StatementKind::Exec:
+        return runExec(s);
+    case StatementKind::CreateProcedure:
+        return runCreateProcedure(s);
+    case StatementKind::CreateView:
+        return runCreateView(s);
+    case StatementKind::DropProcedure:
+    case StatementKind::DropView:
+        return runDropModule(s);
     case StatementKind::Use: {
         std::string before = current_;
         useDatabase(s.name);
@@ -477,7 +497,32 @@ Value SessionImpl::variableValue(const std::string& name) const
         return identity_;
     if (key == "@@scope_identity")
         return scopeIdentity_;
+    if (key == "@@xact_state")
+        return std::int64_t {transactionDepth_ > 0 ? 1 : 0};
+    if (key.rfind("@@error_", 0) == 0)
+        return caughtValue(key);
     return systemVariable(key, name);
+}
+
+// ERROR_NUMBER() and the others: the error the innermost running CATCH block handles.
+Value SessionImpl::caughtValue(const std::string& key) const
+{
+    if (caught_.empty())
+        return std::monostate {};
+    const CaughtError& c = caught_.back();
+    if (key == "@@error_number")
+        return std::int64_t {c.error.number()};
+    if (key == "@@error_message")
+        return std::string(c.error.what());
+    if (key == "@@error_severity")
+        return std::int64_t {c.error.severity()};
+    if (key == "@@error_state")
+        return std::int64_t {c.error.state()};
+    if (key == "@@error_line")
+        return std::int64_t {c.line};
+    if (key == "@@error_procedure")
+        return c.procedure.empty() ? Value {std::monostate {}} : Value {c.procedure};
+    return std::monostate {};
 }
 
 // The @@ variables that describe the server and the session's options.
@@ -584,9 +629,7 @@ void SessionImpl::runDeclare(const Statement& s)
         if (d.initial)
             v.value = convertValue(evaluate(t.scalar(*d.initial)), v.type, Conversion::Cast,
                                    link_.dateOrder());
-        for (const auto& [name, value] : presetValues_)
-            if (equalsIgnoreCase(name, d.name))
-                v.value = convertValue(value, v.type, Conversion::Cast, link_.dateOrder());
+
         variables_[key] = std::move(v);
     }
 }
@@ -720,7 +763,7 @@ void SessionImpl::runCreateType(const Statement& s)
 void SessionImpl::runDropTable(const Statement& s)
 {
     for (const std::string& name : s.names) {
-        ObjectName object {s.target.database, name};
+        ObjectName object {s.target.database, name, {}};
         std::string schema
             = isTempTable(name) ? std::string(kTempSchema) : schemaFor(object.database);
         try {

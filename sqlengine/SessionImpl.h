@@ -5,6 +5,7 @@
 #include "sqlengine/BatchStream.h"
 #include "sqlengine/Catalog.h"
 #include "sqlengine/DatabaseLock.h"
+#include "sqlengine/FlowSignals.h"
 #include "sqlengine/SessionOptions.h"
 #include "sqlengine/Engine.h"
 #include "sqlengine/SqliteLink.h"
@@ -70,6 +71,35 @@ private:
     // The batch runner (SessionStream.cpp).
     BatchOutcome runParsed(const std::vector<StatementPtr>& statements, BatchConsumer& consumer);
     void runStatement(const Statement& s);
+    bool runsControl(const Statement& s);
+    void runWhile(const Statement& s);
+    void runTryCatch(const Statement& s);
+    void runRaiserror(const Statement& s);
+    void runThrow(const Statement& s);
+    void runWaitFor(const Statement& s);
+    void runExec(const Statement& s);
+    void runCreateProcedure(const Statement& s);
+    void runCreateView(const Statement& s);
+    void runDropModule(const Statement& s);
+    std::shared_ptr<const Statement> findProcedure(const ObjectName& name, std::string& schema);
+    std::shared_ptr<const Statement> parsedModule(const std::string& definition);
+    // Runs a procedure with its arguments; answers the return status and the parameters' values.
+    std::int64_t runProcedure(const Statement& definition, const Statement& call,
+                              std::vector<Value>& finalValues);
+    void deliverOutputs(const Statement& definition, const std::vector<ExecArg>& args,
+                        std::size_t firstArg, const std::vector<Value>& finalValues);
+    bool runSystemProcedure(const Statement& call);
+    // Catalog procedures (SessionCatalogProcedures.cpp).
+    std::vector<Value> systemArguments(const Statement& call, const std::vector<std::string>& names);
+    void sendResultSet(const std::vector<ColumnInfo>& columns,
+                       const std::vector<std::vector<Value>>& rows);
+    std::vector<std::pair<std::string, std::string>> catalogTables();
+    void spTables(const Statement& call);
+    void spColumns(const Statement& call);
+    void spPkeys(const Statement& call);
+    void spServerInfo(const Statement& call);
+    void ensureModuleTable(const std::string& schema);
+    bool moduleExists(const std::string& schema, const std::string& name, const char* type);
     void failStatement(const SqlError& e, const Statement& s);
     void endStatement(const Statement& s);
     int lineOf(const Statement& s) const;
@@ -105,6 +135,7 @@ private:
     Value evaluate(const SqlText& text);
     Value variableValue(const std::string& name) const;
     Value systemVariable(const std::string& key, const std::string& name) const;
+    Value caughtValue(const std::string& key) const;
     void assign(const std::string& name, const Value& v);
 
     void useDatabase(const std::string& name);
@@ -153,8 +184,13 @@ private:
     BatchConsumer* out_ = nullptr;
     bool anyError_ = false;
     DoneInfo statementDone_;
-    // Values of the parameters of an sp_executesql call, given to its declarations as they run.
-    std::vector<std::pair<std::string, Value>> presetValues_;
+    // Control of flow, procedures and views (SessionFlow.cpp, SessionModules.cpp).
+    int pendingError_ = 0;  // @@ERROR a statement leaves without failing (RAISERROR WITH SETERROR)
+    int tryDepth_ = 0;      // BEGIN TRY blocks running
+    std::vector<CaughtError> caught_;  // the errors of the CATCH blocks running, innermost last
+    std::string procedure_;            // the procedure running, for messages
+    bool rpcCall_ = false;             // the batch is a remote procedure call
+    std::map<std::string, std::shared_ptr<const Statement>> parsedModules_;  // by definition
 };
 
 }  // namespace sqlengine

@@ -1,6 +1,7 @@
 // Running a batch as an ordered stream: each statement's items go to the consumer as they are
 // made, errors included; the old execute() collects that stream.
 #include "sqlengine/Errors.h"
+#include "sqlengine/FlowSignals.h"
 #include "sqlengine/Lexer.h"
 #include "sqlengine/Parser.h"
 #include "sqlengine/ResultColumns.h"
@@ -13,10 +14,6 @@
 namespace sqlengine {
 
 namespace {
-
-// Thrown through the statement runner to end the batch; never leaves the session.
-struct BatchEnded {};
-struct BatchCancelled {};
 
 ErrorEnds endsOf(Abort abort)
 {
@@ -34,8 +31,19 @@ ErrorEnds endsOf(Abort abort)
 // Statements that send a done of their own (control of flow and declarations do not).
 bool sendsDone(StatementKind kind)
 {
-    return kind != StatementKind::Block && kind != StatementKind::If
-           && kind != StatementKind::Declare;
+    switch (kind) {
+    case StatementKind::Block:
+    case StatementKind::If:
+    case StatementKind::Declare:
+    case StatementKind::While:
+    case StatementKind::Break:
+    case StatementKind::Continue:
+    case StatementKind::Return:
+    case StatementKind::TryCatch:
+        return false;
+    default:
+        return true;
+    }
 }
 
 // The stream collected as execute() has always answered: the result sets, the rows changed by
@@ -106,62 +114,43 @@ BatchOutcome SessionImpl::run(const std::string& batch, BatchConsumer& consumer)
     return outcome;
 }
 
+// A remote procedure call runs as EXEC of the procedure with the values given; its output
+// parameters come back as items of the stream.
 BatchOutcome SessionImpl::call(const std::string& procedure,
                                const std::vector<CallParameter>& parameters,
                                BatchConsumer& consumer)
 {
-    if (!equalsIgnoreCase(procedure, "sp_executesql")) {
-        ServerMessage m;
-        m.number = 2812;
-        m.severity = 16;
-        m.state = 62;
-        m.text = "Could not find stored procedure '" + procedure + "'.";
-        m.server = "(local)";
-        consumer.error(m, ErrorEnds::Batch);
-        DoneInfo done;
-        done.error = true;
-        consumer.done(done);
-        return BatchOutcome {false, true};
-    }
-    // sp_executesql @stmt [, @params, @p1 = v1, ...]: the statement runs with its parameters
-    // declared as variables holding the values given.
-    std::string text = parameters.empty() ? std::string() : valueText(parameters[0].value);
-    std::string declarations
-        = parameters.size() > 1 ? valueText(parameters[1].value) : std::string();
     std::vector<StatementPtr> statements;
-    std::vector<StatementPtr> declared;
-    batchText_ = &text;
-    try {
-        if (!declarations.empty())
-            declared = parseBatch("declare " + declarations);
-        statements = parseBatch(text);
-    } catch (const SqlError& e) {
-        batchText_ = nullptr;
-        consumer.error(messageOf(e, nullptr), ErrorEnds::Batch);
-        DoneInfo done;
-        done.error = true;
-        consumer.done(done);
-        return BatchOutcome {false, true};
+    auto exec = std::make_unique<Statement>(StatementKind::Exec);
+    exec->name = procedure.substr(procedure.rfind('.') == std::string::npos
+                                      ? 0
+                                      : procedure.rfind('.') + 1);
+    exec->target.name = exec->name;
+    for (const CallParameter& p : parameters) {
+        ExecArg arg;
+        arg.name = p.name;
+        arg.output = p.output;
+        arg.value = std::make_unique<Expr>(ExprKind::Literal);
+        arg.value->value = p.value;
+        if (!p.type.empty()) {
+            // the value carries the type the client declared for it
+            auto cast = std::make_unique<Expr>(ExprKind::Cast);
+            try {
+                cast->type = parseTypeName(p.type);
+                cast->args.push_back(std::move(arg.value));
+                arg.value = std::move(cast);
+            } catch (const SqlError&) {
+                arg.value = std::move(cast->args.empty() ? arg.value : cast->args[0]);
+            }
+        }
+        exec->execArgs.push_back(std::move(arg));
     }
-    std::vector<StatementPtr> all;
-    for (StatementPtr& d : declared)
-        all.push_back(std::move(d));
-    // Values given by position follow the declarations' order; named ones match by name.
-    std::vector<std::pair<std::string, Value>> values;
-    std::size_t position = 0;
-    const Statement* declaration = all.empty() ? nullptr : all.front().get();
-    for (std::size_t i = 2; i < parameters.size(); ++i, ++position) {
-        std::string name = parameters[i].name;
-        if (name.empty() && declaration && position < declaration->declarations.size())
-            name = declaration->declarations[position].name;
-        if (!name.empty())
-            values.emplace_back(name, parameters[i].value);
-    }
-    for (StatementPtr& s : statements)
-        all.push_back(std::move(s));
-    presetValues_ = std::move(values);
-    BatchOutcome outcome = runParsed(all, consumer);
-    presetValues_.clear();
+    statements.push_back(std::move(exec));
+    static const std::string kCallText;
+    batchText_ = &kCallText;
+    rpcCall_ = true;
+    BatchOutcome outcome = runParsed(statements, consumer);
+    rpcCall_ = false;
     batchText_ = nullptr;
     return outcome;
 }
@@ -187,6 +176,9 @@ BatchOutcome SessionImpl::runParsed(const std::vector<StatementPtr>& statements,
         for (const StatementPtr& s : statements)
             runStatement(*s);
     } catch (const BatchEnded&) {
+    } catch (const ReturnSignal&) {
+    } catch (const BreakSignal&) {
+    } catch (const ContinueSignal&) {
     } catch (const BatchCancelled&) {
         outcome.cancelled = true;
     }
@@ -210,6 +202,8 @@ void SessionImpl::runStatement(const Statement& s)
             runStatement(*inner);
         return;
     }
+    if (runsControl(s))
+        return;
     if (s.kind == StatementKind::If) {
         bool taken = false;
         try {
@@ -226,9 +220,11 @@ void SessionImpl::runStatement(const Statement& s)
         return;
     }
     statementDone_ = DoneInfo {};
+    statementDone_.kind = nestLevel_ > 0 ? DoneKind::InProcedure : DoneKind::Statement;
     try {
         run(s);
-        lastError_ = 0;
+        lastError_ = pendingError_;
+        pendingError_ = 0;
     } catch (const SqlError& e) {
         return failStatement(e, s);
     }
@@ -245,7 +241,9 @@ void SessionImpl::failStatement(const SqlError& e, const Statement& s)
 {
     lastError_ = e.number();
     rowCount_ = 0;
-    Abort abort = abortOf(e.number());
+    pendingError_ = 0;
+    const auto* user = dynamic_cast<const UserError*>(&e);
+    Abort abort = user ? user->abort() : abortOf(e.number());
     if (abort == Abort::Statement && xactAbort_)
         abort = Abort::Transaction;
     // Some storage failures (disk full, I/O) end SQLite's transaction by themselves.
@@ -260,9 +258,12 @@ void SessionImpl::failStatement(const SqlError& e, const Statement& s)
             }
         }
     }
+    if (tryDepth_ > 0 && e.severity() > 10)
+        throw CaughtError {e, lineOf(s), procedure_};
     anyError_ = true;
     out_->error(messageOf(e, &s), endsOf(abort));
     DoneInfo done;
+    done.kind = nestLevel_ > 0 ? DoneKind::InProcedure : DoneKind::Statement;
     done.command = statementDone_.command;
     done.error = true;
     out_->done(done);
@@ -287,6 +288,7 @@ ServerMessage SessionImpl::messageOf(const SqlError& e, const Statement* s) cons
     m.state = e.state();
     m.line = s ? lineOf(*s) : 1;
     m.text = e.what();
+    m.procedure = procedure_;
     m.server = "(local)";
     return m;
 }
@@ -299,6 +301,7 @@ void SessionImpl::sendMessage(int number, const std::string& text, const Stateme
     m.state = 1;
     m.line = lineOf(s);
     m.text = text;
+    m.procedure = procedure_;
     m.server = "(local)";
     out_->message(m);
 }
@@ -328,7 +331,14 @@ std::int64_t SessionImpl::streamQuery(const SqlText& text,
         for (std::size_t c = 0; c < columns; ++c)
             row[c] = stmt.value(static_cast<int>(c));
     };
-    bool more = wanted == RowsWanted::All && stmt.step(failure);
+    bool more = false;
+    try {
+        more = wanted == RowsWanted::All && stmt.step(failure);
+    } catch (const SqlError&) {
+        // as SQL Server: the columns are described before the error of the first row
+        out_->resultSetStart(describeColumns(stmt.get(), types, nullptr, &databaseOfSchema, this));
+        throw;
+    }
     if (more)
         read();
     out_->resultSetStart(

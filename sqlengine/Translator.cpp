@@ -47,14 +47,32 @@ bool sameDatabase(const std::string& a, const std::string& b)
 }
 
 // The catalog views each database answers for its own tables.
-std::string sysobjectsView(const std::string& schema)
+std::string sysobjectsView(const std::string& schema, bool hasModules)
 {
-    return "(SELECT m.rowid AS id, m.name COLLATE NOCASE AS name, 'U' AS xtype, 'U' AS type, 1 AS "
-           "uid FROM "
-           + quoteIdentifier(schema)
-           + ".sqlite_master AS m WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite!_%' ESCAPE "
-             "'!' "
-             "AND m.name NOT LIKE '!_qmx%' ESCAPE '!')";
+    std::string q = quoteIdentifier(schema);
+    std::string out
+        = "(SELECT m.rowid AS id, m.name COLLATE NOCASE AS name, CASE m.type WHEN 'view' THEN 'V' "
+          "ELSE 'U' END AS xtype, CASE m.type WHEN 'view' THEN 'V' ELSE 'U' END AS type, 1 AS "
+          "uid, NULL AS crdate FROM "
+          + q
+          + ".sqlite_master AS m WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite!_%' "
+            "ESCAPE '!' AND m.name NOT LIKE '!_qmx%' ESCAPE '!'";
+    if (hasModules)
+        out += " UNION ALL SELECT 1000000000 + p.rowid, p.name, 'P', 'P', 1, p.created FROM " + q
+               + "._qmx_modules AS p WHERE p.type = 'P'";
+    return out + ")";
+}
+
+// The text of each procedure and view, in one row (SQL Server splits it in pieces of 4000).
+std::string syscommentsView(const std::string& schema, bool hasModules)
+{
+    if (!hasModules)
+        return "(SELECT NULL AS id, 1 AS colid, NULL AS text WHERE 0)";
+    std::string q = quoteIdentifier(schema);
+    return "(SELECT CASE p.type WHEN 'P' THEN 1000000000 + p.rowid ELSE (SELECT m.rowid FROM " + q
+           + ".sqlite_master AS m WHERE m.name = p.name AND m.type = 'view') END AS id, 1 AS colid, "
+             "p.definition AS text FROM "
+           + q + "._qmx_modules AS p)";
 }
 
 std::string syscolumnsView(const std::string& schema)
@@ -97,7 +115,33 @@ std::string Translator::schemaOf(const ObjectName& name)
 
 std::string Translator::qualified(const ObjectName& name)
 {
-    return quoteIdentifier(schemaOf(name)) + "." + quoteIdentifier(name.name);
+    std::string schema = schemaOf(name);
+    // A view names its own database's tables without it, so it keeps working under another name.
+    if (!localSchema_.empty() && equalsIgnoreCase(schema, localSchema_))
+        return quoteIdentifier(name.name);
+    return quoteIdentifier(schema) + "." + quoteIdentifier(name.name);
+}
+
+std::string Translator::createView(const Statement& s, const std::string& schema)
+{
+    inlineLiterals_ = true;
+    localSchema_ = schema;
+    struct Reset {
+        Translator& t;
+        ~Reset()
+        {
+            t.inlineLiterals_ = false;
+            t.localSchema_.clear();
+        }
+    } reset {*this};
+    std::string out = "CREATE VIEW " + quoteIdentifier(schema) + "." + quoteIdentifier(s.target.name);
+    if (!s.columns.empty()) {
+        out += " (";
+        for (std::size_t i = 0; i < s.columns.size(); ++i)
+            out += (i ? ", " : "") + quoteIdentifier(s.columns[i]);
+        out += ")";
+    }
+    return out + " AS " + emitSelect(*s.select);
 }
 
 SqlType Translator::resolveType(const TypeName& t, LengthContext context, const std::string& schema)
@@ -246,9 +290,15 @@ std::string Translator::emitTableRef(const TableRef& ref)
 std::string Translator::emitTable(const ObjectName& name, const std::string& alias)
 {
     std::string n = toLower(name.name);
-    if (n == "sysobjects" || n == "syscolumns") {
+    if (auto view = catalogView(name)) {
+        return *view + " AS " + quoteIdentifier(alias.empty() ? name.name : alias);
+    }
+    if (n == "sysobjects" || n == "syscolumns" || n == "syscomments") {
         std::string schema = resolver_.schemaFor(name.database);
-        std::string view = n == "sysobjects" ? sysobjectsView(schema) : syscolumnsView(schema);
+        bool modules = !resolver_.columnsOf(schema, "_qmx_modules").empty();
+        std::string view = n == "sysobjects"   ? sysobjectsView(schema, modules)
+                           : n == "syscomments" ? syscommentsView(schema, modules)
+                                                : syscolumnsView(schema);
         return view + " AS " + quoteIdentifier(alias.empty() ? name.name : alias);
     }
     std::string out = qualified(name);

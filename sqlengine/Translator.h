@@ -98,6 +98,8 @@ public:
     SqlText remove(const Statement& s);
     std::string createTable(const Statement& s);
     std::string createIndex(const Statement& s);
+    // CREATE VIEW in the given SQLite schema, literals written out (a view keeps no parameters).
+    std::string createView(const Statement& s, const std::string& schema);
 
     SqlType resolveType(const TypeName& t, LengthContext context, const std::string& schema);
     // The type of each column the query returns, where known (TranslatorResultTypes.cpp); empty
@@ -142,6 +144,8 @@ private:
     std::string emitFrom(const std::vector<TableRef>& refs, std::size_t skip = SIZE_MAX);
     std::string emitTableRef(const TableRef& ref);
     std::string emitTable(const ObjectName& name, const std::string& alias);
+    // INFORMATION_SCHEMA and sys views over the catalog (TranslatorCatalogViews.cpp).
+    std::optional<std::string> catalogView(const ObjectName& name);
     std::string emitExpr(const Expr& e);
     std::string emitFunction(const Expr& e);
     std::optional<std::string> emitMoreFunction(const Expr& e);  // TranslatorFunctions.cpp
@@ -171,6 +175,7 @@ private:
 
     NameResolver& resolver_;
     bool inlineLiterals_ = false;
+    std::string localSchema_;  // tables of this schema are named unqualified (inside a view)
     std::vector<ParamSlot> params_;
     std::map<std::string, int> variableIndex_;
     std::vector<std::vector<ScopeTable>> scopes_;  // innermost last

@@ -34,6 +34,13 @@ std::optional<std::string> Translator::emitMoreFunction(const Expr& e)
         requireArgs(e, 0, 0);
         return emitVariable("@@scope_identity");
     }
+    static const std::set<std::string> caught
+        = {"error_number", "error_message", "error_severity", "error_state",
+           "error_line",   "error_procedure", "xact_state"};
+    if (caught.count(n)) {
+        requireArgs(e, 0, 0);
+        return emitVariable("@@" + n);
+    }
     if (n == "iif") {
         requireArgs(e, 3, 3);
         return "(CASE WHEN " + emitExpr(*e.args[0]) + " THEN " + emitExpr(*e.args[1]) + " ELSE "

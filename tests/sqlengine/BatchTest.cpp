@@ -180,10 +180,10 @@ TEST_F(BatchTest, MalformedInputIsAnErrorNeverACrash)
 TEST_F(BatchTest, UnsupportedSyntaxIsNamed)
 {
     try {
-        run("create view V as select 1 as x");
+        run("create trigger TR on T_ClientLog for insert as select 1 as x");
         FAIL() << "accepted";
     } catch (const SqlError& e) {
-        EXPECT_NE(std::string(e.what()).find("view"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("trigger"), std::string::npos) << e.what();
     }
 }
 

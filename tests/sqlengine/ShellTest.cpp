@@ -95,6 +95,22 @@ TEST_F(ShellTest, RunsScriptsSplitAtGoAndReportsErrors)
     EXPECT_NE(shell("--data " + data() + " -P wrong -Q " + quote("select 1")).exitCode, 0);
 }
 
+TEST_F(ShellTest, PrintsAMixedBatchInOrderAndExitsWithItsErrors)
+{
+    ASSERT_EQ(shell("--data " + data() + " --init -P pw1").exitCode, 0);
+    Outcome o = shell("--data " + data() + " -P pw1 -Q "
+                          + quote("create table #T (K int primary key)\n"
+                                  "insert into #T values (1)\n"
+                                  "insert into #T values (1)\n"
+                                  "select @@ERROR as e\n"
+                                  "print 'done'"),
+                      "");
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.out, "(1 row affected)\ne\n2627\n\n(1 row affected)\ndone\n");
+    EXPECT_EQ(o.err, "Msg 2627, Level 14, State 1, Line 3\nViolation of PRIMARY KEY constraint "
+                     "'PK_#T'. Cannot insert duplicate key in object 'dbo.#T'.\n");
+}
+
 TEST_F(ShellTest, ShellAndProgramShareOneInstance)
 {
     ASSERT_EQ(shell("--data " + data() + " --init -P pw1").exitCode, 0);

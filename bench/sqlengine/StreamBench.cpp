@@ -1,0 +1,157 @@
+// Statements per second of the engine beside plain SQLite doing the same work, in process:
+// a point select by primary key, a single-row insert in its own transaction, a 1,000-row result
+// streamed, a procedure call; and the peak memory of streaming 10k and 1M rows.
+//   bench_sqlengine_stream [work-dir] [rounds]
+#include "sqlengine/BatchStream.h"
+#include "sqlengine/Engine.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+long residentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// Counts rows and keeps the highest resident size seen while they come.
+class Counter final : public sqlengine::BatchConsumer {
+public:
+    sqlengine::StreamControl row(const std::vector<sqlengine::Value>&) override
+    {
+        if (++rows % 4096 == 0)
+            peakKb = std::max(peakKb, residentKb());
+        return sqlengine::StreamControl::Continue;
+    }
+    void error(const sqlengine::ServerMessage& e, sqlengine::ErrorEnds) override
+    {
+        std::fprintf(stderr, "Msg %d: %s\n", e.number, e.text.c_str());
+        std::exit(1);
+    }
+    long rows = 0;
+    long peakKb = 0;
+};
+
+class PlainDb {
+public:
+    explicit PlainDb(const std::string& path)
+    {
+        sqlite3_open(path.c_str(), &db_);
+        exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+             "CREATE TABLE P (K INT NOT NULL PRIMARY KEY, V TEXT)");
+    }
+    ~PlainDb() { sqlite3_close(db_); }
+    void exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+    // Runs a prepared statement with one integer parameter per round; answers rounds per second.
+    double rate(const char* sql, int rounds, int firstKey)
+    {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db_, sql, -1, &s, nullptr);
+        auto start = Clock::now();
+        for (int i = 0; i < rounds; ++i) {
+            sqlite3_bind_int(s, 1, firstKey + i);
+            while (sqlite3_step(s) == SQLITE_ROW)
+                sqlite3_column_text(s, 1);
+            sqlite3_reset(s);
+        }
+        double r = rounds / secondsSince(start);
+        sqlite3_finalize(s);
+        return r;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+template <typename Make> double engineRate(sqlengine::Session& session, int rounds, Make make)
+{
+    Counter c;
+    auto start = Clock::now();
+    for (int i = 0; i < rounds; ++i)
+        session.run(make(i), c);
+    return rounds / secondsSince(start);
+}
+
+void line(const char* what, double engine, double plain)
+{
+    std::printf("%-28s engine %10.1f /s   sqlite %10.1f /s   (%.0f%%)\n", what, engine, plain,
+                100.0 * engine / plain);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    namespace fs = std::filesystem;
+    fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "bench_stream";
+    int rounds = argc > 2 ? std::atoi(argv[2]) : 2000;
+    fs::remove_all(work);
+    fs::create_directories(work);
+    std::string data = (work / "data").string();
+    sqlengine::Instance::create(data, "bench");
+    auto session = sqlengine::Session::open(data, "sa", "bench", "");
+    session->execute("create database B use B");
+    session->execute("create table P (K int not null primary key, V varchar(20) null)");
+    session->execute("create procedure GetRow @k int as select V from P where K = @k");
+    PlainDb plain((work / "plain.db").string());
+
+    double engineInsert = engineRate(*session, rounds, [](int i) {
+        return "insert into P values (" + std::to_string(i) + ", 'v" + std::to_string(i) + "')";
+    });
+    double plainInsert = plain.rate("INSERT INTO P VALUES (?1, 'v' || ?1)", rounds, 0);
+    line("single-row insert (commit)", engineInsert, plainInsert);
+
+    double engineSelect = engineRate(*session, rounds, [rounds](int i) {
+        return "select V from P where K = " + std::to_string((i * 7919) % rounds);
+    });
+    double plainSelect = plain.rate("SELECT K, V FROM P WHERE K = ?1", rounds, 0);
+    line("point select by key", engineSelect, plainSelect);
+
+    int streams = std::max(20, rounds / 20);
+    double engineStream = engineRate(*session, streams, [](int) {
+        return std::string("select K, V from P where K < 1000");
+    });
+    double plainStream = plain.rate("SELECT K, V FROM P WHERE K < 1000 + ?1 * 0", streams, 0);
+    line("1,000-row result streamed", engineStream, plainStream);
+
+    double engineCall = engineRate(*session, rounds, [rounds](int i) {
+        return "exec GetRow " + std::to_string((i * 7919) % rounds);
+    });
+    line("procedure call", engineCall, plainSelect);
+
+    // Peak memory while streaming: the table doubles up to 1M rows.
+    session->execute("create table Big (K int not null primary key, V varchar(40) null)");
+    session->execute("insert into Big values (0, 'a fairly ordinary forty-byte row text')");
+    for (int n = 1; n < 1048576; n *= 2)
+        session->execute("insert into Big select K + " + std::to_string(n) + ", V from Big");
+    for (long rows : {10000L, 1000000L}) {
+        Counter c;
+        long before = residentKb();
+        session->run("select K, V from Big where K < " + std::to_string(rows), c);
+        std::printf("stream of %7ld rows: peak resident %ld kB, %+ld kB over the start\n", c.rows,
+                    c.peakKb, c.peakKb - before);
+    }
+    session.reset();
+    fs::remove_all(work);
+    return 0;
+}
