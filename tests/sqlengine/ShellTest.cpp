@@ -137,7 +137,7 @@ TEST_F(ShellTest, ProgramDirectoryGivesTheDatabasesAndThePasswordOfItsLoginFile)
     }
     Outcome o = shell("--home " + quote(home) + " -Q " + quote("select 1 as a"));
     EXPECT_EQ(o.exitCode, 0) << o.err;
-    EXPECT_EQ(o.out, "a\n1\n");
+    EXPECT_EQ(o.out, "a\n1\n\n(1 row affected)\n");
     EXPECT_EQ(o.err.find("p w;1"), std::string::npos);
 
     // A password given outright wins; a login file that cannot be read is named, not skipped.
