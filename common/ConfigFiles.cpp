@@ -83,9 +83,12 @@ TdsServerSettings ReadTdsServerSettings()
     const QString section = QStringLiteral("TdsServer");
     TdsServerSettings settings;
     bool isInteger = false;
-    const int enabled = ReadIniValue(file, section, QStringLiteral("Enabled")).value_or(QStringLiteral("1")).toInt(&isInteger);
+    const auto value = [&](const QString& key) {
+        return ReadIniValue(file, section, key).value_or(ServerIniDefaultOf(section, key));
+    };
+    const int enabled = value(QStringLiteral("Enabled")).toInt(&isInteger);
     settings.enabled = !isInteger || enabled != 0;
-    const int port = ReadIniValue(file, section, QStringLiteral("Port")).value_or(QString()).toInt(&isInteger);
+    const int port = value(QStringLiteral("Port")).toInt(&isInteger);
     if (isInteger)
         settings.port = port;
     settings.certificate = ReadIniValue(file, section, QStringLiteral("Certificate")).value_or(QString());

@@ -9,6 +9,7 @@
 namespace {
 
 const QString ServerInfo = QStringLiteral("ServerInfo");
+const QString TdsServer = QStringLiteral("TdsServer");
 
 constexpr int TradeEdition = 1;
 
@@ -20,6 +21,8 @@ QList<ServerIniDefault> ServerIniDefaults()
         {ServerInfo, QStringLiteral("ServerPort"), EditionCode == TradeEdition ? QStringLiteral("7813") : QStringLiteral("5198")},
         {ServerInfo, QStringLiteral("AllowedClients"), QString()},
         {ServerInfo, QStringLiteral("Backend"), QStringLiteral("embedded")},
+        {TdsServer, QStringLiteral("Port"), QStringLiteral("1433")},
+        {TdsServer, QStringLiteral("Enabled"), QStringLiteral("1")},
     };
 }
 
