@@ -4,6 +4,7 @@
 #include "common/IniFile.h"
 #include "common/ProgramValues.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -40,8 +41,16 @@ bool WriteServerIniDefaultsIfMissing()
     const QString path = GetServerIniFile();
     if (QFileInfo::exists(path))
         return true;
+    // Written aside and renamed into place, so a reader never meets half the keys.
+    const QString partial = path + QStringLiteral(".part");
+    QFile::remove(partial);
     for (const ServerIniDefault& entry : ServerIniDefaults())
-        if (!WriteIniValue(path, entry.section, entry.key, entry.value, FileAccess::OwnerOnly))
+        if (!WriteIniValue(partial, entry.section, entry.key, entry.value, FileAccess::OwnerOnly)) {
+            QFile::remove(partial);
             return false;
-    return true;
+        }
+    // A file that appeared meanwhile is kept: rename never replaces one.
+    if (!QFile::rename(partial, path))
+        QFile::remove(partial);
+    return QFileInfo::exists(path);
 }
