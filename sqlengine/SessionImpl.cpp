@@ -861,8 +861,10 @@ void SessionImpl::runAlterLogin(const Statement& s)
 
 void SessionImpl::beginTransaction()
 {
-    if (transactionDepth_ == 0)
+    if (transactionDepth_ == 0) {
         link_.exec("BEGIN");
+        transactionBegun();
+    }
     ++transactionDepth_;
 }
 
@@ -874,10 +876,13 @@ void SessionImpl::commit()
         // A failure (disk full, I/O) already rolled the whole transaction back.
         transactionDepth_ = 0;
         forgetAllColumns();
+        transactionEnded(EnvironmentChange::Kind::RollbackTransaction);
         throw sqlError(Err::CommitWithoutBegin);
     }
-    if (transactionDepth_ == 1)
+    if (transactionDepth_ == 1) {
         link_.exec("COMMIT");
+        transactionEnded(EnvironmentChange::Kind::CommitTransaction);
+    }
     --transactionDepth_;
 }
 
@@ -889,6 +894,7 @@ void SessionImpl::rollback()
     forgetAllColumns();  // tables created or changed inside the transaction are gone
     if (!sqlite3_get_autocommit(link_.handle()))
         link_.exec("ROLLBACK");
+    transactionEnded(EnvironmentChange::Kind::RollbackTransaction);
 }
 
 }  // namespace sqlengine

@@ -11,6 +11,7 @@
 #include "sqlengine/SqliteLink.h"
 #include "sqlengine/Translator.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -111,6 +112,17 @@ private:
                              RowsWanted wanted);
     static std::string databaseOfSchema(const std::string& schema, const void* self);
     void pollCancel();
+    // Waits and cancels inside SQLite (SessionWaits.cpp): a lock wait as long as LOCK_TIMEOUT
+    // says, a long statement stopped when the consumer cancels.
+    void installWaitHandlers();
+    void removeWaitHandlers();
+    static int lockWait(void* self, int attempts);
+    static int progress(void* self);
+    bool cancelWanted();
+    [[noreturn]] void endCancelled();
+    // The outermost transaction began or ended: the consumer hears of it.
+    void transactionBegun();
+    void transactionEnded(EnvironmentChange::Kind how);
     void run(const Statement& s);
     void runSelect(const Statement& s);
     void runDml(const Statement& s);
@@ -160,6 +172,9 @@ private:
     std::set<std::string> verified_;              // schemas checked for replacement in this batch
     std::uint64_t useClock_ = 0;
     int transactionDepth_ = 0;
+    std::uint64_t lastTransactionId_ = 0;
+    bool interrupted_ = false;  // SQLite was stopped for a cancel
+    std::chrono::steady_clock::time_point lockWaitStart_;
 
     std::map<std::string, Variable> variables_;  // by lower-case name, for one batch
     // Column types by "schema.table", kept across batches while the schema's cookie stays the same

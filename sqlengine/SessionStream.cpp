@@ -167,10 +167,12 @@ BatchOutcome SessionImpl::runParsed(const std::vector<StatementPtr>& statements,
         SessionImpl& s;
         ~Done()
         {
+            s.removeWaitHandlers();
             s.out_ = nullptr;
             s.variables_.clear();
         }
     } done {*this};
+    installWaitHandlers();
     BatchOutcome outcome;
     try {
         for (const StatementPtr& s : statements)
@@ -239,6 +241,8 @@ void SessionImpl::endStatement(const Statement& s)
 
 void SessionImpl::failStatement(const SqlError& e, const Statement& s)
 {
+    if (interrupted_)
+        endCancelled();
     lastError_ = e.number();
     rowCount_ = 0;
     pendingError_ = 0;
@@ -257,6 +261,7 @@ void SessionImpl::failStatement(const SqlError& e, const Statement& s)
             } catch (const SqlError&) {
             }
         }
+        transactionEnded(EnvironmentChange::Kind::RollbackTransaction);
     }
     if (tryDepth_ > 0 && e.severity() > 10)
         throw CaughtError {e, lineOf(s), procedure_};

@@ -13,6 +13,8 @@
 
 namespace tds {
 
+enum class TransactionEvent { Begun, Committed, RolledBack };
+
 class BatchSink {
 public:
     virtual ~BatchSink() = default;
@@ -25,6 +27,8 @@ public:
     virtual void returnStatus(std::int32_t status) = 0;
     virtual void outputParameter(const std::string& name, const Column& column, const sqlengine::Value& value) = 0;
     virtual void message(const ServerMessage& m) = 0;
+    // The outermost transaction began or ended (T-SQL, implicit, or undone by an error).
+    virtual void transaction(TransactionEvent event) = 0;
     // The client asked to stop: the session ends the batch at the next row or statement.
     virtual bool cancelled() = 0;
 };

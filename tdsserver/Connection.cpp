@@ -101,6 +101,18 @@ public:
         push();
     }
 
+    void transaction(TransactionEvent event) override
+    {
+        // The state follows the engine even when nothing more goes out.
+        if (stopped()) {
+            c_.noteTransaction(nullptr, event);
+            return;
+        }
+        flushDone(kDoneMore);
+        c_.noteTransaction(&tokens_, event);
+        push();
+    }
+
     bool cancelled() override { return stopped(); }
 
     // Ends the reply: the held DONE goes out as the final one (or DONE_ATTN after a cancel).
@@ -380,30 +392,41 @@ Bytes descriptorBytes(std::uint64_t descriptor)
 
 }  // namespace
 
+void Connection::noteTransaction(TokenWriter* tokens, TransactionEvent event)
+{
+    if (event == TransactionEvent::Begun) {
+        transaction_ = ++lastTransaction_;
+        if (tokens)
+            tokens->envChangeBytes(EnvChange::BeginTransaction, descriptorBytes(transaction_), {});
+        return;
+    }
+    if (tokens)
+        tokens->envChangeBytes(event == TransactionEvent::Committed ? EnvChange::CommitTransaction
+                                                                    : EnvChange::RollbackTransaction,
+                               {}, descriptorBytes(transaction_));
+    transaction_ = 0;
+}
+
 bool Connection::transactionManager(const Message& message)
 {
     const TransactionManagerRequest request = parseTransactionManager(message.payload, version_);
     const auto type = TransactionRequest(request.type);
-    const auto begin = [&](TokenWriter& tokens) {
-        session_->begin();
-        transaction_ = ++lastTransaction_;
-        tokens.envChangeBytes(EnvChange::BeginTransaction, descriptorBytes(transaction_), {});
-    };
     return sendReply([&](TokenWriter& tokens) {
         try {
             if (type == TransactionRequest::Begin) {
-                begin(tokens);
+                session_->begin();
+                noteTransaction(&tokens, TransactionEvent::Begun);
             } else if (type == TransactionRequest::Commit || type == TransactionRequest::Rollback) {
-                if (type == TransactionRequest::Commit)
+                const bool commit = type == TransactionRequest::Commit;
+                if (commit)
                     session_->commit();
                 else
                     session_->rollback();
-                tokens.envChangeBytes(type == TransactionRequest::Commit ? EnvChange::CommitTransaction
-                                                                          : EnvChange::RollbackTransaction,
-                                      {}, descriptorBytes(transaction_));
-                transaction_ = 0;
-                if (request.beginAnother)
-                    begin(tokens);
+                noteTransaction(&tokens, commit ? TransactionEvent::Committed : TransactionEvent::RolledBack);
+                if (request.beginAnother) {
+                    session_->begin();
+                    noteTransaction(&tokens, TransactionEvent::Begun);
+                }
             } else {
                 throw sqlengine::SqlError(40000, "Distributed transactions are not supported.");
             }

@@ -53,6 +53,8 @@ private:
     bool rpc(const Message& message);
     bool sendReply(const std::function<void(TokenWriter&)>& write);
     bool attention();
+    // Keeps the open transaction's descriptor and announces the change when tokens are given.
+    void noteTransaction(TokenWriter* tokens, TransactionEvent event);
     bool end(const std::string& reason);
 
     Backend& backend_;
@@ -66,9 +68,9 @@ private:
     SessionOptions options_;
     PreparedStatements prepared_;
     std::string endReason_;
-    int attentionsAnswered_ = 0;
+    int attentionsAnswered_ = 0;         // attentions seen while a batch ran, answered by its reply
     std::uint64_t transaction_ = 0;      // descriptor of the open transaction, 0 when none
-    std::uint64_t lastTransaction_ = 0;  // attentions seen while a batch ran, answered by its reply
+    std::uint64_t lastTransaction_ = 0;  // the last descriptor handed out
 };
 
 }  // namespace tds

@@ -48,6 +48,16 @@ public:
     void message(const sqlengine::ServerMessage& m) override { sink_.message(wireMessage(m)); }
     void error(const sqlengine::ServerMessage& m, sqlengine::ErrorEnds) override { sink_.message(wireMessage(m)); }
     bool cancelRequested() override { return sink_.cancelled(); }
+    void environmentChange(const sqlengine::EnvironmentChange& change) override
+    {
+        using Change = sqlengine::EnvironmentChange::Kind;
+        if (change.kind == Change::BeginTransaction)
+            sink_.transaction(TransactionEvent::Begun);
+        else if (change.kind == Change::CommitTransaction)
+            sink_.transaction(TransactionEvent::Committed);
+        else if (change.kind == Change::RollbackTransaction)
+            sink_.transaction(TransactionEvent::RolledBack);
+    }
 
 private:
     static ServerMessage wireMessage(const sqlengine::ServerMessage& m)

@@ -45,6 +45,7 @@ public:
         inner_.outputParameter(name, column, value);
     }
     void message(const ServerMessage& m) override { inner_.message(m); }
+    void transaction(TransactionEvent event) override { inner_.transaction(event); }
     bool cancelled() override { return inner_.cancelled(); }
 
 private:

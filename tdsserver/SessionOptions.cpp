@@ -11,7 +11,7 @@ namespace {
 
 // Options the endpoint keeps; each takes the words that follow it up to the next SET.
 const std::set<std::string> kEndpointOptions = {
-    "textsize",    "lock_timeout", "cursor_close_on_commit", "deadlock_priority",
+    "textsize",    "cursor_close_on_commit", "deadlock_priority",
     "transaction", "language",     "datefirst",              "no_browsetable",
     "fmtonly",     "statistics",   "showplan_all",
 };
@@ -69,8 +69,6 @@ std::optional<std::string> SessionOptions::take(const std::string& batch)
         }
         if (s.size() >= 2 && s[0] == "textsize")
             textSize = std::strtoll(s[1].c_str(), nullptr, 10);
-        if (s.size() >= 2 && s[0] == "lock_timeout")
-            lockTimeoutMs = std::strtoll(s[1].c_str(), nullptr, 10);
     }
     return rest;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // SET options that drivers send right after login and that only shape the connection, not
-// the data (text size, lock timeout, isolation level, ...). The endpoint answers them itself
+// the data (text size, isolation level, ...). The endpoint answers them itself
 // when a batch holds nothing but plain SET statements; the rest goes to the engine unchanged.
 #include <cstdint>
 #include <optional>
@@ -10,7 +10,6 @@ namespace tds {
 
 struct SessionOptions {
     std::int64_t textSize = 2147483647;
-    std::int64_t lockTimeoutMs = -1;
 
     // For a batch of plain SET statements: the part the engine is to run (perhaps empty),
     // having taken the options the endpoint keeps. nullopt: any other batch, run as it is.

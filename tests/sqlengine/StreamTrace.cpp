@@ -79,8 +79,15 @@ void StreamTrace::outputParameter(const OutputParameter& p)
 
 void StreamTrace::environmentChange(const EnvironmentChange& change)
 {
-    if (change.kind == EnvironmentChange::Kind::Database)
+    using Kind = EnvironmentChange::Kind;
+    if (change.kind == Kind::Database)
         items.push_back("env db " + change.newValue);
+    else if (change.kind == Kind::BeginTransaction)
+        items.push_back("tran begin");
+    else if (change.kind == Kind::CommitTransaction)
+        items.push_back("tran commit");
+    else if (change.kind == Kind::RollbackTransaction)
+        items.push_back("tran rollback");
 }
 
 std::string StreamTrace::text() const

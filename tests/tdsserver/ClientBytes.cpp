@@ -78,18 +78,41 @@ Bytes login7Payload(const LoginFields& f)
     return out;
 }
 
+namespace {
+
+void allHeaders(ByteWriter& w, std::uint32_t version)
+{
+    if (version < 0x72000000)
+        return;
+    w.u32le(22);
+    w.u32le(18);
+    w.u16le(2);
+    w.u64le(0);
+    w.u32le(1);
+}
+
+}  // namespace
+
 Bytes sqlBatchPayload(const std::string& text, std::uint32_t version)
 {
     Bytes out;
     ByteWriter w(out);
-    if (version >= 0x72000000) {
-        w.u32le(22);
-        w.u32le(18);
-        w.u16le(2);
-        w.u64le(0);
-        w.u32le(1);
-    }
+    allHeaders(w, version);
     w.bytes(ucs2FromUtf8(text));
+    return out;
+}
+
+Bytes transactionPayload(tds::TransactionRequest request)
+{
+    Bytes out;
+    ByteWriter w(out);
+    allHeaders(w, tds::kTds74);
+    w.u16le(std::uint16_t(request));
+    if (request == tds::TransactionRequest::Begin)
+        w.u8(0);  // isolation level unchanged
+    w.u8(0);      // no name
+    if (request != tds::TransactionRequest::Begin)
+        w.u8(0);  // no new transaction after it
     return out;
 }
 
@@ -140,8 +163,8 @@ void readTokens(const Bytes& payload, std::uint32_t version, std::vector<Token>&
             ByteReader body(r.view(n), n);
             t.envType = body.u8();
             if (t.envType == 7 || t.envType >= 8) {
-                body.skip(body.u8());
-                body.skip(body.u8());
+                t.newBytes = body.take(body.u8());
+                t.oldBytes = body.take(body.u8());
             } else {
                 t.newValue = bVarChar(body);
                 t.oldValue = bVarChar(body);

@@ -4,6 +4,7 @@
 #include "tdsserver/Bytes.h"
 #include "tdsserver/Login7.h"
 #include "tdsserver/Packet.h"
+#include "tdsserver/Requests.h"
 #include "tdsserver/Tokens.h"
 
 #include <string>
@@ -24,6 +25,7 @@ struct LoginFields {
 };
 Bytes login7Payload(const LoginFields& fields);
 Bytes sqlBatchPayload(const std::string& text, std::uint32_t version = tds::kTds74);
+Bytes transactionPayload(tds::TransactionRequest request);
 
 struct Token {
     std::uint8_t type = 0;
@@ -34,6 +36,7 @@ struct Token {
     // ENVCHANGE
     std::uint8_t envType = 0;
     std::string newValue, oldValue;
+    Bytes newBytes, oldBytes;  // collation and transaction descriptors
     // COLMETADATA and rows
     std::vector<tds::Column> columns;
     std::vector<sqlengine::Value> values;

@@ -1,28 +1,18 @@
 // Real SQL Server clients (FreeTDS tsql, pymssql, the FreeTDS ODBC driver through pyodbc)
 // against the endpoint over the embedded engine, on a loopback port of its own.
-#include "tdsserver/EngineBackend.h"
-#include "tdsserver/Listener.h"
+#include "LiveEndpoint.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 
 namespace {
 
-const char* const kPassword = "Sa密码#1";
-
-std::string makeTempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "tdsserver-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
+using tdstest::LiveEndpoint;
 
 struct Outcome {
     int status = -1;
@@ -46,56 +36,43 @@ class TdsClients : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        dir_ = makeTempDir();
-        const std::string data = dir_ + "/data";
-        sqlengine::Instance::create(data, kPassword);
-        auto s = sqlengine::Session::open(data, "sa", kPassword, "master");
-        s->execute("create database acct");
-        s->execute("use acct; create table kemu (code varchar(10) primary key, name varchar(40), "
-                   "wide nvarchar(40), amount decimal(18,2)); "
-                   "insert into kemu values ('1001', '库存现金', N'現金𠀀', 12.5)");
-        backend_ = new tds::EngineBackend(data);
-        tds::ListenerSettings settings;
-        settings.address = "127.0.0.1";
-        settings.port = 0;
-        listener_ = new tds::Listener(*backend_, settings);
-        ASSERT_TRUE(listener_->start()) << listener_->error();
+        endpoint_ = new LiveEndpoint(
+            "acct", "create table kemu (code varchar(10) primary key, name varchar(40), "
+                    "wide nvarchar(40), amount decimal(18,2)); "
+                    "insert into kemu values ('1001', '库存现金', N'現金𠀀', 12.5)");
+        dir_ = endpoint_->dir();
         // FreeTDS reads its settings from the test's folder, never from /etc.
         std::ofstream(dir_ + "/freetds.conf") << "[global]\n\ttds version = 7.4\n\tclient charset = UTF-8\n";
         setenv("FREETDSCONF", (dir_ + "/freetds.conf").c_str(), 1);
-        setenv("TDS_TEST_PASSWORD", kPassword, 1);
+        setenv("TDS_TEST_PASSWORD", LiveEndpoint::kPassword, 1);
     }
 
     static void TearDownTestSuite()
     {
-        delete listener_;
-        delete backend_;
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        delete endpoint_;
+        endpoint_ = nullptr;
     }
 
     static Outcome python(const std::string& testCase)
     {
         return run("/usr/bin/python3 -B " QMX_SOURCE_DIR "/tests/tdsserver/clients.py " + testCase + " "
-                   + std::to_string(listener_->port()));
+                   + std::to_string(endpoint_->port()));
     }
 
     static Outcome tsql(const std::string& input)
     {
         const std::string file = dir_ + "/input.sql";
         std::ofstream(file) << input << "\nexit\n";
-        return run("tsql -H 127.0.0.1 -p " + std::to_string(listener_->port()) + " -U sa -P '" + kPassword
+        return run("tsql -H 127.0.0.1 -p " + std::to_string(endpoint_->port()) + " -U sa -P '" + LiveEndpoint::kPassword
                    + "' -D acct < " + file);
     }
 
     static std::string dir_;
-    static tds::EngineBackend* backend_;
-    static tds::Listener* listener_;
+    static LiveEndpoint* endpoint_;
 };
 
 std::string TdsClients::dir_;
-tds::EngineBackend* TdsClients::backend_ = nullptr;
-tds::Listener* TdsClients::listener_ = nullptr;
+LiveEndpoint* TdsClients::endpoint_ = nullptr;
 
 }  // namespace
 
@@ -110,7 +87,7 @@ TEST_F(TdsClients, TsqlQueriesAndSeesErrors)
 
 TEST_F(TdsClients, TsqlWithAWrongPasswordIsRefused)
 {
-    const Outcome r = run("echo exit | tsql -H 127.0.0.1 -p " + std::to_string(listener_->port())
+    const Outcome r = run("echo exit | tsql -H 127.0.0.1 -p " + std::to_string(endpoint_->port())
                       + " -U sa -P wrong");
     EXPECT_NE(r.output.find("Login failed for user 'sa'"), std::string::npos) << r.output;
 }

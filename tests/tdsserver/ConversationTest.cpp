@@ -34,6 +34,12 @@ public:
             sink.resultSet({{"n", t, true}});
             sink.row({std::int64_t(1)});
             sink.statementDone(1, false);
+        } else if (batch == "begin tran" || batch == "commit" || batch == "rollback") {
+            log += batch + ";";
+            sink.transaction(batch == "begin tran" ? TransactionEvent::Begun
+                             : batch == "commit"   ? TransactionEvent::Committed
+                                                   : TransactionEvent::RolledBack);
+            sink.statementDone(std::nullopt, false);
         } else if (batch == "use other") {
             *database_ = "other";
             sink.statementDone(std::nullopt, false);
@@ -268,6 +274,45 @@ TEST_F(TdsConversation, DatabaseChangeIsAnnounced)
     EXPECT_EQ(env[0].oldValue, "master");
     EXPECT_EQ(tokensOf(tokens, 0xAB)[0].number, 5701);
     EXPECT_EQ(tokens.back().type, 0xFD);
+}
+
+TEST_F(TdsConversation, TransactionsCarryTheirDescriptorsWhicheverWayTheyBeginAndEnd)
+{
+    LoginFields f;
+    f.password = "right";
+    login(f);
+    const auto transactionChange = [](const std::vector<Token>& tokens) {
+        const auto env = tokensOf(tokens, 0xE3);
+        EXPECT_EQ(env.size(), 1u);
+        EXPECT_EQ(tokens.back().type, 0xFD);
+        EXPECT_EQ(tokens.back().status, kDoneFinal);  // no DONE_INXACT, as SQL Server
+        return env.empty() ? Token{} : env[0];
+    };
+    const auto manager = [&](TransactionRequest request) {
+        EXPECT_TRUE(send(PacketType::TransactionManager, transactionPayload(request)));
+        return readReplies(transport.take());
+    };
+    // T-SQL begin, T-SQL commit.
+    const Token begun = transactionChange(batch("begin tran"));
+    EXPECT_EQ(begun.envType, 8);
+    EXPECT_EQ(begun.newBytes.size(), 8u);
+    EXPECT_TRUE(begun.oldBytes.empty());
+    const Token committed = transactionChange(batch("commit"));
+    EXPECT_EQ(committed.envType, 9);
+    EXPECT_EQ(committed.oldBytes, begun.newBytes);
+    EXPECT_TRUE(committed.newBytes.empty());
+    // A request begins, T-SQL rolls back.
+    const Token second = transactionChange(manager(TransactionRequest::Begin));
+    EXPECT_EQ(second.envType, 8);
+    EXPECT_NE(second.newBytes, begun.newBytes);
+    const Token rolledBack = transactionChange(batch("rollback"));
+    EXPECT_EQ(rolledBack.envType, 10);
+    EXPECT_EQ(rolledBack.oldBytes, second.newBytes);
+    // T-SQL begins, a request commits.
+    const Token third = transactionChange(batch("begin tran"));
+    const Token byRequest = transactionChange(manager(TransactionRequest::Commit));
+    EXPECT_EQ(byRequest.envType, 9);
+    EXPECT_EQ(byRequest.oldBytes, third.newBytes);
 }
 
 TEST_F(TdsConversation, AttentionStopsTheBatchAndTheConnectionGoesOn)

@@ -1,0 +1,172 @@
+// Connections to the live endpoint over raw sockets: transactions announced with their
+// descriptors, a dropped connection's transaction rolled back, a cancel that stops the running
+// statement, writers that wait for each other and time out with 1222.
+#include "LiveEndpoint.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace tdstest;
+
+namespace {
+
+// Ten digits crossed into a table of 1000 rows: four of it crossed take hours to count.
+const char* const kSetup =
+    "create table ledger (id int primary key, memo nvarchar(20)); "
+    "create table D (N int); "
+    "insert D values (0) insert D values (1) insert D values (2) insert D values (3) "
+    "insert D values (4) insert D values (5) insert D values (6) insert D values (7) "
+    "insert D values (8) insert D values (9); "
+    "create table Big (N int); "
+    "insert Big select a.N * 100 + b.N * 10 + c.N from D a cross join D b cross join D c";
+
+class TdsSessions : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { endpoint_ = new LiveEndpoint("acct", kSetup); }
+    static void TearDownTestSuite()
+    {
+        delete endpoint_;
+        endpoint_ = nullptr;
+    }
+    void TearDown() override
+    {
+        WireClient c = connect();
+        c.batch("delete from ledger");
+    }
+
+    static WireClient connect()
+    {
+        WireClient c(endpoint_->port());
+        const auto tokens = c.login(LiveEndpoint::kPassword, "acct");
+        EXPECT_EQ(tokensOf(tokens, 0xAD).size(), 1u) << errorsOf(tokens);
+        return c;
+    }
+
+    static std::string scalarText(WireClient& c, const std::string& query)
+    {
+        const auto rows = tokensOf(c.batch(query), 0xD1);
+        if (rows.empty() || rows[0].values.empty())
+            return "<no rows>";
+        const auto& v = rows[0].values[0];
+        return std::holds_alternative<std::int64_t>(v) ? std::to_string(std::get<std::int64_t>(v)) : "?";
+    }
+
+    // The connection threads end shortly after their clients leave.
+    static void waitForNoConnections()
+    {
+        for (int i = 0; i < 10000 && endpoint_->listener().connectionCount() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(endpoint_->listener().connectionCount(), 0u);
+    }
+
+    static LiveEndpoint* endpoint_;
+};
+
+LiveEndpoint* TdsSessions::endpoint_ = nullptr;
+
+std::vector<std::uint8_t> envTypes(const std::vector<Token>& tokens)
+{
+    std::vector<std::uint8_t> out;
+    for (const Token& t : tokensOf(tokens, 0xE3))
+        out.push_back(t.envType);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(TdsSessions, TransactSqlTransactionsAreAnnounced)
+{
+    WireClient c = connect();
+    c.batch("create procedure OneTran as begin tran insert ledger values (9, N'过程') commit");
+    struct Case {
+        const char* batch;
+        std::vector<std::uint8_t> changes;
+    };
+    const Case cases[] = {
+        {"begin tran", {8}},
+        {"insert ledger values (1, N'一')", {}},
+        {"commit", {9}},
+        {"begin tran insert ledger values (2, N'二') rollback", {8, 10}},
+        {"begin tran begin tran commit", {8}},
+        {"commit", {9}},
+        {"exec OneTran", {8, 9}},
+        {"set implicit_transactions on", {}},
+        {"insert ledger values (3, N'三')", {8}},
+        {"commit set implicit_transactions off", {9}},
+        {"set xact_abort on begin tran insert ledger values (1, N'重')", {8, 10}},
+        {"set xact_abort off", {}},
+    };
+    std::vector<std::uint8_t> open;
+    for (const Case& c2 : cases) {
+        SCOPED_TRACE(c2.batch);
+        const auto tokens = c.batch(c2.batch);
+        EXPECT_EQ(envTypes(tokens), c2.changes);
+        for (const Token& t : tokensOf(tokens, 0xE3)) {
+            if (t.envType == 8) {
+                EXPECT_EQ(t.newBytes.size(), 8u);
+                open = t.newBytes;
+            } else {
+                EXPECT_EQ(t.oldBytes, open);  // the descriptor the transaction began with
+            }
+        }
+        EXPECT_EQ(tokens.back().status & tds::kDoneInTransaction, 0);
+    }
+    EXPECT_EQ(scalarText(c, "select count(*) from ledger"), "3");
+}
+
+TEST_F(TdsSessions, ADroppedConnectionRollsItsTransactionBack)
+{
+    {
+        WireClient dying = connect();
+        const auto tokens = dying.batch("begin tran insert ledger values (1, N'未提交')");
+        ASSERT_EQ(errorsOf(tokens), "");
+        dying.drop();
+    }
+    waitForNoConnections();
+    WireClient other = connect();
+    EXPECT_EQ(scalarText(other, "select count(*) from ledger"), "0");
+    // Nothing holds the table: a writer that would wait times out at once instead.
+    EXPECT_EQ(errorsOf(other.batch("set lock_timeout 0 insert ledger values (1, N'新')")), "");
+    EXPECT_EQ(scalarText(other, "select count(*) from ledger"), "1");
+}
+
+TEST_F(TdsSessions, AttentionStopsTheRunningStatementAndKeepsTheTransaction)
+{
+    WireClient c = connect();
+    c.batch("begin tran insert ledger values (1, N'保留')");
+    for (const char* longOne : {"select count(*) from Big a cross join Big b cross join Big c cross join Big d",
+                                "waitfor delay '02:00:00'"}) {
+        SCOPED_TRACE(longOne);
+        c.send(tds::PacketType::SqlBatch, sqlBatchPayload(longOne));
+        c.send(tds::PacketType::Attention, {});
+        const auto tokens = c.reply();
+        EXPECT_TRUE(tokensOf(tokens, 0xD1).empty());
+        ASSERT_FALSE(tokens.empty());
+        EXPECT_EQ(tokens.back().type, 0xFD);
+        EXPECT_EQ(tokens.back().status, tds::kDoneAttention);
+        EXPECT_EQ(scalarText(c, "select @@trancount"), "1");
+    }
+    EXPECT_EQ(envTypes(c.batch("commit")), std::vector<std::uint8_t>{9});
+    EXPECT_EQ(scalarText(c, "select count(*) from ledger"), "1");
+}
+
+TEST_F(TdsSessions, WritersWaitForEachOtherAndTimeOutWith1222)
+{
+    WireClient first = connect();
+    WireClient second = connect();
+    first.batch("begin tran insert ledger values (1, N'先')");
+    auto tokens = second.batch("set lock_timeout 200 insert ledger values (2, N'后')");
+    const auto errors = tokensOf(tokens, 0xAA);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].number, 1222);
+    EXPECT_EQ(errors[0].severity, 16);
+    EXPECT_EQ(errors[0].text, "Lock request time out period exceeded.");
+    EXPECT_EQ(tokens.back().status & tds::kDoneError, tds::kDoneError);
+    // Without a limit the second writer goes on once the first commits.
+    second.send(tds::PacketType::SqlBatch, sqlBatchPayload("set lock_timeout -1 insert ledger values (3, N'等')"));
+    first.batch("commit");
+    EXPECT_EQ(errorsOf(second.reply()), "");
+    EXPECT_EQ(scalarText(first, "select count(*) from ledger"), "2");
+}
