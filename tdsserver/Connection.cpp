@@ -157,7 +157,8 @@ private:
         sincePoll_ = 0;
         c_.transport_.poll(c_.input_);
         attention_ = c_.input_.attentionPending();
-        return attention_;
+        gone_ = gone_ || c_.transport_.closed();
+        return attention_ || gone_;
     }
 
     void flushDone(std::uint16_t more)

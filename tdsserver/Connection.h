@@ -22,6 +22,8 @@ public:
     // Moves whatever input has arrived, without waiting, into the assembler (to see a cancel
     // while a batch runs).
     virtual void poll(MessageAssembler& input) = 0;
+    // The peer closed the connection or it broke, as poll found.
+    virtual bool closed() const { return false; }
 };
 
 struct ConnectionSettings {

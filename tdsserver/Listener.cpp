@@ -35,14 +35,21 @@ public:
         std::uint8_t buffer[4096];
         for (;;) {
             const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                closed_ = true;
             if (n <= 0)
                 return;
             input.feed(buffer, std::size_t(n));
         }
     }
 
+    bool closed() const override { return closed_; }
+
 private:
     int fd_;
+    bool closed_ = false;
 };
 
 std::string addressText(const sockaddr_storage& peer)
@@ -153,7 +160,7 @@ void Listener::stop()
     {
         std::lock_guard lock(mutex_);
         for (auto& c : clients_)
-            ::shutdown(c->fd, SHUT_RDWR);  // a running batch ends at its next row
+            ::shutdown(c->fd, SHUT_RDWR);  // a running batch sees it and ends
         clients.swap(clients_);
     }
     for (auto& c : clients) {

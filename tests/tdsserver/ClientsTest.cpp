@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -39,7 +41,9 @@ protected:
         endpoint_ = new LiveEndpoint(
             "acct", "create table kemu (code varchar(10) primary key, name varchar(40), "
                     "wide nvarchar(40), amount decimal(18,2)); "
-                    "insert into kemu values ('1001', '库存现金', N'現金𠀀', 12.5)");
+                    "insert into kemu values ('1001', '库存现金', N'現金𠀀', 12.5); "
+                    "create table digits (n int); insert digits values (0), (1), (2), (3), (4), "
+                    "(5), (6), (7), (8), (9)");
         dir_ = endpoint_->dir();
         // FreeTDS reads its settings from the test's folder, never from /etc.
         std::ofstream(dir_ + "/freetds.conf") << "[global]\n\ttds version = 7.4\n\tclient charset = UTF-8\n";
@@ -106,6 +110,26 @@ TEST_F(TdsClients, TypedParametersAndRollback)
     for (const char* testCase : {"pymssql:params", "odbc:params"}) {
         const Outcome r = python(testCase);
         EXPECT_EQ(r.status, 0) << testCase << "\n" << r.output;
+    }
+}
+
+TEST_F(TdsClients, TransactionsThroughTheDriverAndInTransactSql)
+{
+    for (const char* testCase : {"pymssql:transactions", "odbc:transactions"}) {
+        const Outcome r = python(testCase);
+        EXPECT_EQ(r.status, 0) << testCase << "\n" << r.output;
+    }
+}
+
+TEST_F(TdsClients, AQueryTimeoutCancelsTheQuery)
+{
+    for (const char* testCase : {"pymssql:cancel", "odbc:cancel"}) {
+        const Outcome r = python(testCase);
+        EXPECT_EQ(r.status, 0) << testCase << "\n" << r.output;
+        // The statements stopped: no connection thread is left counting.
+        for (int i = 0; i < 20000 && endpoint_->listener().connectionCount() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(endpoint_->listener().connectionCount(), 0u) << testCase;
     }
 }
 

@@ -118,18 +118,25 @@ TEST_F(TdsSessions, TransactSqlTransactionsAreAnnounced)
 
 TEST_F(TdsSessions, ADroppedConnectionRollsItsTransactionBack)
 {
-    {
-        WireClient dying = connect();
-        const auto tokens = dying.batch("begin tran insert ledger values (1, N'未提交')");
-        ASSERT_EQ(errorsOf(tokens), "");
-        dying.drop();
+    // Dropped while idle, and while a statement runs that would count for hours.
+    for (const char* running : {"", "select count(*) from Big a cross join Big b cross join Big c cross join Big d"}) {
+        SCOPED_TRACE(running);
+        {
+            WireClient dying = connect();
+            const auto tokens = dying.batch("begin tran insert ledger values (1, N'未提交')");
+            ASSERT_EQ(errorsOf(tokens), "");
+            if (*running)
+                dying.send(tds::PacketType::SqlBatch, sqlBatchPayload(running));
+            dying.drop();
+        }
+        waitForNoConnections();
+        WireClient other = connect();
+        EXPECT_EQ(scalarText(other, "select count(*) from ledger"), "0");
+        // Nothing holds the table: a writer that would wait times out at once instead.
+        EXPECT_EQ(errorsOf(other.batch("set lock_timeout 0 insert ledger values (1, N'新')")), "");
+        EXPECT_EQ(scalarText(other, "select count(*) from ledger"), "1");
+        other.batch("delete from ledger");
     }
-    waitForNoConnections();
-    WireClient other = connect();
-    EXPECT_EQ(scalarText(other, "select count(*) from ledger"), "0");
-    // Nothing holds the table: a writer that would wait times out at once instead.
-    EXPECT_EQ(errorsOf(other.batch("set lock_timeout 0 insert ledger values (1, N'新')")), "");
-    EXPECT_EQ(scalarText(other, "select count(*) from ledger"), "1");
 }
 
 TEST_F(TdsSessions, AttentionStopsTheRunningStatementAndKeepsTheTransaction)

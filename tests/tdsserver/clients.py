@@ -87,6 +87,79 @@ def error_then_result(connect, marker):
     conn.close()
 
 
+# Ten digits crossed twelve times: hours of counting.
+LONG_QUERY = "select count(*) from digits a" + "".join(" cross join digits " + n for n in "bcdefghijkl")
+
+
+def set_autocommit(conn, on):
+    """pyodbc has an attribute, pymssql a method."""
+    if callable(getattr(conn, "autocommit", None)):
+        conn.autocommit(on)
+    else:
+        conn.autocommit = on
+
+
+def count_where(connect, condition):
+    conn = connect()
+    cur = conn.cursor()
+    cur.execute("select count(*) from kemu where " + condition)
+    n = rows(cur)[0][0]
+    conn.close()
+    return n
+
+
+def transactions(connect, marker, autocommit_off):
+    """The driver's own commit and rollback, then T-SQL's, each seen from another connection."""
+    code = marker[-4:]
+    conn = connect()
+    autocommit_off(conn)
+    cur = conn.cursor()
+    cur.execute("insert into kemu (code, name) values ('%s', '撤销')" % code)
+    conn.rollback()
+    check(count_where(connect, "code = '%s'" % code) == 0, marker + " rolls back through the driver")
+    cur.execute("insert into kemu (code, name) values ('%s', '提交')" % code)
+    conn.commit()
+    check(count_where(connect, "code = '%s'" % code) == 1, marker + " commits through the driver")
+    conn.close()
+
+    conn = connect()
+    set_autocommit(conn, True)
+    cur = conn.cursor()
+    cur.execute("begin tran")
+    cur.execute("delete from kemu where code = '%s'" % code)
+    cur.execute("select @@trancount")
+    check(rows(cur)[0][0] == 1, marker + " holds a T-SQL transaction open")
+    cur.execute("rollback")
+    check(count_where(connect, "code = '%s'" % code) == 1, marker + " rolls back in T-SQL")
+    cur.execute("begin tran delete from kemu where code = '%s' commit" % code)
+    check(count_where(connect, "code = '%s'" % code) == 0, marker + " commits in T-SQL")
+    conn.close()
+
+
+def cancel_by_timeout(connect, marker, set_timeout, keeps_connection):
+    """A query timeout makes the driver send an attention (the ODBC driver) or drop the
+    connection (DB-Library, under pymssql); the statement stops either way, and the connection
+    goes on where the driver keeps it (the query would count for hours)."""
+    conn = connect()
+    set_autocommit(conn, True)
+    set_timeout(conn)
+    cur = conn.cursor()
+    stopped = False
+    try:
+        cur.execute(LONG_QUERY)
+        cur.fetchall()
+    except Exception as e:  # the drivers' own timeout errors differ
+        print("timed out:", e, flush=True)
+        stopped = True
+    check(stopped, marker + " stops a long query on its timeout")
+    if not keeps_connection:
+        conn = connect()
+    cur = conn.cursor()
+    cur.execute("select count(*) from kemu where code = '1001'")
+    check(rows(cur)[0][0] == 1, marker + " goes on after the cancel")
+    conn.close()
+
+
 def wrong_password(connect, marker):
     try:
         connect()
@@ -137,6 +210,17 @@ def main():
         error_then_result(connect, driver)
     elif what == "login":
         wrong_password(lambda: connect(pw="wrong"), driver)
+    elif what == "transactions" and driver == "odbc":
+        transactions(connect, "odbc-3001", lambda c: set_autocommit(c, False))
+    elif what == "transactions":
+        transactions(connect, "pymssql-3002", lambda c: set_autocommit(c, False))
+    elif what == "cancel" and driver == "odbc":
+        cancel_by_timeout(connect, driver, lambda c: setattr(c, "timeout", 1), True)
+    elif what == "cancel":
+        cancel_by_timeout(lambda: pymssql.connect(server="127.0.0.1", port=port, user="sa",
+                                                  password=password, database="acct",
+                                                  charset="UTF-8", login_timeout=10, timeout=1),
+                          driver, lambda c: None, False)
     elif what == "many":
         many_at_once(connect, driver)
     else:
