@@ -37,6 +37,8 @@ public:
         flushDone(kDoneMore);
         columns_ = columns;
         tokens_.columnMetadata(columns);
+        if (c_.options_.browseInfo)
+            tokens_.browseInfo(columns, c_.session_->database());
         push();
     }
 
@@ -395,6 +397,9 @@ Bytes descriptorBytes(std::uint64_t descriptor)
 
 void Connection::noteTransaction(TokenWriter* tokens, TransactionEvent event)
 {
+    // Descriptors came with TDS 7.2; older clients know nothing of them.
+    if (version_ < kTds72)
+        tokens = nullptr;
     if (event == TransactionEvent::Begun) {
         transaction_ = ++lastTransaction_;
         if (tokens)

@@ -162,6 +162,7 @@ Column wireColumn(const sqlengine::ColumnInfo& info)
     c.name = info.name;
     c.type = typeOf(info);
     c.nullable = info.nullable;
+    c.base = {info.baseDatabase, info.baseTable, info.baseColumn, info.key};
     return c;
 }
 

@@ -23,7 +23,7 @@ Column handleColumn()
 {
     ColumnType t;
     t.kind = Kind::Int;
-    return {"", t, true};
+    return {"", t, true, {}};
 }
 
 // Passes everything on, the handle's RETURNVALUE going out just before the end of the call.

@@ -11,9 +11,8 @@ namespace {
 
 // Options the endpoint keeps; each takes the words that follow it up to the next SET.
 const std::set<std::string> kEndpointOptions = {
-    "textsize",    "cursor_close_on_commit", "deadlock_priority",
-    "transaction", "language",     "datefirst",              "no_browsetable",
-    "fmtonly",     "statistics",   "showplan_all",
+    "textsize", "cursor_close_on_commit", "deadlock_priority", "transaction",
+    "language", "datefirst",              "statistics",        "showplan_all",
 };
 
 bool plainWordCharacter(unsigned char c)
@@ -60,6 +59,8 @@ std::optional<std::string> SessionOptions::take(const std::string& batch)
     for (const auto& s : statements) {
         if (s.empty() || s[0].front() == '@')
             return std::nullopt;  // a variable: the engine's
+        if (s[0] == "no_browsetable" && s.size() >= 2)
+            browseInfo = s[1] == "on";  // noted, and the engine keeps it too
         if (!kEndpointOptions.count(s[0])) {
             rest += "set";
             for (const std::string& w : s)

@@ -10,6 +10,7 @@ namespace tds {
 
 struct SessionOptions {
     std::int64_t textSize = 2147483647;
+    bool browseInfo = false;  // SET NO_BROWSETABLE ON: result sets carry their base tables
 
     // For a batch of plain SET statements: the part the engine is to run (perhaps empty),
     // having taken the options the endpoint keeps. nullopt: any other batch, run as it is.

@@ -32,10 +32,19 @@ enum class EnvChange : std::uint8_t {
     RollbackTransaction = 10,
 };
 
+// Where a result column comes from, for browse information; no table: an expression.
+struct BaseColumn {
+    std::string database;
+    std::string table;
+    std::string column;
+    bool key = false;  // part of the table's primary key
+};
+
 struct Column {
     std::string name;
     ColumnType type;
     bool nullable = true;
+    BaseColumn base;
 };
 
 struct ServerMessage {
@@ -57,6 +66,9 @@ public:
     // INFO for severity 10 and below, ERROR above.
     void message(const ServerMessage& m, const std::string& serverName);
     void columnMetadata(const std::vector<Column>& columns);
+    // TABNAME and COLINFO after a result set's COLMETADATA (SET NO_BROWSETABLE ON): the base
+    // tables, and for each column its table, base name and key mark (BrowseInfo.cpp).
+    void browseInfo(const std::vector<Column>& columns, const std::string& currentDatabase);
     // ROW, or NBCROW when leaving the NULLs out saves bytes.
     void row(const std::vector<Column>& columns, const std::vector<sqlengine::Value>& values);
     void done(DoneKind kind, std::uint16_t status, std::uint16_t command, std::uint64_t rows);

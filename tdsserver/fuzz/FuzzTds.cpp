@@ -39,7 +39,7 @@ public:
         number.kind = Kind::Decimal;
         number.precision = 38;
         number.scale = 4;
-        sink.resultSet({{"text", text, true}, {"n", number, true}});
+        sink.resultSet({{"text", text, true, {}}, {"n", number, true, {}}});
         if (batch.size() <= 4000)
             sink.row({batch, batch});
         sink.row({std::monostate{}, std::int64_t(batch.size())});

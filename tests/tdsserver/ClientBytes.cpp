@@ -216,6 +216,30 @@ void readTokens(const Bytes& payload, std::uint32_t version, std::vector<Token>&
             }
             break;
         }
+        case 0xA4: {
+            const std::size_t n = r.u16le();
+            ByteReader body(r.view(n), n);
+            while (!body.atEnd()) {
+                auto& parts = t.tables.emplace_back();
+                for (int count = body.u8(); count > 0; --count)
+                    parts.push_back(usVarChar(body));
+            }
+            break;
+        }
+        case 0xA5: {
+            const std::size_t n = r.u16le();
+            ByteReader body(r.view(n), n);
+            while (!body.atEnd()) {
+                Token::ColumnSource c;
+                c.column = body.u8();
+                c.table = body.u8();
+                c.status = body.u8();
+                if (c.status & 0x20)
+                    c.name = bVarChar(body);
+                t.sources.push_back(c);
+            }
+            break;
+        }
         case 0xFD:
         case 0xFE:
         case 0xFF:

@@ -40,6 +40,14 @@ struct Token {
     // COLMETADATA and rows
     std::vector<tds::Column> columns;
     std::vector<sqlengine::Value> values;
+    // TABNAME: each table's name parts; COLINFO: column, table number, status, base name
+    std::vector<std::vector<std::string>> tables;
+    struct ColumnSource {
+        std::uint8_t column = 0, table = 0, status = 0;
+        std::string name;
+        bool operator==(const ColumnSource&) const = default;
+    };
+    std::vector<ColumnSource> sources;
     // DONE*
     std::uint16_t status = 0;
     std::uint64_t rows = 0;

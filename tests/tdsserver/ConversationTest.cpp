@@ -20,7 +20,7 @@ public:
             ColumnType t;
             t.kind = Kind::NVarChar;
             t.length = 10;
-            sink.resultSet({{"name", t, true}});
+            sink.resultSet({{"name", t, true, {}}});
             for (int i = 0; i < 500; ++i) {
                 if (sink.cancelled())
                     return;
@@ -31,7 +31,7 @@ public:
             sink.message({208, 1, 16, "Invalid object name 'x'.", {}, 1});
             sink.statementDone(std::nullopt, true);
             ColumnType t;
-            sink.resultSet({{"n", t, true}});
+            sink.resultSet({{"n", t, true, {}}});
             sink.row({std::int64_t(1)});
             sink.statementDone(1, false);
         } else if (batch == "begin tran" || batch == "commit" || batch == "rollback") {
@@ -313,6 +313,19 @@ TEST_F(TdsConversation, TransactionsCarryTheirDescriptorsWhicheverWayTheyBeginAn
     const Token byRequest = transactionChange(manager(TransactionRequest::Commit));
     EXPECT_EQ(byRequest.envType, 9);
     EXPECT_EQ(byRequest.oldBytes, third.newBytes);
+}
+
+TEST_F(TdsConversation, OlderClientsHearNothingOfDescriptors)
+{
+    LoginFields f;
+    f.password = "right";
+    f.version = kTds71;
+    login(f);
+    for (const char* text : {"begin tran", "commit"}) {
+        const auto tokens = batch(text, kTds71);
+        EXPECT_TRUE(tokensOf(tokens, 0xE3).empty()) << text;
+        EXPECT_EQ(tokens.back().status, kDoneFinal) << text;
+    }
 }
 
 TEST_F(TdsConversation, AttentionStopsTheBatchAndTheConnectionGoesOn)

@@ -177,3 +177,41 @@ TEST_F(TdsSessions, WritersWaitForEachOtherAndTimeOutWith1222)
     EXPECT_EQ(errorsOf(second.reply()), "");
     EXPECT_EQ(scalarText(first, "select count(*) from ledger"), "2");
 }
+
+TEST_F(TdsSessions, BrowseInformationNamesTheBaseTablesAndKeys)
+{
+    WireClient c = connect();
+    c.batch("insert ledger values (1, N'浏览')");
+    const char* const query = "select memo as note, id, id + 1 as next from ledger";
+    EXPECT_TRUE(tokensOf(c.batch(query), 0xA4).empty());
+    EXPECT_EQ(errorsOf(c.batch("set no_browsetable on")), "");
+    const auto tokens = c.batch(query);
+    std::vector<std::uint8_t> order;
+    for (const Token& t : tokens)
+        order.push_back(t.type);
+    EXPECT_EQ(order, (std::vector<std::uint8_t>{0x81, 0xA4, 0xA5, 0xD1, 0xFD}));
+    const auto tables = tokensOf(tokens, 0xA4);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].tables, (std::vector<std::vector<std::string>>{{"dbo", "ledger"}}));
+    const auto sources = tokensOf(tokens, 0xA5);
+    ASSERT_EQ(sources.size(), 1u);
+    using Source = Token::ColumnSource;
+    EXPECT_EQ(sources[0].sources, (std::vector<Source>{{1, 1, 0x20, "memo"}, {2, 1, 0x08, ""}, {3, 0, 0x04, ""}}));
+    c.batch("set no_browsetable off");
+    EXPECT_TRUE(tokensOf(c.batch(query), 0xA4).empty());
+}
+
+TEST_F(TdsSessions, FormatOnlyDescribesResultsAndRunsNothing)
+{
+    WireClient c = connect();
+    EXPECT_EQ(errorsOf(c.batch("set fmtonly on")), "");
+    auto tokens = c.batch("insert ledger values (1, N'不做') select id, memo from ledger");
+    const auto columns = tokensOf(tokens, 0x81);
+    ASSERT_EQ(columns.size(), 1u);
+    ASSERT_EQ(columns[0].columns.size(), 2u);
+    EXPECT_EQ(columns[0].columns[1].name, "memo");
+    EXPECT_TRUE(tokensOf(tokens, 0xD1).empty());
+    EXPECT_EQ(tokens.back().status & tds::kDoneCount, 0);
+    c.batch("set fmtonly off");
+    EXPECT_EQ(scalarText(c, "select count(*) from ledger"), "0");
+}

@@ -144,7 +144,7 @@ TEST(TdsTokens, DoneAndRowFormsFollowTheVersion)
     EXPECT_EQ(wide, (Bytes{0xFD, 0x10, 0, 0xC1, 0, 3, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(narrow, (Bytes{0xFD, 0x10, 0, 0xC1, 0, 3, 0, 0, 0}));
 
-    const std::vector<Column> columns(9, Column{"c", type(Kind::Int), true});
+    const std::vector<Column> columns(9, Column{"c", type(Kind::Int), true, {}});
     std::vector<Value> mostlyNull(9);
     mostlyNull[0] = std::int64_t(7);
     Bytes nbc;
