@@ -113,9 +113,9 @@ TEST_F(TdsClients, TypedParametersAndRollback)
     }
 }
 
-TEST_F(TdsClients, TransactionsThroughTheDriverAndInTransactSql)
+TEST_F(TdsClients, TransactionsAndFormatOnly)
 {
-    for (const char* testCase : {"pymssql:transactions", "odbc:transactions"}) {
+    for (const char* testCase : {"pymssql:transactions", "odbc:transactions", "pymssql:fmtonly", "odbc:fmtonly"}) {
         const Outcome r = python(testCase);
         EXPECT_EQ(r.status, 0) << testCase << "\n" << r.output;
     }

@@ -160,6 +160,20 @@ def cancel_by_timeout(connect, marker, set_timeout, keeps_connection):
     conn.close()
 
 
+def format_only(connect, marker):
+    """SET FMTONLY ON: the columns of a query, none of its rows."""
+    conn = connect()
+    cur = conn.cursor()
+    cur.execute("set fmtonly on")
+    cur.execute("select code, name from kemu")
+    names = [d[0] for d in cur.description]
+    check(names == ["code", "name"] and rows(cur) == [], marker + " describes without rows: %r" % names)
+    cur.execute("set fmtonly off")
+    cur.execute("select count(*) from kemu where code = '1001'")
+    check(rows(cur)[0][0] == 1, marker + " reads rows again after fmtonly off")
+    conn.close()
+
+
 def wrong_password(connect, marker):
     try:
         connect()
@@ -221,6 +235,8 @@ def main():
                                                   password=password, database="acct",
                                                   charset="UTF-8", login_timeout=10, timeout=1),
                           driver, lambda c: None, False)
+    elif what == "fmtonly":
+        format_only(connect, driver)
     elif what == "many":
         many_at_once(connect, driver)
     else:
