@@ -10,7 +10,7 @@
 #include "tdsserver/Requests.h"
 #include "tdsserver/Types.h"
 
-#include <fuzzer/FuzzedDataProvider.h>
+#include "tdsserver/fuzz/FuzzInput.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +99,7 @@ void ReadEveryWay(const Message& m)
         try { parseLogin7(m.payload); } catch (const WireError&) {}
         try { parseSqlBatch(m.payload, version); } catch (const WireError&) {}
         try { parseTransactionManager(m.payload, version); } catch (const WireError&) {}
+        try { parseRpc(m.payload, version); } catch (const WireError&) {}
         try {
             ByteReader r(m.payload);
             while (!r.atEnd()) {
@@ -114,12 +115,12 @@ void ReadEveryWay(const Message& m)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    FuzzedDataProvider input(data, size);
+    tdsfuzz::FuzzInput input(data, size);
     std::vector<Bytes> chunks;
     Bytes whole;
-    while (input.remaining_bytes() > 0) {
-        const auto length = input.ConsumeIntegralInRange<std::size_t>(1, 600);
-        const std::vector<std::uint8_t> bytes = input.ConsumeBytes<std::uint8_t>(length);
+    while (input.remainingBytes() > 0) {
+        const std::size_t length = input.sizeInRange(1, 600);
+        const std::vector<std::uint8_t> bytes = input.bytes(length);
         chunks.push_back(bytes);
         whole.insert(whole.end(), bytes.begin(), bytes.end());
     }
