@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tds {
@@ -22,6 +23,14 @@ public:
     // Moves whatever input has arrived, without waiting, into the assembler (to see a cancel
     // while a batch runs).
     virtual void poll(MessageAssembler& input) = 0;
+    // The PRELOGIN answer to the client's encryption option; a transport without TLS has none.
+    virtual Encryption negotiateEncryption(std::optional<Encryption> requested)
+    {
+        (void)requested;
+        return Encryption::NotSupported;
+    }
+    // The PRELOGIN answer has been sent: a TLS handshake agreed on follows.
+    virtual void preloginAnswered() {}
 };
 
 struct ConnectionSettings {
