@@ -188,7 +188,7 @@ TEST_F(EncryptedClients, TsqlHidesItsPasswordWhateverItAsks)
         bool passwordInClear;
     };
     // "request" leaves encryption off after the login, "require" keeps it on throughout.
-    for (const Case c : {Case{"request", false}, Case{"require", false}, Case{"off", true}}) {
+    for (const Case& c : {Case{"request", false}, Case{"require", false}, Case{"off", true}}) {
         Relay relay(encrypting_->port());
         const Outcome r = tsql(c.level, relay.port(), kQuery);
         EXPECT_NE(r.output.find("库存现金\t現金𠀀"), std::string::npos) << c.level << "\n" << r.output;
