@@ -105,12 +105,7 @@ protected:
     {
         dir_ = makeTempDir();
         const std::string data = dir_ + "/data";
-        sqlengine::Instance::create(data, kPassword);
-        auto s = sqlengine::Session::open(data, "sa", kPassword, "master");
-        s->execute("create database acct");
-        s->execute("use acct; create table kemu (code varchar(10) primary key, name varchar(40), "
-                   "wide nvarchar(40), amount decimal(18,2)); "
-                   "insert into kemu values ('1001', '库存现金', N'現金𠀀', 12.5)");
+        makeAccountSet(data, kPassword);
         backend_ = new tds::EngineBackend(data);
         tds::makeSelfSignedCertificate(dir_ + "/tds.crt", dir_ + "/tds.key", "localhost");
         plain_ = startListener(nullptr);

@@ -1,5 +1,7 @@
 #include "LiveClients.h"
 
+#include "sqlengine/Engine.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,16 @@ std::string makeTempDir()
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     return pattern;
+}
+
+void makeAccountSet(const std::string& dataDir, const std::string& saPassword)
+{
+    sqlengine::Instance::create(dataDir, saPassword);
+    auto s = sqlengine::Session::open(dataDir, "sa", saPassword, "master");
+    s->execute("create database acct");
+    s->execute("use acct; create table kemu (code varchar(10) primary key, name varchar(40), "
+               "wide nvarchar(40), amount decimal(18,2)); "
+               "insert into kemu values ('1001', '库存现金', N'現金𠀀', 12.5)");
 }
 
 Outcome run(const std::string& command)
