@@ -18,11 +18,6 @@ namespace tds {
 class Transport {
 public:
     virtual ~Transport() = default;
-    // False when the peer is gone.
-    virtual bool send(const Bytes& bytes) = 0;
-    // Moves whatever input has arrived, without waiting, into the assembler (to see a cancel
-    // while a batch runs).
-    virtual void poll(MessageAssembler& input) = 0;
     // The PRELOGIN answer to the client's encryption option; a transport without TLS has none.
     virtual Encryption negotiateEncryption(std::optional<Encryption> requested)
     {
@@ -31,6 +26,11 @@ public:
     }
     // The PRELOGIN answer has been sent: a TLS handshake agreed on follows.
     virtual void preloginAnswered() {}
+    // False when the peer is gone.
+    virtual bool send(const Bytes& bytes) = 0;
+    // Moves whatever input has arrived, without waiting, into the assembler (to see a cancel
+    // while a batch runs).
+    virtual void poll(MessageAssembler& input) = 0;
 };
 
 struct ConnectionSettings {

@@ -18,27 +18,7 @@ namespace {
 // The socket, with TLS between it and the connection once PRELOGIN agrees on it.
 class SocketTransport : public Transport {
 public:
-    SocketTransport(int fd, std::shared_ptr<TlsContext> tls) : fd_(fd), channel_(std::move(tls)) {}
-
-    bool send(const Bytes& bytes) override
-    {
-        Bytes wire;
-        return channel_.toWire(bytes, wire) && sendRaw(wire);
-    }
-
-    void poll(MessageAssembler& input) override
-    {
-        std::uint8_t buffer[4096];
-        for (;;) {
-            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n <= 0)
-                return;
-            Bytes plain;
-            if (!take(buffer, std::size_t(n), plain))
-                return;  // the next receive() reports the broken channel
-            input.feed(plain.data(), plain.size());
-        }
-    }
+    SocketTransport(int fd, std::shared_ptr<TlsContext> tls) : channel_(std::move(tls)), fd_(fd) {}
 
     Encryption negotiateEncryption(std::optional<Encryption> requested) override
     {
@@ -60,11 +40,38 @@ public:
         }
     }
 
+    bool send(const Bytes& bytes) override
+    {
+        Bytes wire;
+        return channel_.toWire(bytes, wire) && sendRaw(wire);
+    }
+
+    void poll(MessageAssembler& input) override
+    {
+        std::uint8_t buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n <= 0)
+                return;
+            if (!feedPlain(buffer, std::size_t(n), input))
+                return;  // the next receive() reports the broken channel
+        }
+    }
+
 private:
     bool take(const std::uint8_t* data, std::size_t n, Bytes& plain)
     {
         Bytes wire;
         return channel_.fromWire(data, n, plain, wire) && (wire.empty() || sendRaw(wire));
+    }
+
+    bool feedPlain(const std::uint8_t* data, std::size_t n, MessageAssembler& input)
+    {
+        Bytes plain;
+        if (!take(data, n, plain))
+            return false;
+        input.feed(plain.data(), plain.size());
+        return true;
     }
 
     bool sendRaw(const Bytes& bytes)
@@ -81,8 +88,8 @@ private:
         return true;
     }
 
-    int fd_;
     SecureChannel channel_;
+    int fd_;
 };
 
 std::string addressText(const sockaddr_storage& peer)

@@ -1,6 +1,5 @@
 // Real SQL Server clients (FreeTDS tsql, pymssql, the FreeTDS ODBC driver through pyodbc)
 // against the endpoint over the embedded engine, on a loopback port of its own.
-#include "LiveClients.h"
 #include "tdsserver/EngineBackend.h"
 #include "tdsserver/Listener.h"
 
@@ -13,11 +12,35 @@
 #include <fstream>
 #include <memory>
 
-using namespace tdstest;
-
 namespace {
 
 const char* const kPassword = "Sa密码#1";
+
+std::string makeTempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tdsserver-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string output;
+};
+
+Outcome run(const std::string& command)
+{
+    Outcome r;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return r;
+    std::array<char, 4096> buffer;
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        r.output.append(buffer.data(), n);
+    r.status = pclose(pipe);
+    return r;
+}
 
 class TdsClients : public ::testing::Test {
 protected:
@@ -25,7 +48,12 @@ protected:
     {
         dir_ = makeTempDir();
         const std::string data = dir_ + "/data";
-        makeAccountSet(data, kPassword);
+        sqlengine::Instance::create(data, kPassword);
+        auto s = sqlengine::Session::open(data, "sa", kPassword, "master");
+        s->execute("create database acct");
+        s->execute("use acct; create table kemu (code varchar(10) primary key, name varchar(40), "
+                   "wide nvarchar(40), amount decimal(18,2)); "
+                   "insert into kemu values ('1001', '库存现金', N'現金𠀀', 12.5)");
         backend_ = new tds::EngineBackend(data);
         tds::ListenerSettings settings;
         settings.address = "127.0.0.1";
