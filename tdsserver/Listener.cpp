@@ -40,24 +40,6 @@ public:
         }
     }
 
-    bool send(const Bytes& bytes) override
-    {
-        Bytes wire;
-        return channel_.toWire(bytes, wire) && sendRaw(wire);
-    }
-
-    void poll(MessageAssembler& input) override
-    {
-        std::uint8_t buffer[4096];
-        for (;;) {
-            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n <= 0)
-                return;
-            if (!feedPlain(buffer, std::size_t(n), input))
-                return;  // the next receive() reports the broken channel
-        }
-    }
-
 private:
     bool take(const std::uint8_t* data, std::size_t n, Bytes& plain)
     {
@@ -65,6 +47,7 @@ private:
         return channel_.fromWire(data, n, plain, wire) && (wire.empty() || sendRaw(wire));
     }
 
+    // False when the channel broke; the next receive() reports it.
     bool feedPlain(const std::uint8_t* data, std::size_t n, MessageAssembler& input)
     {
         Bytes plain;
@@ -89,6 +72,27 @@ private:
     }
 
     SecureChannel channel_;
+
+public:
+    bool send(const Bytes& bytes) override
+    {
+        Bytes wire;
+        return channel_.toWire(bytes, wire) && sendRaw(wire);
+    }
+
+    void poll(MessageAssembler& input) override
+    {
+        std::uint8_t buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n <= 0)
+                return;
+            if (!feedPlain(buffer, std::size_t(n), input))
+                return;
+        }
+    }
+
+private:
     int fd_;
 };
 
