@@ -91,8 +91,8 @@ TdsServerSettings ReadTdsServerSettings()
     const int port = value(QStringLiteral("Port")).toInt(&isInteger);
     if (isInteger)
         settings.port = port;
-    settings.certificate = ReadIniValue(file, section, QStringLiteral("Certificate")).value_or(QString());
-    settings.key = ReadIniValue(file, section, QStringLiteral("Key")).value_or(QString());
+    settings.certificate = value(QStringLiteral("Certificate"));
+    settings.key = value(QStringLiteral("Key"));
     return settings;
 }
 

@@ -26,8 +26,8 @@ QString ReadAllowedClients();
 struct TdsServerSettings {
     bool enabled = true;  // "Enabled", 0 turns it off
     int port = 1433;      // "Port"
-    QString certificate;  // "Certificate" and "Key": files of the endpoint's TLS identity
-    QString key;
+    QString certificate;  // "Certificate" and "Key": PEM files of the endpoint's TLS identity,
+    QString key;          // relative to the program directory; the defaults are made at first run
 };
 TdsServerSettings ReadTdsServerSettings();
 

@@ -24,6 +24,9 @@ QList<ServerIniDefault> ServerIniDefaults()
         {ServerInfo, QStringLiteral("Backend"), QStringLiteral("embedded")},
         {TdsServer, QStringLiteral("Port"), QStringLiteral("1433")},
         {TdsServer, QStringLiteral("Enabled"), QStringLiteral("1")},
+        // In the program directory unless a path says otherwise; made at first run.
+        {TdsServer, QStringLiteral("Certificate"), QStringLiteral("TdsServer.crt")},
+        {TdsServer, QStringLiteral("Key"), QStringLiteral("TdsServer.key")},
     };
 }
 

@@ -2,9 +2,11 @@
 
 #include "clientservice/AllowList.h"
 #include "common/ConfigFiles.h"
+#include "common/ServerIniDefaults.h"
 #include "database/LinkDM.h"
 #include "tdsserver/Endpoint.h"
 
+#include <QDir>
 #include <QHostAddress>
 
 namespace {
@@ -50,6 +52,7 @@ void TTdsEndpoint::Start(const ClientAllowList& allowList)
             return list.Allows(QHostAddress(QString::fromStdString(address)));
         };
     }
+    SetIdentity(settings, listen);
     endpoint_ = std::make_unique<tds::Endpoint>(link_.engineDataDir().toStdString(), listen);
     if (!endpoint_->start()) {
         const QString reason = QString::fromStdString(endpoint_->error());
@@ -57,7 +60,26 @@ void TTdsEndpoint::Start(const ClientAllowList& allowList)
         SetState(QStringLiteral("TDS数据库端口%1无法启动：%2").arg(settings.port).arg(reason));
         return;
     }
-    SetState(QStringLiteral("TDS数据库端口：%1").arg(endpoint_->port()));
+    // Without its certificate the port still serves the clients that do not ask to encrypt.
+    const QString tlsError = QString::fromStdString(endpoint_->encryptionError());
+    if (!tlsError.isEmpty())
+        SetState(QStringLiteral("TDS数据库端口：%1（无法加密：%2）").arg(endpoint_->port()).arg(tlsError));
+    else
+        SetState(QStringLiteral("TDS数据库端口：%1").arg(endpoint_->port()));
+}
+
+void TTdsEndpoint::SetIdentity(const TdsServerSettings& settings, tds::EndpointSettings& listen)
+{
+    const QDir home(GetExePath());
+    const auto path = [&](const QString& file) {
+        return file.isEmpty() ? std::string() : QDir::cleanPath(home.absoluteFilePath(file)).toStdString();
+    };
+    listen.certificateFile = path(settings.certificate);
+    listen.keyFile = path(settings.key);
+    // Only the program's own pair is made; a configured one that is missing is an error to see.
+    const QString section = QStringLiteral("TdsServer");
+    listen.makeMissingCertificate = settings.certificate == ServerIniDefaultOf(section, QStringLiteral("Certificate"))
+                                    && settings.key == ServerIniDefaultOf(section, QStringLiteral("Key"));
 }
 
 void TTdsEndpoint::Stop()

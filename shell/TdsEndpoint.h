@@ -9,8 +9,10 @@
 
 class ClientAllowList;
 class TLinkData;
+struct TdsServerSettings;
 namespace tds {
 class Endpoint;
+struct EndpointSettings;
 }  // namespace tds
 
 class TTdsEndpoint : public QObject {
@@ -32,6 +34,8 @@ signals:
 
 private:
     void SetState(const QString& text);
+    // The certificate and key files, relative to the program directory.
+    static void SetIdentity(const TdsServerSettings& settings, tds::EndpointSettings& listen);
 
     TLinkData& link_;
     std::unique_ptr<tds::Endpoint> endpoint_;

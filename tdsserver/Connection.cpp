@@ -282,13 +282,14 @@ bool Connection::prelogin(const Message& message)
 {
     const PreloginRequest request = parsePrelogin(message.payload);
     PreloginReply reply;
-    reply.encryption = Encryption::NotSupported;
+    reply.encryption = transport_.negotiateEncryption(request.encryption);
     output_.body() = writePrelogin(reply);
     Bytes out;
     output_.finish(PacketType::Reply, out);
     phase_ = Phase::Login;
-    (void)request;
-    return transport_.send(out) || end("peer gone");
+    const bool sent = transport_.send(out);
+    transport_.preloginAnswered();
+    return sent || end("peer gone");
 }
 
 bool Connection::login(const Message& message)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tds {
@@ -17,6 +18,14 @@ namespace tds {
 class Transport {
 public:
     virtual ~Transport() = default;
+    // The PRELOGIN answer to the client's encryption option; a transport without TLS has none.
+    virtual Encryption negotiateEncryption(std::optional<Encryption> requested)
+    {
+        (void)requested;
+        return Encryption::NotSupported;
+    }
+    // The PRELOGIN answer has been sent: a TLS handshake agreed on follows.
+    virtual void preloginAnswered() {}
     // False when the peer is gone.
     virtual bool send(const Bytes& bytes) = 0;
     // Moves whatever input has arrived, without waiting, into the assembler (to see a cancel

@@ -13,6 +13,11 @@ struct EndpointSettings {
     std::uint16_t port = 1433;
     // Whether a client address may connect; unset: everyone.
     std::function<bool(const std::string& address)> allows;
+    // The TLS identity offered in PRELOGIN (PEM files); empty: none, clients stay clear.
+    std::string certificateFile;
+    std::string keyFile;
+    // Made (self-signed) when the certificate file does not exist.
+    bool makeMissingCertificate = false;
 };
 
 class Endpoint {
@@ -27,6 +32,9 @@ public:
     const std::string& error() const;
     bool listening() const;
     std::uint16_t port() const;
+    // Why clients cannot encrypt (the certificate could not be made or loaded); empty when
+    // they can or none is configured.
+    const std::string& encryptionError() const;
 
 private:
     struct Parts;

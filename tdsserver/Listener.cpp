@@ -1,5 +1,8 @@
 #include "tdsserver/Listener.h"
 
+#include "tdsserver/SecureChannel.h"
+#include "tdsserver/ThrottledBackend.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -12,11 +15,49 @@ namespace tds {
 
 namespace {
 
+// The socket, with TLS between it and the connection once PRELOGIN agrees on it.
 class SocketTransport : public Transport {
 public:
-    explicit SocketTransport(int fd) : fd_(fd) {}
+    SocketTransport(int fd, std::shared_ptr<TlsContext> tls) : channel_(std::move(tls)), fd_(fd) {}
 
-    bool send(const Bytes& bytes) override
+    Encryption negotiateEncryption(std::optional<Encryption> requested) override
+    {
+        return channel_.negotiate(requested);
+    }
+
+    void preloginAnswered() override { channel_.start(); }
+
+    // Waits for the client's next bytes (none while a handshake is under way). False when the
+    // client has gone or its TLS broke.
+    bool receive(std::uint8_t* buffer, std::size_t size, Bytes& plain)
+    {
+        plain.clear();
+        for (;;) {
+            const ssize_t n = ::recv(fd_, buffer, size, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            return n > 0 && take(buffer, std::size_t(n), plain);
+        }
+    }
+
+private:
+    bool take(const std::uint8_t* data, std::size_t n, Bytes& plain)
+    {
+        Bytes wire;
+        return channel_.fromWire(data, n, plain, wire) && (wire.empty() || sendRaw(wire));
+    }
+
+    // False when the channel broke; the next receive() reports it.
+    bool feedPlain(const std::uint8_t* data, std::size_t n, MessageAssembler& input)
+    {
+        Bytes plain;
+        if (!take(data, n, plain))
+            return false;
+        input.feed(plain.data(), plain.size());
+        return true;
+    }
+
+    bool sendRaw(const Bytes& bytes)
     {
         std::size_t sent = 0;
         while (sent < bytes.size()) {
@@ -30,6 +71,15 @@ public:
         return true;
     }
 
+    SecureChannel channel_;
+
+public:
+    bool send(const Bytes& bytes) override
+    {
+        Bytes wire;
+        return channel_.toWire(bytes, wire) && sendRaw(wire);
+    }
+
     void poll(MessageAssembler& input) override
     {
         std::uint8_t buffer[4096];
@@ -41,7 +91,8 @@ public:
                 closed_ = true;
             if (n <= 0)
                 return;
-            input.feed(buffer, std::size_t(n));
+            if (!feedPlain(buffer, std::size_t(n), input))
+                return;
         }
     }
 
@@ -113,6 +164,17 @@ int bindSocket(const std::string& address, std::uint16_t port, std::string* erro
     return fd;
 }
 
+// Idle connections stay open as long as the client wants them, as SQL Server keeps them; its
+// keep-alive probes (after 30 s idle, then every second) find a client machine that is gone.
+void keepAlive(int fd)
+{
+    const int on = 1, idleSeconds = 30, intervalSeconds = 1, probes = 10;
+    setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+}
+
 }  // namespace
 
 struct Listener::Client {
@@ -122,7 +184,10 @@ struct Listener::Client {
     std::atomic<bool> finished{false};
 };
 
-Listener::Listener(Backend& backend, ListenerSettings settings) : backend_(backend), settings_(std::move(settings)) {}
+Listener::Listener(Backend& backend, ListenerSettings settings)
+    : backend_(backend), settings_(std::move(settings)), throttle_(settings_.throttle)
+{
+}
 
 Listener::~Listener()
 {
@@ -143,6 +208,7 @@ bool Listener::start()
     port_ = ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in&>(bound).sin_port
                                              : reinterpret_cast<sockaddr_in6&>(bound).sin6_port);
     stopping_ = false;
+    throttle_.resume();
     acceptor_ = std::thread([this] { acceptLoop(); });
     return true;
 }
@@ -152,6 +218,7 @@ void Listener::stop()
     if (fd_ < 0)
         return;
     stopping_ = true;
+    throttle_.stop();  // a login held back answers now
     ::shutdown(fd_, SHUT_RDWR);  // wakes the accepting thread
     acceptor_.join();
     ::close(fd_);
@@ -222,6 +289,7 @@ void Listener::acceptLoop()
         }
         const int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        keepAlive(fd);
         auto client = std::make_unique<Client>();
         client->fd = fd;
         client->address = address;
@@ -235,15 +303,12 @@ void Listener::acceptLoop()
 void Listener::serve(Client& client)
 {
     {
-        SocketTransport transport(client.fd);
-        Connection connection(backend_, transport, settings_.connection);
+        SocketTransport transport(client.fd, settings_.tls);
+        ThrottledBackend backend(backend_, throttle_, client.address);
+        Connection connection(backend, transport, settings_.connection);
         std::uint8_t buffer[16384];
-        for (;;) {
-            const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, 0);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0 || !connection.receive(buffer, std::size_t(n)))
-                break;
+        Bytes plain;
+        while (transport.receive(buffer, sizeof buffer, plain) && connection.receive(plain.data(), plain.size())) {
         }
     }  // the engine session closes here, rolling back what the client left open
     ::shutdown(client.fd, SHUT_RDWR);  // the client hears of it now, not when the thread is reaped

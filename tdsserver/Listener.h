@@ -3,6 +3,7 @@
 // query never holds up another client, the client service or the console.
 #include "tdsserver/Backend.h"
 #include "tdsserver/Connection.h"
+#include "tdsserver/LoginThrottle.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,6 +16,8 @@
 
 namespace tds {
 
+class TlsContext;
+
 struct ListenerSettings {
     std::string address;  // empty: every address, IPv4 and IPv6
     std::uint16_t port = 1433;
@@ -22,6 +25,9 @@ struct ListenerSettings {
     std::function<bool(const std::string& address)> allows;
     std::size_t maxConnections = 1024;
     ConnectionSettings connection;
+    // The TLS identity offered in PRELOGIN; none: every connection stays clear.
+    std::shared_ptr<TlsContext> tls;
+    ThrottlePolicy throttle;
 };
 
 class Listener {
@@ -55,6 +61,7 @@ private:
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     std::list<std::unique_ptr<Client>> clients_;
+    LoginThrottle throttle_;
 };
 
 }  // namespace tds

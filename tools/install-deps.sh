@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   zlib1g-dev libsqlite3-dev libsodium-dev libxxhash-dev
-  unixodbc-dev tdsodbc libsqliteodbc freetds-bin python3-pymssql python3-pyodbc
+  libssl-dev unixodbc-dev tdsodbc libsqliteodbc freetds-bin python3-pymssql python3-pyodbc
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-arphic-uming fonts-arphic-ukai pigz python3
   xvfb icewm

@@ -2,18 +2,23 @@
 // chunks whose sizes come from the input, go through the packet assembler and a whole
 // connection (prelogin, login, batches, transaction requests, attention) against a backend
 // that accepts any login; every message is also handed to each request parser and to the
-// type and value reader. Checked: framing does not depend on how the bytes were cut, and no
-// reader reads outside its message (the sanitizers watch that).
+// type and value reader; and the same chunks are a client's side of a TLS handshake. Checked:
+// framing does not depend on how the bytes were cut, and no reader reads outside its message
+// (the sanitizers watch that).
 #include "tdsserver/Connection.h"
 #include "tdsserver/Login7.h"
 #include "tdsserver/Prelogin.h"
 #include "tdsserver/Requests.h"
+#include "tdsserver/SecureChannel.h"
+#include "tdsserver/SelfSignedCertificate.h"
+#include "tdsserver/TlsContext.h"
 #include "tdsserver/Types.h"
 
-#include <fuzzer/FuzzedDataProvider.h>
+#include "tdsserver/fuzz/FuzzInput.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -99,6 +104,7 @@ void ReadEveryWay(const Message& m)
         try { parseLogin7(m.payload); } catch (const WireError&) {}
         try { parseSqlBatch(m.payload, version); } catch (const WireError&) {}
         try { parseTransactionManager(m.payload, version); } catch (const WireError&) {}
+        try { parseRpc(m.payload, version); } catch (const WireError&) {}
         try {
             ByteReader r(m.payload);
             while (!r.atEnd()) {
@@ -110,16 +116,46 @@ void ReadEveryWay(const Message& m)
     }
 }
 
+// One certificate for the whole run, in a folder of its own.
+std::shared_ptr<TlsContext> Identity()
+{
+    static const std::shared_ptr<TlsContext> context = [] {
+        std::string dir = (std::filesystem::temp_directory_path() / "fuzz-tds-XXXXXX").string();
+        Require(mkdtemp(dir.data()) != nullptr, "a temporary folder");
+        makeSelfSignedCertificate(dir + "/c.crt", dir + "/c.key", "fuzz");
+        auto loaded = TlsContext::load(dir + "/c.crt", dir + "/c.key");
+        std::filesystem::remove_all(dir);
+        return loaded;
+    }();
+    return context;
+}
+
+// The same bytes as a client's side of the TLS handshake in PRELOGIN packets, for the whole
+// connection or for the login alone.
+void ThroughTls(const std::vector<Bytes>& chunks, Encryption requested)
+{
+    SecureChannel channel(Identity());
+    channel.negotiate(requested);
+    channel.start();
+    for (const Bytes& chunk : chunks) {
+        Bytes plain, wire;
+        if (!channel.fromWire(chunk.data(), chunk.size(), plain, wire))
+            break;
+        // No input made up without the keys completes a handshake.
+        Require(plain.empty(), "nothing reaches the connection before the handshake is done");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    FuzzedDataProvider input(data, size);
+    tdsfuzz::FuzzInput input(data, size);
     std::vector<Bytes> chunks;
     Bytes whole;
-    while (input.remaining_bytes() > 0) {
-        const auto length = input.ConsumeIntegralInRange<std::size_t>(1, 600);
-        const std::vector<std::uint8_t> bytes = input.ConsumeBytes<std::uint8_t>(length);
+    while (input.remainingBytes() > 0) {
+        const std::size_t length = input.sizeInRange(1, 600);
+        const std::vector<std::uint8_t> bytes = input.bytes(length);
         chunks.push_back(bytes);
         whole.insert(whole.end(), bytes.begin(), bytes.end());
     }
@@ -139,5 +175,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!connection.receive(chunk.data(), chunk.size()))
             break;
     }
+    ThroughTls(chunks, whole.size() % 2 == 0 ? Encryption::On : Encryption::Off);
     return 0;
 }

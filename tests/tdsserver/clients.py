@@ -21,6 +21,8 @@ def pymssql_connect(port, password, database="acct"):
 def odbc_connect(port, password, database="acct"):
     text = ("Driver=%s;Server=127.0.0.1;Port=%d;Database=%s;UID=sa;PWD={%s};"
             "TDS_Version=7.4;ClientCharset=UTF-8" % (ODBC_DRIVER, port, database, password))
+    if os.environ.get("TDS_TEST_ODBC_OPTIONS"):
+        text += ";" + os.environ["TDS_TEST_ODBC_OPTIONS"]
     return pyodbc.connect(text, timeout=10)
 
 

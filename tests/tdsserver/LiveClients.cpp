@@ -1,0 +1,44 @@
+#include "LiveClients.h"
+
+#include "sqlengine/Engine.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace tdstest {
+
+std::string makeTempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tdsserver-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+void makeAccountSet(const std::string& dataDir, const std::string& saPassword)
+{
+    sqlengine::Instance::create(dataDir, saPassword);
+    auto s = sqlengine::Session::open(dataDir, "sa", saPassword, "master");
+    s->execute("create database acct");
+    s->execute("use acct; create table kemu (code varchar(10) primary key, name varchar(40), "
+               "wide nvarchar(40), amount decimal(18,2)); "
+               "insert into kemu values ('1001', '库存现金', N'現金𠀀', 12.5)");
+}
+
+Outcome run(const std::string& command)
+{
+    Outcome r;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return r;
+    std::array<char, 4096> buffer;
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        r.output.append(buffer.data(), n);
+    r.status = pclose(pipe);
+    return r;
+}
+
+}  // namespace tdstest
