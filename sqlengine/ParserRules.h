@@ -104,6 +104,7 @@ private:
     StatementPtr insertStatement();
     StatementPtr updateStatement();
     StatementPtr deleteStatement();
+    void fromAndWhere(Statement& s);
     StatementPtr declareStatement();
     StatementPtr setStatement();
     std::string setOptionValue(const std::string& option);

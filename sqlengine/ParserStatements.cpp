@@ -171,13 +171,7 @@ StatementPtr Parser::updateStatement()
         }
         s->sets.push_back(std::move(a));
     } while (acceptSymbol(","));
-    if (acceptWord("from"))
-        s->from = fromList();
-    if (acceptWord("where")) {
-        if (isWord("current"))
-            unsupported("WHERE CURRENT OF");
-        s->where = expression();
-    }
+    fromAndWhere(*s);
     return s;
 }
 
@@ -190,11 +184,21 @@ StatementPtr Parser::deleteStatement()
         unsupported("DELETE TOP");
     acceptWord("from");
     s->target = objectName();
-    if (acceptWord("from"))
-        s->from = fromList();
-    if (acceptWord("where"))
-        s->where = expression();
+    fromAndWhere(*s);
     return s;
+}
+
+// fromAndWhere := [FROM fromList] [WHERE expr]: what UPDATE and DELETE take after their target.
+// A cursor's current row is not one.
+void Parser::fromAndWhere(Statement& s)
+{
+    if (acceptWord("from"))
+        s.from = fromList();
+    if (!acceptWord("where"))
+        return;
+    if (isWord("current") && isWord("of", 1))
+        unsupported("WHERE CURRENT OF");
+    s.where = expression();
 }
 
 // declare := DECLARE @var [AS] typeName ['=' expr], ...

@@ -179,11 +179,20 @@ TEST_F(BatchTest, MalformedInputIsAnErrorNeverACrash)
 
 TEST_F(BatchTest, UnsupportedSyntaxIsNamed)
 {
-    try {
-        run("create trigger TR on T_ClientLog for insert as select 1 as x");
-        FAIL() << "accepted";
-    } catch (const SqlError& e) {
-        EXPECT_NE(std::string(e.what()).find("trigger"), std::string::npos) << e.what();
+    const std::pair<const char*, const char*> cases[] = {
+        {"create trigger TR on T_ClientLog for insert as select 1 as x", "trigger"},
+        {"delete from T_ClientLog where current of C", "CURRENT OF"},
+        {"update T_ClientLog set ID = 1 where current of C", "CURRENT OF"},
+    };
+    for (const auto& [batch, named] : cases) {
+        SCOPED_TRACE(batch);
+        try {
+            run(batch);
+            FAIL() << "accepted";
+        } catch (const SqlError& e) {
+            EXPECT_EQ(e.number(), 40000);
+            EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();
+        }
     }
 }
 
