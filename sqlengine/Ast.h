@@ -39,6 +39,13 @@ enum class ExprKind {
     IsNull,    // args[0] is [not] null; negated
 };
 
+// A condition that holds or not (EXISTS, IN, LIKE, BETWEEN, IS NULL): an int, never text.
+inline bool isPredicate(ExprKind k)
+{
+    return k == ExprKind::Exists || k == ExprKind::InList || k == ExprKind::InSelect
+           || k == ExprKind::Like || k == ExprKind::Between || k == ExprKind::IsNull;
+}
+
 struct Expr {
     ExprKind kind;
     Value value;

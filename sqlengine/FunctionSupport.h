@@ -5,6 +5,7 @@
 #include "sqlengine/Engine.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 struct sqlite3;
@@ -21,6 +22,19 @@ std::int64_t intArg(sqlite3_value* v, const char* function);
 std::string textArg(sqlite3_value* v);
 // The date order a function registered with it reads date texts in.
 DateOrder dateOrderOf(sqlite3_context* ctx);
+
+enum class Determinism { Deterministic, Varies };
+
+// One SQLite function of the engine's.
+struct FunctionDef {
+    const char* name;
+    int args;  // -1: any number
+    void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    Determinism determinism;
+};
+
+// Registers each function with dateOrder (may be null) as what dateOrderOf reads.
+void registerFunctions(sqlite3* db, std::span<const FunctionDef> defs, const DateOrder* dateOrder);
 
 // DATEADD, DATEDIFF, DATEPART and CONVERT's date styles (DateFunctions.cpp).
 void registerDateFunctions(sqlite3* db, const DateOrder* dateOrder);
