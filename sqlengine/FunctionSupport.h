@@ -40,6 +40,8 @@ void registerFunctions(sqlite3* db, std::span<const FunctionDef> defs, const Dat
 void registerDateFunctions(sqlite3* db, const DateOrder* dateOrder);
 // CEILING, FLOOR, PATINDEX, STUFF, NEWID (ScalarFunctions.cpp).
 void registerScalarFunctions(sqlite3* db);
+// tsql_type_fact and tsql_key_name for the catalog views (CatalogFunctions.cpp).
+void registerCatalogFunctions(sqlite3* db);
 
 // Runs body, turning a SqlError into a function error.
 template <typename F> void guarded(sqlite3_context* ctx, F&& body)

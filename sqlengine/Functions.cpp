@@ -560,6 +560,7 @@ void registerTsqlFunctions(sqlite3* db, const DateOrder* dateOrder)
     registerFunctions(db, defs, dateOrder);
     registerDateFunctions(db, dateOrder);
     registerScalarFunctions(db);
+    registerCatalogFunctions(db);
 }
 
 }  // namespace sqlengine
