@@ -102,6 +102,9 @@ struct Select {
     std::vector<ExprPtr> groupBy;
     ExprPtr having;
     std::vector<OrderItem> orderBy;
+    std::optional<ObjectName> into;  // SELECT ... INTO T (a statement's first select only)
+    ExprPtr offset;  // ORDER BY ... OFFSET n ROWS [FETCH NEXT m ROWS ONLY]
+    ExprPtr fetch;
     // "union [all]" chain
     std::unique_ptr<Select> unionNext;
     bool unionAll = false;

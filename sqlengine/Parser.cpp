@@ -123,11 +123,15 @@ std::vector<std::string> Parser::multiPartName()
     return parts;
 }
 
-// objectName := [[server.]database.][schema.]table
+// objectName := [[server.]database.][schema.]table | @tableVariable
 ObjectName Parser::objectName()
 {
-    std::vector<std::string> parts = multiPartName();
     ObjectName n;
+    if (peek().kind == TokenKind::Variable) {  // a table variable
+        n.name = "#" + tokens_[pos_++].text;
+        return n;
+    }
+    std::vector<std::string> parts = multiPartName();
     n.name = parts.back();
     if (n.name.empty())
         fail();

@@ -165,20 +165,26 @@ StatementPtr Parser::createTable()
 {
     auto s = std::make_unique<Statement>(StatementKind::CreateTable);
     s->target = objectName();
-    expectSymbol("(");
-    do {
-        if (isWord("constraint") || isWord("primary") || isWord("unique") || isWord("foreign")
-            || isWord("check"))
-            tableConstraint(*s);
-        else
-            s->columnDefs.push_back(columnDef(*s));
-    } while (acceptSymbol(","));
-    expectSymbol(")");
+    tableElements(*s);
     if (acceptWord("on"))
         name();
     if (acceptWord("textimage_on"))
         name();
     return s;
+}
+
+// tableElements := '(' (columnDef | tableConstraint), ... ')'
+void Parser::tableElements(Statement& s)
+{
+    expectSymbol("(");
+    do {
+        if (isWord("constraint") || isWord("primary") || isWord("unique") || isWord("foreign")
+            || isWord("check"))
+            tableConstraint(s);
+        else
+            s.columnDefs.push_back(columnDef(s));
+    } while (acceptSymbol(","));
+    expectSymbol(")");
 }
 
 // keyColumns := [[NON]CLUSTERED] '(' name [ASC|DESC], ... ')' [withOptions] [ON name]

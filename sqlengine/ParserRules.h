@@ -129,6 +129,7 @@ private:
     StatementPtr createStatement();
     StatementPtr createIndex(bool unique);
     StatementPtr createTable();
+    void tableElements(Statement& s);
     std::vector<std::string> keyColumns();
     void tableConstraint(Statement& s);
     ColumnDef columnDef(Statement& s);
@@ -143,6 +144,7 @@ private:
     // SELECT and its FROM list (ParserSelect.cpp)
     std::unique_ptr<Select> select();
     std::unique_ptr<Select> selectCore();
+    void offsetFetch(Select& sel);
     SelectItem selectItem();
     std::vector<TableRef> fromList();
     TableRef tableRef(TableRef::Join join);
@@ -170,6 +172,7 @@ private:
     std::vector<Token> tokens_;
     std::size_t pos_ = 0;
     int depth_ = 0;
+    bool intoAllowed_ = false;  // the next SELECT may name a table to make (INTO)
 };
 
 }  // namespace sqlengine

@@ -2,6 +2,7 @@
 #include "sqlengine/ParserRules.h"
 
 #include <set>
+#include <utility>
 
 namespace sqlengine {
 
@@ -28,6 +29,7 @@ std::unique_ptr<Select> Parser::select()
 std::unique_ptr<Select> Parser::selectCore()
 {
     expectWord("select");
+    bool intoAllowed = std::exchange(intoAllowed_, false);
     auto sel = std::make_unique<Select>();
     if (acceptWord("distinct"))
         sel->distinct = true;
@@ -48,8 +50,8 @@ std::unique_ptr<Select> Parser::selectCore()
     do
         sel->items.push_back(selectItem());
     while (acceptSymbol(","));
-    if (isWord("into"))
-        unsupported("SELECT INTO");
+    if (intoAllowed && acceptWord("into"))
+        sel->into = objectName();
     if (acceptWord("from"))
         sel->from = fromList();
     if (acceptWord("where"))
@@ -73,10 +75,31 @@ std::unique_ptr<Select> Parser::selectCore()
                 acceptWord("asc");
             sel->orderBy.push_back(std::move(o));
         } while (acceptSymbol(","));
+        offsetFetch(*sel);
     }
     if (isWord("for") || isWord("option") || isWord("compute"))
         unsupported(toUpperWord(peek().text) + " clause");
     return sel;
+}
+
+// offsetFetch := OFFSET expr ROW[S] [FETCH (FIRST|NEXT) expr ROW[S] ONLY] (after ORDER BY)
+void Parser::offsetFetch(Select& sel)
+{
+    if (!acceptWord("offset"))
+        return;
+    if (sel.top)
+        throw sqlError(Err::TopWithOffset);
+    sel.offset = expression();
+    if (!acceptWord("rows"))
+        expectWord("row");
+    if (!acceptWord("fetch"))
+        return;
+    if (!acceptWord("first"))
+        expectWord("next");
+    sel.fetch = expression();
+    if (!acceptWord("rows"))
+        expectWord("row");
+    expectWord("only");
 }
 
 // selectItem := * | name.* | @var '=' expr | alias '=' expr | expr [[AS] alias]

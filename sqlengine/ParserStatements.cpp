@@ -101,6 +101,7 @@ bool Parser::isStatementStart() const
 StatementPtr Parser::selectStatement()
 {
     auto s = std::make_unique<Statement>(StatementKind::Select);
+    intoAllowed_ = true;
     s->select = select();
     return s;
 }
@@ -201,7 +202,8 @@ void Parser::fromAndWhere(Statement& s)
     s.where = expression();
 }
 
-// declare := DECLARE @var [AS] typeName ['=' expr], ...
+// declare := DECLARE @var [AS] typeName ['=' expr], ... | DECLARE @var [AS] TABLE tableElements
+// (a table variable: the session's temporary table "#@var", gone when the batch ends)
 StatementPtr Parser::declareStatement()
 {
     expectWord("declare");
@@ -212,8 +214,14 @@ StatementPtr Parser::declareStatement()
         Declaration d;
         d.name = tokens_[pos_++].text;
         acceptWord("as");
-        if (isWord("table") || isWord("cursor"))
-            unsupported("table and cursor variables");
+        if (s->declarations.empty() && acceptWord("table")) {
+            auto table = std::make_unique<Statement>(StatementKind::CreateTable);
+            table->target.name = "#" + d.name;
+            tableElements(*table);
+            return table;
+        }
+        if (isWord("cursor"))
+            unsupported("cursor variables");
         d.type = typeName();
         if (acceptSymbol("="))
             d.initial = expression();

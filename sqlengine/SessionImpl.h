@@ -126,6 +126,7 @@ private:
     void pollCancel();
     void run(const Statement& s);
     void runSelect(const Statement& s);
+    void runSelectInto(const Statement& s);  // SessionSelectInto.cpp
     void runDml(const Statement& s);
     void runDeclare(const Statement& s);
     void runSetVariable(const Statement& s);

@@ -240,11 +240,14 @@ std::string Translator::emitSelectCore(const Select& sel)
                 out += " DESC";
         }
     }
-    if (sel.top) {
-        if (sel.topPercent)
-            unsupported("TOP ... PERCENT");
+    if (sel.top && sel.topPercent)
+        out += " LIMIT (SELECT CAST(tsql_ceiling(count(*) * (" + emitExpr(*sel.top)
+               + ") / 100.0) AS INTEGER) FROM (" + out + "))";
+    else if (sel.top)
         out += " LIMIT " + emitExpr(*sel.top);
-    }
+    else if (sel.offset)
+        out += " LIMIT " + (sel.fetch ? emitExpr(*sel.fetch) : std::string("-1")) + " OFFSET "
+               + emitExpr(*sel.offset);
     return out;
 }
 

@@ -150,8 +150,10 @@ TEST_F(BatchTest, MalformedInputIsAnErrorNeverACrash)
         "\x01\x02",
         "select 1 from T_ClientLog where",
         "select top from T_ClientLog",
-        "exec sp_who",
-        "select * into x from T_ClientLog",
+        "exec sp_lock",
+        "select * into from T_ClientLog",
+        "select * into #x from T_ClientLog order by 1 offset",
+        "select 1 as a order by a offset 1 rows fetch next",
         "alter table T add c int",
     };
     for (const char* input : inputs) {
