@@ -87,7 +87,8 @@ std::vector<TableKey> constraintKeys(const std::string& tableSql)
                 ++at;
             out += tableSql[at];
         }
-        ++at;
+        if (at < tableSql.size())
+            ++at;
         return out;
     };
     std::vector<TableKey> keys;

@@ -95,14 +95,21 @@ const std::string& Parser::nonEmpty(const std::string& n)
     return n;
 }
 
+// The next token's text when it is of kind a or b; a syntax error otherwise.
+std::string Parser::textOf(TokenKind a, TokenKind b)
+{
+    const Token& t = peek();
+    if (t.kind != a && t.kind != b)
+        fail();
+    ++pos_;
+    return t.text;
+}
+
 // Word or quoted name, reserved words allowed (after a dot, in option lists).
 std::string Parser::anyName()
 {
-    const Token& t = peek();
-    if (t.kind != TokenKind::Word && t.kind != TokenKind::QuotedName)
-        fail();
-    ++pos_;
-    return nonEmpty(t.text);
+    std::string n = textOf(TokenKind::Word, TokenKind::QuotedName);
+    return nonEmpty(n);
 }
 
 // multiPartName := name ('.' [name])*, at most four parts; an empty part as in db..table
@@ -147,11 +154,7 @@ ObjectName Parser::objectName()
 // stringValue := 'text' | N'text'
 std::string Parser::stringValue()
 {
-    const Token& t = peek();
-    if (t.kind != TokenKind::String && t.kind != TokenKind::NString)
-        fail();
-    ++pos_;
-    return t.text;
+    return textOf(TokenKind::String, TokenKind::NString);
 }
 
 std::int64_t Parser::signedInteger()

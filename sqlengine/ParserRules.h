@@ -85,6 +85,7 @@ private:
     [[noreturn]] void unsupported(const std::string& what) const;
     std::string name();
     static const std::string& nonEmpty(const std::string& n);
+    std::string textOf(TokenKind a, TokenKind b);
     std::string anyName();
     std::vector<std::string> multiPartName();
     ObjectName objectName();
