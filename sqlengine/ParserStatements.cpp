@@ -73,6 +73,8 @@ StatementPtr Parser::statementBody()
         s->where = expression();
         return s;
     }
+    if (w == "dbcc" || w == "goto")
+        unsupported(toUpperWord(w));
     if (w == "go")
         throw sqlError(Err::Syntax, {"GO"});
     if (auto flow = controlStatement(w))
@@ -93,7 +95,7 @@ bool Parser::isStatementStart() const
         = {"select", "insert",  "update", "delete",   "declare", "set",     "if",
            "begin",  "use",     "create", "drop",     "backup",  "restore", "alter",
            "exec",   "execute", "commit", "rollback", "print", "while", "break",
-           "continue", "return", "raiserror", "throw", "waitfor"};
+           "continue", "return", "raiserror", "throw", "waitfor", "dbcc", "goto"};
     return peek().kind == TokenKind::Word && starts.count(toLower(peek().text)) > 0;
 }
 
@@ -121,6 +123,8 @@ StatementPtr Parser::insertStatement()
         while (acceptSymbol(","));
         expectSymbol(")");
     }
+    if (isWord("output"))
+        unsupported("OUTPUT clause");
     if (acceptWord("values")) {
         do {
             expectSymbol("(");
@@ -190,9 +194,11 @@ StatementPtr Parser::deleteStatement()
 }
 
 // fromAndWhere := [FROM fromList] [WHERE expr]: what UPDATE and DELETE take after their target.
-// A cursor's current row is not one.
+// A cursor's current row is not one, nor is an OUTPUT clause taken.
 void Parser::fromAndWhere(Statement& s)
 {
+    if (isWord("output"))
+        unsupported("OUTPUT clause");
     if (acceptWord("from"))
         s.from = fromList();
     if (!acceptWord("where"))

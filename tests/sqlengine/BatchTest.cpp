@@ -185,6 +185,10 @@ TEST_F(BatchTest, UnsupportedSyntaxIsNamed)
         {"create trigger TR on T_ClientLog for insert as select 1 as x", "trigger"},
         {"delete from T_ClientLog where current of C", "CURRENT OF"},
         {"update T_ClientLog set ID = 1 where current of C", "CURRENT OF"},
+        {"insert into T_ClientLog output inserted.* values (1)", "OUTPUT"},
+        {"delete from T_ClientLog output deleted.* where 1 = 0", "OUTPUT"},
+        {"dbcc checkident ('T_ClientLog')", "DBCC"},
+        {"select 1 as x goto Done", "GOTO"},
     };
     for (const auto& [batch, named] : cases) {
         SCOPED_TRACE(batch);
