@@ -211,17 +211,8 @@ void Parser::skipWithOptions()
     if (!isWord("with"))
         return;
     ++pos_;
-    if (acceptSymbol("(")) {
-        int depth = 1;
-        while (depth > 0) {
-            if (peek().kind == TokenKind::End)
-                fail();
-            if (isSymbol("("))
-                ++depth;
-            if (isSymbol(")"))
-                --depth;
-            ++pos_;
-        }
+    if (isSymbol("(")) {
+        skipParenthesized();
     } else {
         do {
             anyName();
