@@ -39,6 +39,13 @@ enum class ExprKind {
     IsNull,    // args[0] is [not] null; negated
 };
 
+// A condition that holds or not (EXISTS, IN, LIKE, BETWEEN, IS NULL): an int, never text.
+inline bool isPredicate(ExprKind k)
+{
+    return k == ExprKind::Exists || k == ExprKind::InList || k == ExprKind::InSelect
+           || k == ExprKind::Like || k == ExprKind::Between || k == ExprKind::IsNull;
+}
+
 struct Expr {
     ExprKind kind;
     Value value;
@@ -95,6 +102,9 @@ struct Select {
     std::vector<ExprPtr> groupBy;
     ExprPtr having;
     std::vector<OrderItem> orderBy;
+    std::optional<ObjectName> into;  // SELECT ... INTO T (a statement's first select only)
+    ExprPtr offset;  // ORDER BY ... OFFSET n ROWS [FETCH NEXT m ROWS ONLY]
+    ExprPtr fetch;
     // "union [all]" chain
     std::unique_ptr<Select> unionNext;
     bool unionAll = false;

@@ -287,19 +287,12 @@ void dateStyleFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 void registerDateFunctions(sqlite3* db, const DateOrder* dateOrder)
 {
-    struct Def {
-        const char* name;
-        int args;
-        void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    constexpr auto same = Determinism::Deterministic;
+    static const FunctionDef defs[] = {
+        {"tsql_dateadd", 3, dateAddFunction, same},   {"tsql_datediff", 4, dateDiffFunction, same},
+        {"tsql_datepart", 3, datePartFunction, same}, {"tsql_datestyle", 2, dateStyleFunction, same},
     };
-    static const Def defs[] = {
-        {"tsql_dateadd", 3, dateAddFunction},   {"tsql_datediff", 4, dateDiffFunction},
-        {"tsql_datepart", 3, datePartFunction}, {"tsql_datestyle", 2, dateStyleFunction},
-    };
-    for (const Def& d : defs)
-        sqlite3_create_function_v2(db, d.name, d.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                   const_cast<DateOrder*>(dateOrder), d.fn, nullptr, nullptr,
-                                   nullptr);
+    registerFunctions(db, defs, dateOrder);
 }
 
 }  // namespace sqlengine

@@ -172,6 +172,9 @@ constexpr ErrorInfo kErrors[] = {
     {8152, 16, Abort::Statement, "String or binary data would be truncated."},
     {10709, 16, Abort::Batch, "The number of columns for each row in a table value constructor "
      "must be the same."},
+    {10741, 15, Abort::Batch, "A TOP can not be used in the same query or sub-query as a OFFSET."},
+    {15010, 16, Abort::Statement, "The database '%1' does not exist. Supply a valid database "
+     "name. To see available databases, use sys.databases."},
     {15116, 16, Abort::Statement, "Password validation failed. The password does not meet the "
      "operating system policy requirements because it is too short."},
     {15151, 16, Abort::Statement, "Cannot alter the login '%1', because it does not exist or you "

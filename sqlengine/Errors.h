@@ -110,6 +110,8 @@ enum class Err : int {
     NotAParameter = 8145,
     Truncation = 8152,
     RowValueCount = 10709,
+    TopWithOffset = 10741,
+    NoSuchDatabaseToHelp = 15010,
     PasswordPolicy = 15116,
     LoginNotFound = 15151,
     LoginFailed = 18456,

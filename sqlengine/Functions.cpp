@@ -525,38 +525,42 @@ int embeddedErrorNumber(const std::string& message, std::string& text)
     return std::stoi(message.substr(1, end - 1));
 }
 
+void registerFunctions(sqlite3* db, std::span<const FunctionDef> defs, const DateOrder* dateOrder)
+{
+    for (const FunctionDef& d : defs) {
+        int flags = SQLITE_UTF8;
+        if (d.determinism == Determinism::Deterministic)
+            flags |= SQLITE_DETERMINISTIC;
+        sqlite3_create_function_v2(db, d.name, d.args, flags, const_cast<DateOrder*>(dateOrder),
+                                   d.fn, nullptr, nullptr, nullptr);
+    }
+}
+
 void registerTsqlFunctions(sqlite3* db, const DateOrder* dateOrder)
 {
-    struct Def {
-        const char* name;
-        int args;
-        void (*fn)(sqlite3_context*, int, sqlite3_value**);
-        bool deterministic;
+    constexpr auto same = Determinism::Deterministic;
+    static const FunctionDef defs[] = {
+        {"tsql_add", -1, addFunction, same},
+        {"tsql_div", 2, divFunction, same},
+        {"tsql_mod", 2, modFunction, same},
+        {"tsql_len", 1, lenFunction, same},
+        {"tsql_substring", 3, substringFunction, same},
+        {"tsql_left", 2, leftFunction, same},
+        {"tsql_right", 2, rightFunction, same},
+        {"tsql_replicate", 2, replicateFunction, same},
+        {"tsql_charindex", 2, charindexFunction, same},
+        {"tsql_charindex", 3, charindexFunction, same},
+        {"tsql_replace", 3, replaceFunction, same},
+        {"tsql_like", 2, likeFunction, same},
+        {"tsql_getdate", 0, getdateFunction, Determinism::Varies},
+        {"tsql_cast", 2, castFunction, same},
+        {"tsql_store", 2, storeFunction, same},
+        {"tsql_datepart", 2, datePartFunction, same},
     };
-    static const Def defs[] = {
-        {"tsql_add", -1, addFunction, true},
-        {"tsql_div", 2, divFunction, true},
-        {"tsql_mod", 2, modFunction, true},
-        {"tsql_len", 1, lenFunction, true},
-        {"tsql_substring", 3, substringFunction, true},
-        {"tsql_left", 2, leftFunction, true},
-        {"tsql_right", 2, rightFunction, true},
-        {"tsql_replicate", 2, replicateFunction, true},
-        {"tsql_charindex", 2, charindexFunction, true},
-        {"tsql_charindex", 3, charindexFunction, true},
-        {"tsql_replace", 3, replaceFunction, true},
-        {"tsql_like", 2, likeFunction, true},
-        {"tsql_getdate", 0, getdateFunction, false},
-        {"tsql_cast", 2, castFunction, true},
-        {"tsql_store", 2, storeFunction, true},
-        {"tsql_datepart", 2, datePartFunction, true},
-    };
-    for (const Def& d : defs)
-        sqlite3_create_function_v2(
-            db, d.name, d.args, SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0),
-            const_cast<DateOrder*>(dateOrder), d.fn, nullptr, nullptr, nullptr);
+    registerFunctions(db, defs, dateOrder);
     registerDateFunctions(db, dateOrder);
     registerScalarFunctions(db);
+    registerCatalogFunctions(db);
 }
 
 }  // namespace sqlengine

@@ -8,24 +8,56 @@ namespace sqlengine {
 
 namespace {
 
-ServerType textType(const SqlType& t)
+// Types whose length, precision and scale are their own; the first of each class also stands
+// for a name of that class it does not list.
+struct FixedType {
+    TypeClass cls;
+    const char* name;
+    ServerType type;
+    int maxLength, precision, scale;
+};
+
+const FixedType kFixedTypes[] = {
+    {TypeClass::Integer, "int", ServerType::Int, 4, 10, 0},
+    {TypeClass::Integer, "bigint", ServerType::BigInt, 8, 19, 0},
+    {TypeClass::Integer, "smallint", ServerType::SmallInt, 2, 5, 0},
+    {TypeClass::Integer, "tinyint", ServerType::TinyInt, 1, 3, 0},
+    {TypeClass::Bit, "bit", ServerType::Bit, 1, 1, 0},
+    {TypeClass::Float, "float", ServerType::Float, 8, 53, 0},
+    {TypeClass::Float, "real", ServerType::Real, 4, 24, 0},
+    {TypeClass::DateTime, "datetime", ServerType::DateTime, 8, 23, 3},
+    {TypeClass::DateTime, "date", ServerType::Date, 3, 10, 0},
+    {TypeClass::SmallDateTime, "smalldatetime", ServerType::SmallDateTime, 4, 16, 0},
+    {TypeClass::Decimal, "money", ServerType::Money, 8, 19, 4},
+    {TypeClass::Decimal, "smallmoney", ServerType::SmallMoney, 4, 10, 4},
+};
+
+const FixedType* fixedType(const SqlType& t)
 {
-    if (t.name == "nvarchar")
-        return ServerType::NVarChar;
-    if (t.name == "nchar")
-        return ServerType::NChar;
-    if (t.name == "char")
-        return ServerType::Char;
-    if (t.name == "text")
-        return ServerType::Text;
-    if (t.name == "ntext")
-        return ServerType::NText;
-    return ServerType::VarChar;
+    const FixedType* first = nullptr;
+    for (const FixedType& f : kFixedTypes) {
+        if (f.cls != t.cls)
+            continue;
+        if (t.name == f.name)
+            return &f;
+        if (!first)
+            first = &f;
+    }
+    // decimal and numeric take their own precision and scale
+    return t.cls == TypeClass::Decimal ? nullptr : first;
 }
+
+const std::pair<const char*, ServerType> kTextTypes[] = {
+    {"nvarchar", ServerType::NVarChar}, {"nchar", ServerType::NChar}, {"char", ServerType::Char},
+    {"text", ServerType::Text},         {"ntext", ServerType::NText},
+};
 
 void setText(ColumnInfo& c, const SqlType& t)
 {
-    c.type = textType(t);
+    c.type = ServerType::VarChar;
+    for (const auto& [name, type] : kTextTypes)
+        if (t.name == name)
+            c.type = type;
     bool wide = c.type == ServerType::NVarChar || c.type == ServerType::NChar;
     if (c.type == ServerType::Text || c.type == ServerType::NText)
         c.maxLength = 16;
@@ -35,37 +67,8 @@ void setText(ColumnInfo& c, const SqlType& t)
         c.maxLength = (t.length > 0 ? t.length : 1) * (wide ? 2 : 1);
 }
 
-void setInteger(ColumnInfo& c, const SqlType& t)
-{
-    if (t.name == "bigint") {
-        c.type = ServerType::BigInt;
-        c.maxLength = 8;
-        c.precision = 19;
-    } else if (t.name == "smallint") {
-        c.type = ServerType::SmallInt;
-        c.maxLength = 2;
-        c.precision = 5;
-    } else if (t.name == "tinyint") {
-        c.type = ServerType::TinyInt;
-        c.maxLength = 1;
-        c.precision = 3;
-    } else {
-        c.type = ServerType::Int;
-        c.maxLength = 4;
-        c.precision = 10;
-    }
-}
-
 void setDecimal(ColumnInfo& c, const SqlType& t)
 {
-    if (t.name == "money" || t.name == "smallmoney") {
-        bool small = t.name == "smallmoney";
-        c.type = small ? ServerType::SmallMoney : ServerType::Money;
-        c.maxLength = small ? 4 : 8;
-        c.precision = small ? 10 : 19;
-        c.scale = 4;
-        return;
-    }
     c.type = t.name == "numeric" ? ServerType::Numeric : ServerType::Decimal;
     c.precision = t.length > 0 ? t.length : 18;
     c.scale = t.scale;
@@ -111,49 +114,28 @@ ColumnInfo columnOfType(const std::string& name, const SqlType& type)
 {
     ColumnInfo c;
     c.name = name;
+    if (const FixedType* f = fixedType(type)) {
+        c.type = f->type;
+        c.maxLength = f->maxLength;
+        c.precision = f->precision;
+        c.scale = f->scale;
+        return c;
+    }
     switch (type.cls) {
-    case TypeClass::Integer:
-        setInteger(c, type);
-        break;
-    case TypeClass::Bit:
-        c.type = ServerType::Bit;
-        c.maxLength = 1;
-        c.precision = 1;
-        break;
     case TypeClass::Decimal:
         setDecimal(c, type);
-        break;
-    case TypeClass::Float:
-        c.type = type.name == "real" ? ServerType::Real : ServerType::Float;
-        c.maxLength = type.name == "real" ? 4 : 8;
-        c.precision = type.name == "real" ? 24 : 53;
         break;
     case TypeClass::Text:
     case TypeClass::FixedText:
         setText(c, type);
-        break;
-    case TypeClass::DateTime:
-        if (type.name == "date") {
-            c.type = ServerType::Date;
-            c.maxLength = 3;
-            c.precision = 10;
-        } else {
-            c.type = ServerType::DateTime;
-            c.maxLength = 8;
-            c.precision = 23;
-            c.scale = 3;
-        }
-        break;
-    case TypeClass::SmallDateTime:
-        c.type = ServerType::SmallDateTime;
-        c.maxLength = 4;
-        c.precision = 16;
         break;
     case TypeClass::Binary:
         c.type = type.name == "image"    ? ServerType::Image
                  : type.name == "binary" ? ServerType::Binary
                                          : ServerType::VarBinary;
         c.maxLength = type.name == "image" ? 16 : type.length == -2 ? -1 : std::max(type.length, 1);
+        break;
+    default:
         break;
     }
     return c;

@@ -101,21 +101,13 @@ void newidFunction(sqlite3_context* ctx, int, sqlite3_value**)
 
 void registerScalarFunctions(sqlite3* db)
 {
-    struct Def {
-        const char* name;
-        int args;
-        void (*fn)(sqlite3_context*, int, sqlite3_value**);
-        bool deterministic;
+    constexpr auto same = Determinism::Deterministic;
+    static const FunctionDef defs[] = {
+        {"tsql_ceiling", 1, ceilingFunction, same}, {"tsql_floor", 1, floorFunction, same},
+        {"tsql_patindex", 2, patindexFunction, same}, {"tsql_stuff", 4, stuffFunction, same},
+        {"tsql_newid", 0, newidFunction, Determinism::Varies},
     };
-    static const Def defs[] = {
-        {"tsql_ceiling", 1, ceilingFunction, true}, {"tsql_floor", 1, floorFunction, true},
-        {"tsql_patindex", 2, patindexFunction, true}, {"tsql_stuff", 4, stuffFunction, true},
-        {"tsql_newid", 0, newidFunction, false},
-    };
-    for (const Def& d : defs)
-        sqlite3_create_function_v2(db, d.name, d.args,
-                                   SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0),
-                                   nullptr, d.fn, nullptr, nullptr, nullptr);
+    registerFunctions(db, defs, nullptr);
 }
 
 }  // namespace sqlengine

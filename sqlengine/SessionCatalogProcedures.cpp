@@ -1,5 +1,6 @@
 // The catalog procedures drivers call for their catalog functions (sp_tables, sp_columns,
 // sp_pkeys, sp_server_info), with the columns and order SQL Server documents.
+#include "sqlengine/CatalogColumns.h"
 #include "sqlengine/Errors.h"
 #include "sqlengine/Functions.h"
 #include "sqlengine/Lexer.h"
@@ -14,61 +15,6 @@
 namespace sqlengine {
 
 namespace {
-
-ColumnInfo sysname(const char* name, bool nullable = false)
-{
-    ColumnInfo c = columnOfType(name, *systemType(TypeName {"sysname"}, LengthContext::Declaration));
-    c.nullable = nullable;
-    return c;
-}
-
-ColumnInfo typed(const char* name, const char* type, int length = -1, bool nullable = true)
-{
-    ColumnInfo c = columnOfType(name, *systemType(TypeName {type, length}, LengthContext::Declaration));
-    c.nullable = nullable;
-    return c;
-}
-
-// ODBC's SQL data type for a column type, as sp_columns reports it.
-std::int64_t odbcType(ServerType t)
-{
-    switch (t) {
-    case ServerType::Char: return 1;
-    case ServerType::Numeric: return 2;
-    case ServerType::Decimal:
-    case ServerType::Money:
-    case ServerType::SmallMoney: return 3;
-    case ServerType::Int: return 4;
-    case ServerType::SmallInt: return 5;
-    case ServerType::Float: return 6;
-    case ServerType::Real: return 7;
-    case ServerType::DateTime:
-    case ServerType::SmallDateTime: return 11;
-    case ServerType::Date: return 9;
-    case ServerType::VarChar: return 12;
-    case ServerType::Text: return -1;
-    case ServerType::Image: return -4;
-    case ServerType::VarBinary: return -3;
-    case ServerType::Binary: return -2;
-    case ServerType::BigInt: return -5;
-    case ServerType::TinyInt: return -6;
-    case ServerType::Bit: return -7;
-    case ServerType::NChar: return -8;
-    case ServerType::NVarChar: return -9;
-    case ServerType::NText: return -10;
-    case ServerType::UniqueIdentifier: return -11;
-    default: return 12;
-    }
-}
-
-// LIKE pattern of a catalog procedure argument; NULL or empty matches all.
-bool matches(const Value& pattern, const std::string& name)
-{
-    if (isNull(pattern))
-        return true;
-    std::string p = valueText(pattern);
-    return p.empty() || likeMatches(name, p);
-}
 
 std::string upperText(std::string s)
 {
@@ -152,7 +98,7 @@ void SessionImpl::spTables(const Statement& call)
                             std::monostate {}});
     } else {
         for (const auto& [name, type] : catalogTables()) {
-            if (!matches(args[0], name))
+            if (!matchesPattern(args[0], name))
                 continue;
             if (!types.empty() && types.find("'" + type + "'") == std::string::npos
                 && types.find(type) == std::string::npos)
@@ -173,7 +119,7 @@ void SessionImpl::spColumns(const Statement& call)
     std::vector<std::vector<Value>> rows;
     std::string schema = schemaFor("");
     for (const auto& [table, kind] : catalogTables()) {
-        if (!matches(args[0], table))
+        if (!matchesPattern(args[0], table))
             continue;
         SqliteStatement info = link_.prepare("SELECT name, type, \"notnull\", dflt_value, cid FROM "
                                              "pragma_table_info(?1, ?2) ORDER BY cid");
@@ -181,27 +127,24 @@ void SessionImpl::spColumns(const Statement& call)
         auto identity = identityOf(schema, table);
         while (info.step()) {
             std::string column = info.text(0);
-            if (!matches(args[3], column))
+            if (!matchesPattern(args[3], column))
                 continue;
             SqlType type = typeFromDeclaration(info.text(1)).value_or(makeType(TypeClass::Text, "varchar"));
-            ColumnInfo c = columnOfType(column, type);
+            CatalogType t = catalogType(type);
+            const ColumnInfo& c = t.column;
             bool nullable = info.integer(2) == 0;
             bool isIdentity = identity && equalsIgnoreCase(identity->column, column);
-            bool text = type.isText();
-            bool wide = c.type == ServerType::NVarChar || c.type == ServerType::NChar || c.type == ServerType::NText;
-            std::int64_t precision = text ? (c.maxLength < 0 ? 2147483647 : c.maxLength / (wide ? 2 : 1))
-                                          : c.precision;
+            bool text = t.text;
             Value def = sqlite3_column_type(info.get(), 3) == SQLITE_NULL ? Value {std::monostate {}} : Value {"(" + info.text(3) + ")"};
-            rows.push_back({current_, std::string("dbo"), table, column, odbcType(c.type),
+            rows.push_back({current_, std::string("dbo"), table, column, t.odbc,
                             std::string(serverTypeName(c.type)) + (isIdentity ? " identity" : ""),
-                            precision, std::int64_t {c.maxLength < 0 ? 2147483647 : c.maxLength},
+                            t.precision, t.length,
                             text ? Value {std::monostate {}} : Value {std::int64_t {c.scale}},
                             text ? Value {std::monostate {}} : Value {std::int64_t {10}},
                             std::int64_t {nullable ? 1 : 0}, std::monostate {}, def,
-                            odbcType(c.type) == 11 ? std::int64_t {9} : odbcType(c.type),
-                            odbcType(c.type) == 11 ? Value {std::int64_t {3}} : Value {std::monostate {}},
-                            text ? Value {std::int64_t {c.maxLength < 0 ? 2147483647 : c.maxLength}}
-                                 : Value {std::monostate {}},
+                            t.odbc == 11 ? std::int64_t {9} : t.odbc,
+                            t.odbc == 11 ? Value {std::int64_t {3}} : Value {std::monostate {}},
+                            text ? Value {t.length} : Value {std::monostate {}},
                             info.integer(4) + 1, std::string(nullable ? "YES" : "NO"),
                             std::int64_t {static_cast<int>(c.type)}});
         }

@@ -568,6 +568,8 @@ void SessionImpl::assign(const std::string& name, const Value& v)
 void SessionImpl::runSelect(const Statement& s)
 {
     const Select& sel = *s.select;
+    if (sel.into)
+        return runSelectInto(s);
     bool assigns = false, retrieves = false;
     for (const SelectItem& item : sel.items)
         (item.assignTo.empty() ? retrieves : assigns) = true;
@@ -709,6 +711,9 @@ void SessionImpl::runCreateTable(const Statement& s)
     ErrorContext context = contextFor(s.target);
     link_.exec("SAVEPOINT create_table");
     try {
+        if (s.target.name.rfind("#@", 0) == 0)  // a table variable declared again by a procedure
+            link_.exec("DROP TABLE IF EXISTS " + quoteIdentifier(kTempSchema) + "."
+                       + quoteIdentifier(s.target.name));
         link_.exec(sql, context);
         registerIdentity(s, context.schema);
         link_.exec("RELEASE create_table");

@@ -4,6 +4,7 @@
 #include "sqlengine/Ast.h"
 #include "sqlengine/BatchStream.h"
 #include "sqlengine/Catalog.h"
+#include "sqlengine/CatalogColumns.h"
 #include "sqlengine/DatabaseLock.h"
 #include "sqlengine/FlowSignals.h"
 #include "sqlengine/SessionOptions.h"
@@ -99,6 +100,18 @@ private:
     void spColumns(const Statement& call);
     void spPkeys(const Statement& call);
     void spServerInfo(const Statement& call);
+    // Keys, indexes and procedures (SessionDriverProcedures.cpp).
+    std::vector<TableKey> tableKeys(const std::string& schema, const std::string& table);
+    std::vector<std::string> procedureNames();
+    void spFkeys(const Statement& call);
+    void spStatistics(const Statement& call);
+    void spSpecialColumns(const Statement& call);
+    void spStoredProcedures(const Statement& call);
+    void spSprocColumns(const Statement& call);
+    // The server (SessionServerProcedures.cpp).
+    void spDatatypeInfo(const Statement& call);
+    void spHelpdb(const Statement& call);
+    void spWho(const Statement& call);
     void ensureModuleTable(const std::string& schema);
     bool moduleExists(const std::string& schema, const std::string& name, const char* type);
     void failStatement(const SqlError& e, const Statement& s);
@@ -125,6 +138,7 @@ private:
     void transactionEnded(EnvironmentChange::Kind how);
     void run(const Statement& s);
     void runSelect(const Statement& s);
+    void runSelectInto(const Statement& s);  // SessionSelectInto.cpp
     void runDml(const Statement& s);
     void runDeclare(const Statement& s);
     void runSetVariable(const Statement& s);

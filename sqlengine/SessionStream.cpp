@@ -95,6 +95,27 @@ BatchResult SessionImpl::execute(const std::string& batch)
     return std::move(collector.result);
 }
 
+namespace {
+
+// Table variables live for their batch.
+void dropTableVariables(SqliteLink& link)
+{
+    try {
+        std::vector<std::string> names;
+        SqliteStatement list = link.prepare("SELECT name FROM " + quoteIdentifier(kTempSchema)
+                                            + ".sqlite_master WHERE type = 'table' AND name LIKE "
+                                              "'#@%'");
+        while (list.step())
+            names.push_back(list.text(0));
+        for (const std::string& name : names)
+            link.exec("DROP TABLE " + quoteIdentifier(kTempSchema) + "." + quoteIdentifier(name));
+    } catch (const SqlError&) {
+        // left to the session's end, as any temporary table
+    }
+}
+
+}  // namespace
+
 BatchOutcome SessionImpl::run(const std::string& batch, BatchConsumer& consumer)
 {
     batchText_ = &batch;
@@ -170,6 +191,7 @@ BatchOutcome SessionImpl::runParsed(const std::vector<StatementPtr>& statements,
             s.removeWaitHandlers();
             s.out_ = nullptr;
             s.variables_.clear();
+            dropTableVariables(s.link_);
         }
     } done {*this};
     installWaitHandlers();

@@ -17,6 +17,14 @@ bool SessionImpl::runSystemProcedure(const Statement& s)
         {"sp_columns", &SessionImpl::spColumns},
         {"sp_pkeys", &SessionImpl::spPkeys},
         {"sp_server_info", &SessionImpl::spServerInfo},
+        {"sp_fkeys", &SessionImpl::spFkeys},
+        {"sp_statistics", &SessionImpl::spStatistics},
+        {"sp_special_columns", &SessionImpl::spSpecialColumns},
+        {"sp_stored_procedures", &SessionImpl::spStoredProcedures},
+        {"sp_sproc_columns", &SessionImpl::spSprocColumns},
+        {"sp_datatype_info", &SessionImpl::spDatatypeInfo},
+        {"sp_helpdb", &SessionImpl::spHelpdb},
+        {"sp_who", &SessionImpl::spWho},
     };
     for (const auto& [name, handler] : catalogProcedures) {
         if (!equalsIgnoreCase(s.name, name))

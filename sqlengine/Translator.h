@@ -146,9 +146,24 @@ private:
     std::string emitTable(const ObjectName& name, const std::string& alias);
     // INFORMATION_SCHEMA and sys views over the catalog (TranslatorCatalogViews.cpp).
     std::optional<std::string> catalogView(const ObjectName& name);
+    // Expressions by kind (TranslatorExpressions.cpp).
     std::string emitExpr(const Expr& e);
+    std::string emitColumn(const Expr& e);
+    std::string emitSysVariable(const Expr& e);
+    std::string emitUnary(const Expr& e);
+    std::string emitBinary(const Expr& e);
+    std::string emitAddChain(const Expr& e);
+    std::string emitCase(const Expr& e);
+    std::string emitCast(const Expr& e);
+    std::string emitInList(const Expr& e);
+    std::string emitBetween(const Expr& e);
+    // Built-in functions by family (TranslatorFunctions.cpp); nullopt when not of the family.
     std::string emitFunction(const Expr& e);
-    std::optional<std::string> emitMoreFunction(const Expr& e);  // TranslatorFunctions.cpp
+    std::optional<std::string> emitAggregate(const Expr& e);
+    std::optional<std::string> emitMappedFunction(const Expr& e);
+    std::optional<std::string> emitRewrittenFunction(const Expr& e);
+    std::optional<std::string> emitDateFunction(const Expr& e);
+    std::optional<std::string> emitCatalogFunction(const Expr& e);
     std::optional<std::string> emitSessionFunction(const Expr& e);
     std::string emitLiteral(const Value& v);
     std::string emitVariable(const std::string& name);

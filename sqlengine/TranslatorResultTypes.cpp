@@ -72,18 +72,13 @@ std::optional<SqlType> sysVariableType(const std::string& name)
 
 std::optional<SqlType> Translator::resultType(const Expr& e)
 {
+    if (isPredicate(e.kind))
+        return named("int");
     switch (e.kind) {
     case ExprKind::Literal:
         return literalType(e.value);
     case ExprKind::SysVariable:
         return sysVariableType(e.name);
-    case ExprKind::Exists:
-    case ExprKind::InList:
-    case ExprKind::InSelect:
-    case ExprKind::Like:
-    case ExprKind::Between:
-    case ExprKind::IsNull:
-        return named("int");
     case ExprKind::Unary:
         return resultType(*e.args[0]);
     case ExprKind::Binary:

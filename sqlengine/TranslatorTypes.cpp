@@ -125,6 +125,8 @@ bool Translator::mayBeText(const Expr& e)
         auto t = typeOf(e);
         return !t || t->isText();
     };
+    if (isPredicate(e.kind))
+        return false;
     switch (e.kind) {
     case ExprKind::Literal:
         return std::holds_alternative<std::string>(e.value);
@@ -135,12 +137,6 @@ bool Translator::mayBeText(const Expr& e)
     case ExprKind::Binary:
         return e.name == "+" && (mayBeText(*e.args[0]) || mayBeText(*e.args[1]));
     case ExprKind::Unary:
-    case ExprKind::Exists:
-    case ExprKind::InList:
-    case ExprKind::InSelect:
-    case ExprKind::Like:
-    case ExprKind::Between:
-    case ExprKind::IsNull:
         return false;
     case ExprKind::Column:
     case ExprKind::Variable:

@@ -179,5 +179,27 @@ TEST_F(BatchStreamTest, ColumnsCarryServerTypesAndOrigins)
     EXPECT_FALSE(counted.lastColumns[0].nullable);
 }
 
+TEST_F(BatchStreamTest, QueriesTakePagesAndPercentages)
+{
+    const std::string rows = "insert into T values(1),(2),(3),(4),(5) ";
+    const std::vector<StreamCase> cases = {
+        {"select K from T order by K offset 1 rows fetch next 2 rows only",
+         "done 5; cols K; row 2; row 3; end; done 2"},
+        {"select K from T order by K desc offset 3 row", "done 5; cols K; row 2; row 1; end; done 2"},
+        {"declare @n int = 4 select K from T order by K offset @n rows fetch first 9 rows only",
+         "done 5; cols K; row 5; end; done 1"},
+        {"select top 40 percent K from T order by K", "done 5; cols K; row 1; row 2; end; done 2"},
+        {"select top (50) percent K from T order by K desc",
+         "done 5; cols K; row 5; row 4; row 3; end; done 3"},
+        {"select top 1 K from T order by K offset 1 rows", "error 10741 batch; done error"},
+        {"select K from T offset 1 rows", "error 102 batch; done error"},
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.batch);
+        reset();
+        EXPECT_EQ(trace(rows + c.batch), c.stream);
+    }
+}
+
 }  // namespace
 }  // namespace sqlengine::test

@@ -150,8 +150,10 @@ TEST_F(BatchTest, MalformedInputIsAnErrorNeverACrash)
         "\x01\x02",
         "select 1 from T_ClientLog where",
         "select top from T_ClientLog",
-        "exec sp_who",
-        "select * into x from T_ClientLog",
+        "exec sp_lock",
+        "select * into from T_ClientLog",
+        "select * into #x from T_ClientLog order by 1 offset",
+        "select 1 as a order by a offset 1 rows fetch next",
         "alter table T add c int",
     };
     for (const char* input : inputs) {
@@ -179,11 +181,24 @@ TEST_F(BatchTest, MalformedInputIsAnErrorNeverACrash)
 
 TEST_F(BatchTest, UnsupportedSyntaxIsNamed)
 {
-    try {
-        run("create trigger TR on T_ClientLog for insert as select 1 as x");
-        FAIL() << "accepted";
-    } catch (const SqlError& e) {
-        EXPECT_NE(std::string(e.what()).find("trigger"), std::string::npos) << e.what();
+    const std::pair<const char*, const char*> cases[] = {
+        {"create trigger TR on T_ClientLog for insert as select 1 as x", "trigger"},
+        {"delete from T_ClientLog where current of C", "CURRENT OF"},
+        {"update T_ClientLog set ID = 1 where current of C", "CURRENT OF"},
+        {"insert into T_ClientLog output inserted.* values (1)", "OUTPUT"},
+        {"delete from T_ClientLog output deleted.* where 1 = 0", "OUTPUT"},
+        {"dbcc checkident ('T_ClientLog')", "DBCC"},
+        {"select 1 as x goto Done", "GOTO"},
+    };
+    for (const auto& [batch, named] : cases) {
+        SCOPED_TRACE(batch);
+        try {
+            run(batch);
+            FAIL() << "accepted";
+        } catch (const SqlError& e) {
+            EXPECT_EQ(e.number(), 40000);
+            EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -162,6 +162,22 @@ TEST_F(ProcedureTest, CatalogViewsListTablesViewsAndProcedures)
         {"select count(*) from sys.procedures", "2"},
         {"select name from sys.schemas where schema_id = 1", "dbo"},
         {"select name from sys.databases order by database_id", "master,Procs"},
+        {"select COLUMN_NAME + ':' + DATA_TYPE + ':' + IS_NULLABLE + ':' + "
+         "isnull(convert(varchar, CHARACTER_MAXIMUM_LENGTH), '-') from "
+         "INFORMATION_SCHEMA.COLUMNS where TABLE_NAME = 't' order by ORDINAL_POSITION",
+         "K:int:NO:-,V:varchar:YES:10"},
+        {"select CONSTRAINT_NAME + ':' + CONSTRAINT_TYPE from "
+         "INFORMATION_SCHEMA.TABLE_CONSTRAINTS",
+         "PK_T:PRIMARY KEY"},
+        {"select COLUMN_NAME + ':' + CONSTRAINT_NAME from INFORMATION_SCHEMA.KEY_COLUMN_USAGE "
+         "where TABLE_NAME = 'T'",
+         "K:PK_T"},
+        {"select c.name + ':' + t.name from sys.columns c join sys.types t on t.user_type_id = "
+         "c.user_type_id where c.object_id = object_id('T') order by c.column_id",
+         "K:int,V:varchar"},
+        {"select name + ':' + type_desc from sys.indexes where object_id = object_id('T')",
+         "PK_T:CLUSTERED"},
+        {"select count(*) from sys.types where is_user_defined = 0", "25"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
@@ -209,6 +225,81 @@ TEST_F(ProcedureTest, DriverCatalogProceduresGiveTheDocumentedColumns)
     session->run("exec sp_columns 'I'", columns);
     EXPECT_EQ(columns.items[2], "row Procs,dbo,I,Name,-9,nvarchar,20,40,NULL,NULL,1,NULL,NULL,-9,"
                                 "NULL,40,2,YES,231");
+}
+
+TEST_F(ProcedureTest, KeysIndexesAndProceduresComeAsDriversExpect)
+{
+    run("create table I (ID int identity not null primary key, Name nvarchar(20) null)");
+    run("create unique index IX_Name on I (Name)");
+    expectStreams({
+        {"exec sp_fkeys @pktable_name = 'I'",
+         "cols PKTABLE_QUALIFIER,PKTABLE_OWNER,PKTABLE_NAME,PKCOLUMN_NAME,FKTABLE_QUALIFIER,"
+         "FKTABLE_OWNER,FKTABLE_NAME,FKCOLUMN_NAME,KEY_SEQ,UPDATE_RULE,DELETE_RULE,FK_NAME,"
+         "PK_NAME,DEFERRABILITY; end; doneinproc 0; return 0; doneproc"},
+        {"exec sp_statistics 'I'",
+         "cols TABLE_QUALIFIER,TABLE_OWNER,TABLE_NAME,NON_UNIQUE,INDEX_QUALIFIER,INDEX_NAME,TYPE,"
+         "SEQ_IN_INDEX,COLUMN_NAME,COLLATION,CARDINALITY,PAGES,FILTER_CONDITION; "
+         "row Procs,dbo,I,NULL,NULL,NULL,0,NULL,NULL,NULL,0,NULL,NULL; "
+         "row Procs,dbo,I,0,I,PK_I,1,1,ID,A,NULL,NULL,NULL; "
+         "row Procs,dbo,I,0,I,IX_Name,3,1,Name,A,NULL,NULL,NULL; end; doneinproc 3; return 0; "
+         "doneproc"},
+        {"exec sp_special_columns 'I'",
+         "cols SCOPE,COLUMN_NAME,DATA_TYPE,TYPE_NAME,PRECISION,LENGTH,SCALE,PSEUDO_COLUMN; "
+         "row 1,ID,4,int,10,4,0,1; end; doneinproc 1; return 0; doneproc"},
+        {"exec sp_special_columns 'I', @col_type = 'V'",
+         "cols SCOPE,COLUMN_NAME,DATA_TYPE,TYPE_NAME,PRECISION,LENGTH,SCALE,PSEUDO_COLUMN; end; "
+         "doneinproc 0; return 0; doneproc"},
+        {"exec sp_stored_procedures 'Add%'",
+         "cols PROCEDURE_QUALIFIER,PROCEDURE_OWNER,PROCEDURE_NAME,NUM_INPUT_PARAMS,"
+         "NUM_OUTPUT_PARAMS,NUM_RESULT_SETS,REMARKS,PROCEDURE_TYPE; "
+         "row Procs,dbo,AddRow;1,-1,-1,-1,NULL,2; end; doneinproc 1; return 0; doneproc"},
+        {"exec sp_sproc_columns @procedure_name = 'AddRow'",
+         "cols PROCEDURE_QUALIFIER,PROCEDURE_OWNER,PROCEDURE_NAME,COLUMN_NAME,COLUMN_TYPE,"
+         "DATA_TYPE,TYPE_NAME,PRECISION,LENGTH,SCALE,RADIX,NULLABLE,REMARKS,COLUMN_DEF,"
+         "SQL_DATA_TYPE,SQL_DATETIME_SUB,CHAR_OCTET_LENGTH,ORDINAL_POSITION,IS_NULLABLE,"
+         "SS_DATA_TYPE; "
+         "row Procs,dbo,AddRow;1,@RETURN_VALUE,5,4,int,10,4,0,10,0,NULL,NULL,4,NULL,NULL,0,NO,56; "
+         "row Procs,dbo,AddRow;1,@k,1,4,int,10,4,0,10,1,NULL,NULL,4,NULL,NULL,1,YES,56; "
+         "row Procs,dbo,AddRow;1,@v,1,12,varchar,10,10,NULL,NULL,1,NULL,NULL,12,NULL,10,2,YES,167; "
+         "row Procs,dbo,AddRow;1,@total,2,4,int,10,4,0,10,1,NULL,NULL,4,NULL,NULL,3,YES,56; end; "
+         "doneinproc 4; return 0; doneproc"},
+        {"exec sp_datatype_info 4",
+         "cols TYPE_NAME,DATA_TYPE,PRECISION,LITERAL_PREFIX,LITERAL_SUFFIX,CREATE_PARAMS,NULLABLE,"
+         "CASE_SENSITIVE,SEARCHABLE,UNSIGNED_ATTRIBUTE,MONEY,AUTO_INCREMENT,LOCAL_TYPE_NAME,"
+         "MINIMUM_SCALE,MAXIMUM_SCALE,SQL_DATA_TYPE,SQL_DATETIME_SUB,NUM_PREC_RADIX,"
+         "INTERVAL_PRECISION,USERTYPE; "
+         "row int,4,10,NULL,NULL,NULL,1,0,2,0,0,0,int,0,0,4,NULL,10,NULL,7; "
+         "row int identity,4,10,NULL,NULL,NULL,0,0,2,0,0,1,int identity,0,0,4,NULL,10,NULL,7; "
+         "end; doneinproc 2; return 0; doneproc"},
+        {"exec sp_datatype_info 93, @ODBCVer = 3",
+         "cols TYPE_NAME,DATA_TYPE,PRECISION,LITERAL_PREFIX,LITERAL_SUFFIX,CREATE_PARAMS,NULLABLE,"
+         "CASE_SENSITIVE,SEARCHABLE,UNSIGNED_ATTRIBUTE,MONEY,AUTO_INCREMENT,LOCAL_TYPE_NAME,"
+         "MINIMUM_SCALE,MAXIMUM_SCALE,SQL_DATA_TYPE,SQL_DATETIME_SUB,NUM_PREC_RADIX,"
+         "INTERVAL_PRECISION,USERTYPE; "
+         "row datetime,93,23,',',NULL,1,0,3,NULL,0,NULL,datetime,3,3,9,3,NULL,NULL,12; "
+         "row smalldatetime,93,16,',',NULL,1,0,3,NULL,0,NULL,smalldatetime,0,0,9,3,NULL,NULL,22; "
+         "end; doneinproc 2; return 0; doneproc"},
+        {"exec sp_helpdb 'Nope'", "error 15010 stmt; done error"},
+    });
+}
+
+TEST_F(ProcedureTest, HelpdbAndWhoDescribeTheServer)
+{
+    StreamTrace helpdb;
+    session->run("exec sp_helpdb 'procs'", helpdb);
+    ASSERT_EQ(helpdb.items.size(), 10u) << helpdb.text();
+    EXPECT_EQ(helpdb.items[0], "cols name,db_size,owner,dbid,created,status,compatibility_level");
+    EXPECT_EQ(helpdb.items[1].rfind("row Procs,", 0), 0u) << helpdb.items[1];
+    EXPECT_EQ(helpdb.items[4], "cols name,fileid,filename,filegroup,size,maxsize,growth,usage");
+    StreamTrace all;
+    session->run("exec sp_helpdb", all);
+    EXPECT_EQ(all.items[0], helpdb.items[0]);
+    EXPECT_EQ(all.items.size(), 7u) << all.text();  // master and Procs
+    StreamTrace who;
+    session->run("exec sp_who", who);
+    ASSERT_GE(who.items.size(), 2u) << who.text();
+    EXPECT_EQ(who.items[0], "cols spid,ecid,status,loginame,hostname,blk,dbname,cmd,request_id");
+    EXPECT_EQ(who.items[1].rfind("row 51,0,runnable,sa,", 0), 0u) << who.items[1];
 }
 
 }  // namespace

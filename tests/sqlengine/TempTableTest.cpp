@@ -1,5 +1,6 @@
 // "#name" tables belong to one session: others never see them and they go with the session.
 #include "EngineFixture.h"
+#include "StreamTrace.h"
 
 namespace sqlengine::test {
 namespace {
@@ -56,6 +57,42 @@ TEST_F(TempTableTest, ScriptsTestForAndDropTempTables)
 TEST_F(TempTableTest, GlobalTempTablesAreRefused)
 {
     EXPECT_EQ(errorOf("create table ##Shared (X int)"), 40000);
+}
+
+TEST_F(TempTableTest, SelectIntoMakesATableOfTheQuerysColumns)
+{
+    run("create table Src (K int not null primary key, Name varchar(10) null, Amount money null)"
+        " insert into Src values (1, 'a', 1.5), (2, 'b', 2.25), (3, 'c', null)");
+    StreamTrace t;
+    session->run("select K, Name, Amount as Paid into #Copy from Src where K > 1 "
+                 "select K, Name, Paid from #Copy order by K",
+                 t);
+    EXPECT_EQ(t.text(), "done 2; cols K,Name,Paid; row 2,b,2.25; row 3,c,NULL; end; done 2");
+    ASSERT_EQ(t.lastColumns.size(), 3u);
+    EXPECT_EQ(t.lastColumns[1].type, ServerType::VarChar);
+    EXPECT_EQ(t.lastColumns[1].maxLength, 10);
+    EXPECT_EQ(t.lastColumns[2].type, ServerType::Money);
+    EXPECT_FALSE(t.lastColumns[0].nullable);
+    run("select * into Kept from Src");
+    EXPECT_EQ(scalar("select count(*) from Kept"), "3");
+    EXPECT_EQ(errorOf("select K into Kept from Src"), 2714);
+    EXPECT_EQ(errorOf("select 1 into #Unnamed"), 1038);
+    EXPECT_EQ(errorOf("select count(*) from #Unnamed"), 208);
+    EXPECT_EQ(errorOf("insert into Kept select * into #Nested from Src"), 102);
+}
+
+TEST_F(TempTableTest, TableVariablesLiveForTheirBatch)
+{
+    StreamTrace t;
+    session->run("declare @Pick table (Code varchar(10) not null primary key, N int null) "
+                 "insert into @Pick values ('a', 1), ('b', 2) "
+                 "update @Pick set N = N * 10 where Code = 'b' delete from @Pick where Code = 'a' "
+                 "select P.Code, P.N from @Pick as P",
+                 t);
+    EXPECT_EQ(t.text(), "done; done 2; done 1; done 1; cols Code,N; row b,20; end; done 1");
+    EXPECT_EQ(errorOf("select * from @Pick"), 208);
+    EXPECT_EQ(scalar("declare @Pick table (X int) insert @Pick values (7) select count(*) from @Pick"),
+              "1");
 }
 
 }  // namespace
