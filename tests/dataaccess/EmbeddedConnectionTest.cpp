@@ -1,5 +1,6 @@
 #include "dataaccess/CachedQuery.h"
 #include "dataaccess/Connection.h"
+#include "dataaccess/WorkBeat.h"
 #include "sqlengine/Engine.h"
 
 #include <QTemporaryDir>
@@ -94,4 +95,22 @@ TEST_F(EmbeddedTest, CachedEditIsAllOrNothing)
     q.applyUpdates();
     EXPECT_EQ(connection->query("select TxtValue from T_Options where KeyID = 2").firstValue(),
               "it's");
+}
+
+TEST_F(EmbeddedTest, StatementsBeatWhetherOrNotTheyReportProgress)
+{
+    int beats = 0;
+    {
+        WorkBeat beat([&beats] { ++beats; });
+        // Many short statements, then one long one made of a single row.
+        connection->execute("declare @i int set @i = 0 while @i < 200 set @i = @i + 1");
+        const int afterShort = beats;
+        EXPECT_GE(afterShort, 200);
+        connection->query("select count(*) from (select top 200000 a.object_id from sys.objects a"
+                          " cross join sys.objects b cross join sys.objects c) x");
+        EXPECT_GT(beats, afterShort + 10);
+    }
+    const int after = beats;
+    connection->execute("declare @i int set @i = 0 while @i < 50 set @i = @i + 1");
+    EXPECT_EQ(beats, after) << "none once the beat is gone";
 }
