@@ -306,7 +306,8 @@ void TSrvMainForm::ConnectHandlers()
     // the port label's tooltip keeps it.
     connect(endpoint_, &TTdsEndpoint::stateChanged, this, [this](const QString& text) {
         LabelPort->setToolTip(text);
-        StatusBar->showMessage(text);
+        if (!backupShortShown_)
+            StatusBar->showMessage(text);
     });
     connect(sequencer_, &TServerSequencer::startupFailed, this, [] {
         QMetaObject::invokeMethod(
@@ -374,6 +375,7 @@ void TSrvMainForm::ShowBadRecord(const QString& peer)
 
 void TSrvMainForm::ShowAutoBackupLine(const QString& line)
 {
+    backupShortShown_ = false;
     StatusBar->showMessage(line);
     ShowLastBackupPass(ShownAt::Later);
     if (!IsBackedUpLine(line) && TrayIcon_->isVisible())
@@ -386,8 +388,11 @@ void TSrvMainForm::ShowLastBackupPass(ShownAt when)
 {
     const TBackupPassReport last = ReadLastBackupPass();
     LastBackupAction->setText(LastPassSummary(last));
-    if (when == ShownAt::Start && last.At.isValid() && PassFellShort(last))
+    // The endpoint's start-up line, kept in the port's tooltip, does not push it out.
+    if (when == ShownAt::Start && last.At.isValid() && PassFellShort(last)) {
         StatusBar->showMessage(LastPassSummary(last));
+        backupShortShown_ = true;
+    }
 }
 
 void TSrvMainForm::ShowPort(int port)

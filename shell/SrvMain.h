@@ -105,6 +105,7 @@ private:
     TServerSequencer* sequencer_;
     TTdsEndpoint* endpoint_;
     int trayPicture_ = 0;
+    bool backupShortShown_ = false;
 
     QWidget* PanelTop;
     QLabel* LabelVersionKind;

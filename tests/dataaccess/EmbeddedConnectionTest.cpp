@@ -104,11 +104,16 @@ TEST_F(EmbeddedTest, StatementsBeatWhetherOrNotTheyReportProgress)
         WorkBeat beat([&beats] { ++beats; });
         // Many short statements, then one long one made of a single row.
         connection->execute("declare @i int set @i = 0 while @i < 200 set @i = @i + 1");
-        const int afterShort = beats;
-        EXPECT_GE(afterShort, 200);
-        connection->query("select count(*) from (select top 200000 a.object_id from sys.objects a"
-                          " cross join sys.objects b cross join sys.objects c) x");
-        EXPECT_GT(beats, afterShort + 10);
+        EXPECT_GE(beats, 200);
+        connection->execute("create table #t(i int) declare @i int set @i = 0"
+                            " while @i < 10 begin insert into #t values(@i) set @i = @i + 1 end");
+        const int beforeLong = beats;
+        EXPECT_EQ(connection->query("select count(*) from #t a cross join #t b cross join #t c"
+                                    " cross join #t d cross join #t e")
+                      .firstValue()
+                      .toInt(),
+                  100000);
+        EXPECT_GT(beats, beforeLong + 10) << "one row, yet many beats while it is counted";
     }
     const int after = beats;
     connection->execute("declare @i int set @i = 0 while @i < 50 set @i = @i + 1");

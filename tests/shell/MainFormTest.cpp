@@ -287,6 +287,7 @@ TEST(MainFormStart, APassThatFellShortIsInTheStatusBarAfterARestart)
         ASSERT_TRUE(WriteLastBackupPass({at, lines}));
         TSrvMainForm form(home.link());
         form.TimerServer()->stop();
+        QCoreApplication::processEvents();  // the database endpoint's start-up line
         const QString message = Child<QStatusBar>(form, "StatusBar")->currentMessage();
         if (shown.isEmpty())
             EXPECT_FALSE(message.contains(QStringLiteral("自动备份"))) << message.toStdString();
