@@ -15,6 +15,10 @@
 namespace {
 
 const QString TimeFormat = QStringLiteral("HH:mm");
+const QString StampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString BackedUpMark = QStringLiteral(": 已备份到 ");
+// Between the lines of a report in one INI value: no account set's line holds one.
+const QChar ReportSeparator = QLatin1Char('\t');
 
 QString ReadKey(const QString& key)
 {
@@ -105,6 +109,50 @@ bool WriteBackupSchedule(const TBackupSchedule& schedule)
            && WriteKey(QStringLiteral("AccountSets"), schedule.Codes.join(QLatin1Char(',')))
            && WriteKey(QStringLiteral("Folder"), schedule.Folder)
            && WriteKey(QStringLiteral("Keep"), QString::number(schedule.Keep));
+}
+
+TBackupPassReport ReadLastBackupPass()
+{
+    TBackupPassReport report;
+    report.At = QDateTime::fromString(ReadKey(QStringLiteral("LastRun")), StampFormat);
+    if (report.At.isValid())
+        report.Lines
+            = ReadKey(QStringLiteral("LastRunReport")).split(ReportSeparator, Qt::SkipEmptyParts);
+    return report;
+}
+
+bool WriteLastBackupPass(const TBackupPassReport& report)
+{
+    QStringList lines;
+    for (const QString& line : report.Lines)
+        lines << QString(line).replace(ReportSeparator, QLatin1Char(' '))
+                     .replace(QLatin1Char('\n'), QLatin1Char(' '))
+                     .replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return WriteKey(QStringLiteral("LastRun"), report.At.toString(StampFormat))
+           && WriteKey(QStringLiteral("LastRunReport"), lines.join(ReportSeparator));
+}
+
+bool IsBackedUpLine(const QString& line)
+{
+    return line.contains(BackedUpMark);
+}
+
+bool PassFellShort(const TBackupPassReport& report)
+{
+    return report.Lines.isEmpty()
+           || !std::all_of(report.Lines.cbegin(), report.Lines.cend(), IsBackedUpLine);
+}
+
+QString LastPassSummary(const TBackupPassReport& report)
+{
+    if (!report.At.isValid())
+        return QStringLiteral("尚未进行过自动备份");
+    const QString at = report.At.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (report.Lines.isEmpty())
+        return QStringLiteral("上次自动备份：%1，没有要备份的账套").arg(at);
+    return QStringLiteral("上次自动备份：%1，%2").arg(at, PassFellShort(report)
+                                                       ? QStringLiteral("未全部完成")
+                                                       : QStringLiteral("全部完成"));
 }
 
 QDateTime NextScheduledRun(const TBackupSchedule& schedule, const QDateTime& from)

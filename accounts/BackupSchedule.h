@@ -26,6 +26,22 @@ inline const QString ScheduleSection = QStringLiteral("AutoBackup");
 TBackupSchedule ReadBackupSchedule();
 bool WriteBackupSchedule(const TBackupSchedule& schedule);
 
+// What the last pass reported, skipped passes included: one line per account set, as logged.
+// At is invalid before the first.
+struct TBackupPassReport {
+    QDateTime At;
+    QStringList Lines;
+};
+// Kept in the same section (keys LastRun and LastRunReport), so a restart still shows it.
+TBackupPassReport ReadLastBackupPass();
+bool WriteLastBackupPass(const TBackupPassReport& report);
+// Whether a logged line tells of an account set backed up.
+bool IsBackedUpLine(const QString& line);
+// Whether the pass left an account set not backed up (or found none to back up).
+bool PassFellShort(const TBackupPassReport& report);
+// One line for a status bar or a menu: "上次自动备份：2026-05-01 02:00，..." or that there was none.
+QString LastPassSummary(const TBackupPassReport& report);
+
 // The first run at or after `from` (the schedule's time of day, today or tomorrow).
 QDateTime NextScheduledRun(const TBackupSchedule& schedule, const QDateTime& from);
 

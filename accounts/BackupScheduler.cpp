@@ -43,32 +43,16 @@ QStringList RunPass(const TPassLink& from, const TBackupSchedule& schedule, cons
     return lines;
 }
 
-const QString BackedUpMark = QStringLiteral(": 已备份到 ");
-
-TBackupPassReport& LastPass()
-{
-    static TBackupPassReport report;
-    return report;
-}
-
 }  // namespace
-
-TBackupPassReport LastBackupPass()
-{
-    return LastPass();
-}
-
-bool IsBackedUpLine(const QString& line)
-{
-    return line.contains(BackedUpMark);
-}
 
 void TBackupScheduler::Report(const QString& line, const QDateTime& at)
 {
-    TBackupPassReport& last = LastPass();
-    if (last.At != at)
-        last = {at, {}};
-    last.Lines << line;
+    if (FLastPass.At != at)
+        FLastPass = {at, {}};
+    FLastPass.Lines << line;
+    // Kept before the line is shown, so whoever shows it reads the pass with it.
+    if (!WriteLastBackupPass(FLastPass))
+        FLog(QStringLiteral("自动备份: 保存自动备份结果失败"));
     FLog(line);
 }
 

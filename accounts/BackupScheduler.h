@@ -2,7 +2,10 @@
 // Runs the automatic backups while the server runs: once a minute it looks whether the
 // schedule's time of day has passed since the last look, and then runs one pass, each of its
 // lines going to the log. The pass runs on a thread of its own with its own connections, so
-// the client service keeps answering while account sets are backed up.
+// the client service keeps answering while account sets are backed up. What each pass
+// reported is kept with the schedule (ReadLastBackupPass), so it outlives the process.
+#include "accounts/BackupSchedule.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
@@ -12,17 +15,6 @@
 #include <thread>
 
 class TLinkData;
-struct TBackupSchedule;
-
-// What the last pass of this process reported, skipped passes included: one line per account
-// set, as logged. At is invalid before the first.
-struct TBackupPassReport {
-    QDateTime At;
-    QStringList Lines;
-};
-TBackupPassReport LastBackupPass();
-// Whether a logged line tells of an account set backed up.
-bool IsBackedUpLine(const QString& line);
 
 class TBackupScheduler : public QObject {
 public:
@@ -50,7 +42,7 @@ private:
     // From the worker: its lines, and that it has ended.
     void Finish(const QStringList& lines);
     void Drain();
-    // Logs a line of the pass started at `at` and keeps it for LastBackupPass.
+    // Logs a line of the pass started at `at` and keeps it in the settings.
     void Report(const QString& line, const QDateTime& at);
 
     TLinkData& FLink;
@@ -59,6 +51,7 @@ private:
     QTimer FTimer;
     QDateTime FLastCheck;
     QDateTime FPassAt;
+    TBackupPassReport FLastPass;
     bool FRunning = false;
     std::thread FWorker;
     std::mutex FMutex;  // guards the two below, which the worker fills

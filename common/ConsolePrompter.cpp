@@ -163,3 +163,10 @@ QString ConsolePrompter::chooseSaveFile(const QString& caption, const QString&, 
     writeLine(caption, path.isEmpty() ? NoAnswer : path);
     return path;
 }
+
+QString ConsolePrompter::chooseFolder(const QString& caption, const QString&)
+{
+    const QString path = nextText(std::nullopt).value_or(QString());
+    writeLine(caption, path.isEmpty() ? NoAnswer : path);
+    return path;
+}

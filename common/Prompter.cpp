@@ -101,3 +101,8 @@ QString ChooseSaveFile(const QString& caption, const QString& dir, const QString
 {
     return CurrentPrompter().chooseSaveFile(caption, dir, filter, suggestedName);
 }
+
+QString ChooseFolder(const QString& caption, const QString& dir)
+{
+    return CurrentPrompter().chooseFolder(caption, dir);
+}

@@ -35,6 +35,8 @@ public:
     virtual QString chooseSaveFile(const QString& caption, const QString& dir,
                                    const QString& filter, const QString& suggestedName)
         = 0;
+    // An existing folder, or the empty text when cancelled.
+    virtual QString chooseFolder(const QString& caption, const QString& dir) = 0;
 };
 
 // The prompter in force; the Qt one unless a caller installed another.
@@ -73,3 +75,4 @@ void ViewSQL(const QString& text, const QString& caption, int fontSize);
 QString ChooseOpenFile(const QString& caption, const QString& dir, const QString& filter);
 QString ChooseSaveFile(const QString& caption, const QString& dir, const QString& filter,
                        const QString& suggestedName);
+QString ChooseFolder(const QString& caption, const QString& dir);

@@ -1,7 +1,7 @@
 #include "shell/SrvMain.h"
 
 #include "shell/ServerParts.h"
-#include "accounts/BackupScheduler.h"
+#include "accounts/BackupSchedule.h"
 #include "shell/TdsEndpoint.h"
 #include "shell/ServerSequencer.h"
 #include "shell/SrvNewPort.h"
@@ -43,6 +43,12 @@ constexpr int kTradeEdition = 1;
 constexpr int kFinanceTradeEdition = 51;
 
 FormOpener& accManageOpener()
+{
+    static FormOpener opener;
+    return opener;
+}
+
+FormOpener& autoBackupOpener()
 {
     static FormOpener opener;
     return opener;
@@ -159,6 +165,11 @@ void SetAccManageOpener(FormOpener opener)
     accManageOpener() = std::move(opener);
 }
 
+void SetAutoBackupOpener(FormOpener opener)
+{
+    autoBackupOpener() = std::move(opener);
+}
+
 TSrvMainForm::TSrvMainForm(TLinkData& link, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -243,12 +254,23 @@ void TSrvMainForm::CreateActions()
     PauseAction = Named(new QAction(QStringLiteral("暂停服务(&P)"), this), "PauseAction");
     ExitAction = Named(new QAction(QStringLiteral("退出(&X)"), this), "ExitAction");
     ShowWindowAction = Named(new QAction(QStringLiteral("显示窗口(&W)"), this), "ShowWindowAction");
+    AutoBackupAction
+        = Named(new QAction(QStringLiteral("自动备份设置(&B)..."), this), "AutoBackupAction");
+    LastBackupAction = Named(new QAction(this), "LastBackupAction");
+    LastBackupAction->setEnabled(false);
     popmnuTrayIcon = Named(new QMenu(this), "popmnuTrayIcon");
     popmnuTrayIcon->addAction(ShowWindowAction);
     popmnuTrayIcon->addAction(StartAction);
     popmnuTrayIcon->addAction(PauseAction);
     popmnuTrayIcon->addSeparator();
+    popmnuTrayIcon->addAction(AutoBackupAction);
+    popmnuTrayIcon->addAction(LastBackupAction);
+    popmnuTrayIcon->addSeparator();
     popmnuTrayIcon->addAction(ExitAction);
+    // The window's own menu: its layout has no place for another button.
+    addAction(AutoBackupAction);
+    addAction(LastBackupAction);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
 
     ImageList = {TrayPicture(0), TrayPicture(1)};
     TrayIcon_ = Named(new QSystemTrayIcon(this), "TrayIcon");
@@ -268,6 +290,7 @@ void TSrvMainForm::ConnectHandlers()
     connect(PauseAction, &QAction::triggered, this, &TSrvMainForm::PauseActionExecute);
     connect(ExitAction, &QAction::triggered, this, &TSrvMainForm::ExitActionExecute);
     connect(ShowWindowAction, &QAction::triggered, this, &TSrvMainForm::ShowWindowActionExecute);
+    connect(AutoBackupAction, &QAction::triggered, this, &TSrvMainForm::AutoBackupActionExecute);
     connect(TrayIcon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger)
@@ -283,7 +306,8 @@ void TSrvMainForm::ConnectHandlers()
     // the port label's tooltip keeps it.
     connect(endpoint_, &TTdsEndpoint::stateChanged, this, [this](const QString& text) {
         LabelPort->setToolTip(text);
-        StatusBar->showMessage(text);
+        if (!backupShortShown_)
+            StatusBar->showMessage(text);
     });
     connect(sequencer_, &TServerSequencer::startupFailed, this, [] {
         QMetaObject::invokeMethod(
@@ -309,6 +333,7 @@ void TSrvMainForm::FormCreate()
         TrayIcon_->show();
     UpdateActiveDisplay();
     sequencer_->Begin();
+    ShowLastBackupPass(ShownAt::Start);
 }
 
 void TSrvMainForm::SetTrayPicture(int index)
@@ -350,9 +375,24 @@ void TSrvMainForm::ShowBadRecord(const QString& peer)
 
 void TSrvMainForm::ShowAutoBackupLine(const QString& line)
 {
+    backupShortShown_ = false;
     StatusBar->showMessage(line);
+    ShowLastBackupPass(ShownAt::Later);
     if (!IsBackedUpLine(line) && TrayIcon_->isVisible())
         TrayIcon_->showMessage(QStringLiteral("自动备份"), line, QSystemTrayIcon::Warning);
+}
+
+// The menus always say how the last pass went; at the start a pass that fell short is also
+// in the status bar, since the operator may not have been there to see it.
+void TSrvMainForm::ShowLastBackupPass(ShownAt when)
+{
+    const TBackupPassReport last = ReadLastBackupPass();
+    LastBackupAction->setText(LastPassSummary(last));
+    // The endpoint's start-up line, kept in the port's tooltip, does not push it out.
+    if (when == ShownAt::Start && last.At.isValid() && PassFellShort(last)) {
+        StatusBar->showMessage(LastPassSummary(last));
+        backupShortShown_ = true;
+    }
 }
 
 void TSrvMainForm::ShowPort(int port)
@@ -450,6 +490,13 @@ void TSrvMainForm::ShowWindowActionExecute()
     showNormal();
     raise();
     activateWindow();
+}
+
+void TSrvMainForm::AutoBackupActionExecute()
+{
+    if (autoBackupOpener())
+        autoBackupOpener()(this);
+    ShowLastBackupPass(ShownAt::Later);
 }
 
 void TSrvMainForm::TrayIconClick()

@@ -38,6 +38,8 @@ QIcon TrayPicture(int index);
 // Opens the account-set manager owned by the given window; installed by whoever provides it.
 using FormOpener = std::function<void(QWidget* owner)>;
 void SetAccManageOpener(FormOpener opener);
+// Opens the automatic-backup settings owned by the given window.
+void SetAutoBackupOpener(FormOpener opener);
 
 class TSrvMainForm : public QWidget {
     Q_OBJECT
@@ -85,6 +87,9 @@ private:
     void ExitActionExecute();
     void ShowWindowActionExecute();
     void TrayIconClick();
+    void AutoBackupActionExecute();
+    enum class ShownAt { Start, Later };
+    void ShowLastBackupPass(ShownAt when);
 
     void CreateComponents();
     void CreateActions();
@@ -100,6 +105,7 @@ private:
     TServerSequencer* sequencer_;
     TTdsEndpoint* endpoint_;
     int trayPicture_ = 0;
+    bool backupShortShown_ = false;
 
     QWidget* PanelTop;
     QLabel* LabelVersionKind;
@@ -126,6 +132,8 @@ private:
     QAction* PauseAction;
     QAction* ExitAction;
     QAction* ShowWindowAction;
+    QAction* AutoBackupAction;
+    QAction* LastBackupAction;
     QMenu* popmnuTrayIcon;
     QSystemTrayIcon* TrayIcon_;
     QList<QIcon> ImageList;

@@ -2,6 +2,7 @@
 // --headless, the same server as the headless program.
 #include "accounts/BackupScheduler.h"
 #include "accounts/forms/SrvAccManage.h"
+#include "accounts/forms/SrvAutoBackup.h"
 #include "clientservice/ClientService.h"
 #include "common/ProgramHome.h"
 #include "common/ProgramValues.h"
@@ -68,6 +69,7 @@ int RunWindow(QApplication& app, StartShown shown)
     TLinkData link;
     InstallLinkData(&link);
     SetAccManageOpener([&link](QWidget* owner) { ShowAccManage(link, owner); });
+    SetAutoBackupOpener([&link](QWidget* owner) { ShowAutoBackupSettings(link, owner); });
     SetNewAccSetOpener(&ShowNewAccSetWizard);
     TSrvMainForm form(link);
     prompter.setOwner(&form);

@@ -83,6 +83,7 @@ public:
             throw physicalFileError(path, error ? error : EIO);
         }
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        beatWhileWorking(db_);
         registerInstanceCollation(db_);
         exec("PRAGMA synchronous=FULL");
     }

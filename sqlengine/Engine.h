@@ -73,6 +73,12 @@ using ProgressHandler = std::function<void(std::uint64_t done, std::uint64_t tot
 // Installs the handler for statements run on the calling thread; answers the one it replaces.
 ProgressHandler setProgressHandler(ProgressHandler handler);
 
+// Called at every row and every few thousand inner steps of any statement run on the calling
+// thread, reported or not, so a window shown while the thread works can keep itself alive.
+// It must not throw or run statements. Answers the one it replaces.
+using BeatHandler = std::function<void()>;
+BeatHandler setBeatHandler(BeatHandler handler);
+
 // One login session, like one client connection to the server.
 class Session {
 public:

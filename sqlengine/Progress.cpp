@@ -2,13 +2,25 @@
 
 #include "sqlengine/Engine.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <utility>
 
 namespace sqlengine {
 namespace {
 
+// Virtual machine steps between two beats: a small fraction of a millisecond.
+constexpr int kStepsPerBeat = 4000;
+
 thread_local ProgressHandler handler;
+thread_local BeatHandler beatHandler;
+
+int beatFromLibrary(void*)
+{
+    beat();
+    return 0;  // anything else would interrupt the statement
+}
 thread_local int stageIndex = 0;
 thread_local int stageCount = 1;
 
@@ -19,8 +31,30 @@ ProgressHandler setProgressHandler(ProgressHandler next)
     return std::exchange(handler, std::move(next));
 }
 
+BeatHandler setBeatHandler(BeatHandler next)
+{
+    return std::exchange(beatHandler, std::move(next));
+}
+
+void beat()
+{
+    if (!beatHandler)
+        return;
+    // Called from inside the library's C frames: nothing may unwind through them.
+    try {
+        beatHandler();
+    } catch (...) {
+    }
+}
+
+void beatWhileWorking(sqlite3* db)
+{
+    sqlite3_progress_handler(db, kStepsPerBeat, &beatFromLibrary, nullptr);
+}
+
 void reportProgress(std::uint64_t done, std::uint64_t total)
 {
+    beat();
     if (!handler || total == 0)
         return;
     // Stages measure in units of their own, so each is scaled to an equal share.

@@ -4,6 +4,7 @@
 #include "sqlengine/Errors.h"
 #include "sqlengine/Functions.h"
 #include "sqlengine/Lexer.h"
+#include "sqlengine/Progress.h"
 #include "sqlengine/Translator.h"
 
 #include <sqlite3.h>
@@ -51,6 +52,7 @@ SqliteLink::SqliteLink()
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db_, 15000);
+    beatWhileWorking(db_);
     registerTsqlFunctions(db_, &dateOrder_);
     registerInstanceCollation(db_);
 }

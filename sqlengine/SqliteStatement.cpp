@@ -1,6 +1,7 @@
 #include "sqlengine/SqliteStatement.h"
 
 #include "sqlengine/Errors.h"
+#include "sqlengine/Progress.h"
 
 #include <sqlite3.h>
 
@@ -102,6 +103,8 @@ SqliteStatement& SqliteStatement::bindValue(int index, const Value& v)
 
 int SqliteStatement::stepCode()
 {
+    // Many short statements beat too, not only one long enough for the library's count.
+    beat();
     return sqlite3_step(stmt_);
 }
 

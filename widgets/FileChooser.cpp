@@ -117,6 +117,20 @@ QString ChooseFileToOpen(QWidget* parent, const QString& caption, const QString&
     return dialog.selectedFiles().constFirst();
 }
 
+QString ChooseFolderToUse(QWidget* parent, const QString& caption, const QString& dir)
+{
+    QFileDialog dialog(parent, caption, dir);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(DialogWidth, DialogHeight);
+    FitColumns(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 QString ChooseFileToSave(QWidget* parent, const QString& caption, const QString& dir,
                          const QString& filter, const QString& suggestedName)
 {

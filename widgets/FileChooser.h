@@ -17,3 +17,5 @@ QString ChooseFileToOpen(QWidget* parent, const QString& caption, const QString&
                          const QString& filter);
 QString ChooseFileToSave(QWidget* parent, const QString& caption, const QString& dir,
                          const QString& filter, const QString& suggestedName);
+// An existing folder, or the empty text when cancelled.
+QString ChooseFolderToUse(QWidget* parent, const QString& caption, const QString& dir);

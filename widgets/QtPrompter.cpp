@@ -128,3 +128,8 @@ QString QtPrompter::chooseSaveFile(const QString& caption, const QString& dir,
 {
     return ChooseFileToSave(parentWindow(), caption, dir, filter, suggestedName);
 }
+
+QString QtPrompter::chooseFolder(const QString& caption, const QString& dir)
+{
+    return ChooseFolderToUse(parentWindow(), caption, dir);
+}

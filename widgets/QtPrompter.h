@@ -27,6 +27,7 @@ public:
                            const QString& filter) override;
     QString chooseSaveFile(const QString& caption, const QString& dir, const QString& filter,
                            const QString& suggestedName) override;
+    QString chooseFolder(const QString& caption, const QString& dir) override;
 
 private:
     QWidget* parentWindow() const;

@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "common/AnsiText.h"
+#include "dataaccess/WorkBeat.h"
 #include "widgets/FormLook.h"
 #include "widgets/WaitingAnimation.h"
 
@@ -89,6 +90,7 @@ TSysWaitingForm::TSysWaitingForm(QWidget* parent)
     inner->addWidget(animationPanel);
     inner->addLayout(textColumn, 1);
 
+    beat_ = std::make_unique<dataaccess::WorkBeat>([this] { keepAlive(); });
     FormCreate();
 }
 
@@ -144,8 +146,10 @@ void TSysWaitingForm::setProgress(int percent)
     const bool known = percent >= 0 && percent <= 100;
     const bool shown = !ProgressBar->isHidden();
     const bool changed = known != shown || (known && percent != ProgressBar->value());
-    if (!changed)
+    if (!changed) {
+        keepAlive();
         return;
+    }
     if (known)
         ProgressBar->setValue(percent);
     ProgressBar->setVisible(known);
@@ -153,6 +157,14 @@ void TSysWaitingForm::setProgress(int percent)
         Animate1->nextFrame();
         repaint();
     }
+}
+
+// Painted at once, without the event loop: the work holds it. Only this window is painted,
+// so nothing the work is in the middle of runs.
+void TSysWaitingForm::keepAlive()
+{
+    if (isVisible() && Animate1->frameDue())
+        Animate1->repaint();
 }
 
 TSysWaitingForm* CurrentWaitingForm()

@@ -2,9 +2,14 @@
 // The please-wait window shown around long database work. At most one exists at a time.
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QProgressBar;
 class TWaitingAnimation;
+namespace dataaccess {
+class WorkBeat;
+}
 
 class TSysWaitingForm : public QWidget {
     Q_OBJECT
@@ -19,6 +24,9 @@ public:
     void showText(const QString& text);
     // 0..100 shows the bar; anything outside hides it.
     void setProgress(int percent);
+    // While the work holds the event loop: the next frame of the animation on the screen,
+    // once one is due.
+    void keepAlive();
 
     TWaitingAnimation* Animate1;
     QLabel* Label2;
@@ -29,6 +37,9 @@ private:
     bool isExposed() const;
     void FormCreate();
     void FormDestroy();
+
+    // Statements of the work on this thread keep the window alive, reported or not.
+    std::unique_ptr<dataaccess::WorkBeat> beat_;
 };
 
 // Width of the window for a text: 320 px up to 32 bytes, 8 px more for every further byte.

@@ -2,10 +2,6 @@
 
 #include <QPainter>
 
-namespace {
-constexpr int FrameIntervalMs = 100;
-}
-
 TWaitingAnimation::TWaitingAnimation(QWidget* parent) : QWidget(parent)
 {
     setFixedSize(48, 48);
@@ -16,6 +12,7 @@ TWaitingAnimation::TWaitingAnimation(QWidget* parent) : QWidget(parent)
 void TWaitingAnimation::play()
 {
     currentFrame = 0;
+    sinceFrame.start();
     timer.start();
     update();
 }
@@ -28,7 +25,16 @@ void TWaitingAnimation::stop()
 void TWaitingAnimation::nextFrame()
 {
     currentFrame = currentFrame >= LastFrame ? 0 : currentFrame + 1;
+    sinceFrame.start();
     update();
+}
+
+bool TWaitingAnimation::frameDue()
+{
+    if (sinceFrame.isValid() && !sinceFrame.hasExpired(FrameIntervalMs))
+        return false;
+    nextFrame();
+    return true;
 }
 
 void TWaitingAnimation::paintEvent(QPaintEvent*)

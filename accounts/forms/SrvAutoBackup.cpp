@@ -2,14 +2,12 @@
 
 #include "accounts/AccountRestore.h"
 #include "accounts/AccountTransfer.h"
-#include "accounts/BackupScheduler.h"
 #include "common/Prompter.h"
 #include "widgets/FormLook.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -21,8 +19,6 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -70,13 +66,12 @@ TSrvAutoBackupForm::TSrvAutoBackupForm(TLinkData& link, QWidget* parent)
 // A failure of the last pass stays in sight here, not only in the log.
 void TSrvAutoBackupForm::ShowLastRun()
 {
-    const TBackupPassReport last = LastBackupPass();
+    const TBackupPassReport last = ReadLastBackupPass();
     if (!last.At.isValid()) {
-        LabelLastRun->setText(QStringLiteral("本次启动以来尚未进行自动备份。"));
+        LabelLastRun->setText(QStringLiteral("尚未进行过自动备份。"));
         return;
     }
-    const bool failed = last.Lines.isEmpty()
-                        || !std::all_of(last.Lines.cbegin(), last.Lines.cend(), IsBackedUpLine);
+    const bool failed = PassFellShort(last);
     LabelLastRun->setText(QStringLiteral("上次自动备份(%1)%2：\n")
                               .arg(last.At.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
                                    failed ? QStringLiteral("未全部完成") : QString())
@@ -221,21 +216,24 @@ bool TSrvAutoBackupForm::CheckFolder(const QString& folder)
 
 void TSrvAutoBackupForm::btnBrowseClick()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("选择备份文件夹"), EditFolder->text().trimmed(),
-        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    const QString chosen
+        = ChooseFolder(QStringLiteral("选择备份文件夹"), EditFolder->text().trimmed());
     if (!chosen.isEmpty())
         EditFolder->setText(QDir::toNativeSeparators(chosen));
+}
+
+void ShowAutoBackupSettings(TLinkData& link, QWidget* owner)
+{
+    TSrvAutoBackupForm form(link, owner);
+    form.exec();
 }
 
 void AddAutoBackupAction(QWidget* window, TLinkData& link)
 {
     auto* action = new QAction(QStringLiteral("自动备份设置..."), window);
     action->setObjectName(QStringLiteral("actAutoBackup"));
-    QObject::connect(action, &QAction::triggered, window, [window, &link] {
-        TSrvAutoBackupForm form(link, window);
-        form.exec();
-    });
+    QObject::connect(action, &QAction::triggered, window,
+                     [window, &link] { ShowAutoBackupSettings(link, window); });
     window->addAction(action);
     window->setContextMenuPolicy(Qt::ActionsContextMenu);
 }

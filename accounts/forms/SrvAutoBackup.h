@@ -1,6 +1,7 @@
 #pragma once
-// The automatic-backup schedule, shown and changed by the operator. Reached from the
-// manager's context menu, so the manager keeps its layout.
+// The automatic-backup schedule, shown and changed by the operator, with what the last pass
+// reported. Reached from the main window's tray menu and the manager's context menu, so
+// both windows keep their layout.
 #include "accounts/BackupSchedule.h"
 
 #include <QDialog>
@@ -45,5 +46,7 @@ private:
     TLinkData& FLink;
 };
 
+// The dialog, modal to owner.
+void ShowAutoBackupSettings(TLinkData& link, QWidget* owner);
 // Adds "自动备份设置..." to the window's context menu, opening the schedule dialog.
 void AddAutoBackupAction(QWidget* window, TLinkData& link);

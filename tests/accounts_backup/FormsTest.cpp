@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -261,4 +262,36 @@ TEST_F(ManagerTransfer, TheScheduleTimeTakesATimeTypedOverIt)
     EXPECT_EQ(time->time(), QTime(21, 16));
     EXPECT_GE(dialog.findChild<QLineEdit*>(QStringLiteral("EditFolder"))->minimumWidth(), 300);
     EXPECT_NE(dialog.findChild<QPushButton*>(QStringLiteral("btnBrowse")), nullptr);
+}
+
+TEST_F(ManagerTransfer, TheScheduleFolderIsChosenThroughThePrompterAndTheLastPassIsShown)
+{
+    const QDateTime at(QDate(2026, 5, 1), QTime(2, 0));
+    ASSERT_TRUE(WriteLastBackupPass(
+        {at,
+         {QStringLiteral("自动备份 A: 已备份到 /srv/A-260501-0200.cwz"),
+          QStringLiteral("自动备份 Sample: 磁盘已满")}}));
+    TSrvAutoBackupForm dialog(home.link(), form.get());
+    auto* last = dialog.findChild<QLabel*>(QStringLiteral("LabelLastRun"));
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->text().startsWith(QStringLiteral("上次自动备份(2026-05-01 02:00)未全部完成：")))
+        << last->text().toStdString();
+    EXPECT_TRUE(last->text().contains(QStringLiteral("自动备份 Sample: 磁盘已满")));
+
+    auto* folder = dialog.findChild<QLineEdit*>(QStringLiteral("EditFolder"));
+    const QString before = folder->text();
+    QTemporaryDir chosen;
+    ASSERT_TRUE(chosen.isValid());
+    ScriptedPrompter& p = home.prompter();
+    p.queueText(chosen.path());
+    dialog.findChild<QPushButton*>(QStringLiteral("btnBrowse"))->click();
+    ASSERT_EQ(p.callsOf(PromptKind::Folder).size(), 1);
+    EXPECT_EQ(p.callsOf(PromptKind::Folder)[0].caption, QStringLiteral("选择备份文件夹"));
+    EXPECT_EQ(p.callsOf(PromptKind::Folder)[0].detail, before) << "starts where the field points";
+    EXPECT_EQ(folder->text(), QDir::toNativeSeparators(chosen.path()));
+
+    p.queueCancel();
+    dialog.findChild<QPushButton*>(QStringLiteral("btnBrowse"))->click();
+    EXPECT_EQ(folder->text(), QDir::toNativeSeparators(chosen.path())) << "cancel keeps the field";
+    EXPECT_FALSE(p.ranDry());
 }

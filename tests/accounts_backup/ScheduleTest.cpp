@@ -135,8 +135,8 @@ TEST(BackupSchedule, TheSchedulerRunsOnceWhenTheTimePasses)
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].startsWith(QStringLiteral("自动备份 Sample: 已备份到 ")))
         << log[0].toStdString();
-    EXPECT_EQ(LastBackupPass().At, QDateTime(day, QTime(2, 0)));
-    EXPECT_EQ(LastBackupPass().Lines, log);
+    EXPECT_EQ(ReadLastBackupPass().At, QDateTime(day, QTime(2, 0)));
+    EXPECT_EQ(ReadLastBackupPass().Lines, log);
     EXPECT_TRUE(IsBackedUpLine(log[0]));
 
     serviceRuns = false;

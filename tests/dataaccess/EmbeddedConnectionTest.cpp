@@ -1,5 +1,6 @@
 #include "dataaccess/CachedQuery.h"
 #include "dataaccess/Connection.h"
+#include "dataaccess/WorkBeat.h"
 #include "sqlengine/Engine.h"
 
 #include <QTemporaryDir>
@@ -94,4 +95,27 @@ TEST_F(EmbeddedTest, CachedEditIsAllOrNothing)
     q.applyUpdates();
     EXPECT_EQ(connection->query("select TxtValue from T_Options where KeyID = 2").firstValue(),
               "it's");
+}
+
+TEST_F(EmbeddedTest, StatementsBeatWhetherOrNotTheyReportProgress)
+{
+    int beats = 0;
+    {
+        WorkBeat beat([&beats] { ++beats; });
+        // Many short statements, then one long one made of a single row.
+        connection->execute("declare @i int set @i = 0 while @i < 200 set @i = @i + 1");
+        EXPECT_GE(beats, 200);
+        connection->execute("create table #t(i int) declare @i int set @i = 0"
+                            " while @i < 10 begin insert into #t values(@i) set @i = @i + 1 end");
+        const int beforeLong = beats;
+        EXPECT_EQ(connection->query("select count(*) from #t a cross join #t b cross join #t c"
+                                    " cross join #t d cross join #t e")
+                      .firstValue()
+                      .toInt(),
+                  100000);
+        EXPECT_GT(beats, beforeLong + 10) << "one row, yet many beats while it is counted";
+    }
+    const int after = beats;
+    connection->execute("declare @i int set @i = 0 while @i < 50 set @i = @i + 1");
+    EXPECT_EQ(beats, after) << "none once the beat is gone";
 }

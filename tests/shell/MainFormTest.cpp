@@ -1,4 +1,5 @@
 #include "ProvisionHome.h"
+#include "accounts/BackupSchedule.h"
 #include "shell/ServerSequencer.h"
 #include "ShellFixture.h"
 #include "shell/ChineseUi.h"
@@ -20,6 +21,7 @@
 #include <QStatusBar>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -236,6 +238,65 @@ TEST_F(MainForm, AutomaticBackupLinesReachTheStatusBar)
         EXPECT_EQ(status->currentMessage(), line);
     }
     EXPECT_TRUE(home.prompter().calls().isEmpty()) << "never a box";
+}
+
+TEST_F(MainForm, TheScheduleIsReachedFromTheTrayMenuAndTheWindowsOwnMenu)
+{
+    auto* action = Child<QAction>(form, "AutoBackupAction");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), QStringLiteral("自动备份设置(&B)..."));
+    EXPECT_TRUE(Child<QMenu>(form, "popmnuTrayIcon")->actions().contains(action));
+    EXPECT_TRUE(form.actions().contains(action));
+    EXPECT_EQ(form.contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_EQ(TextOf(form, "lbState"), QStringLiteral("未启动")) << "the layout stays";
+
+    QWidget* owner = nullptr;
+    SetAutoBackupOpener([&owner](QWidget* window) { owner = window; });
+    action->trigger();
+    SetAutoBackupOpener(nullptr);
+    EXPECT_EQ(owner, &form);
+}
+
+TEST_F(MainForm, TheLastAutomaticPassIsInTheMenusAndFollowsEachLine)
+{
+    auto* last = Child<QAction>(form, "LastBackupAction");
+    ASSERT_NE(last, nullptr);
+    EXPECT_FALSE(last->isEnabled()) << "a line to read, not a command";
+    EXPECT_TRUE(Child<QMenu>(form, "popmnuTrayIcon")->actions().contains(last));
+    EXPECT_EQ(last->text(), QStringLiteral("尚未进行过自动备份"));
+
+    const QDateTime at(QDate(2026, 5, 1), QTime(2, 0));
+    const QString failed = QStringLiteral("自动备份 A: 磁盘已满");
+    ASSERT_TRUE(WriteLastBackupPass({at, {failed}}));
+    form.ShowAutoBackupLine(failed);
+    EXPECT_EQ(last->text(), QStringLiteral("上次自动备份：2026-05-01 02:00，未全部完成"));
+}
+
+// After a restart the window still tells of a pass that fell short while nobody watched.
+TEST(MainFormStart, APassThatFellShortIsInTheStatusBarAfterARestart)
+{
+    const QDateTime at(QDate(2026, 5, 1), QTime(2, 0));
+    const QList<std::pair<QStringList, QString>> cases = {
+        {{QStringLiteral("自动备份 A: 已备份到 /srv/A-260501-0200.cwz")}, QString()},
+        {{QStringLiteral("自动备份 A: 已备份到 /srv/A-260501-0200.cwz"),
+          QStringLiteral("自动备份 B: 磁盘已满")},
+         QStringLiteral("上次自动备份：2026-05-01 02:00，未全部完成")},
+    };
+    for (const auto& [lines, shown] : cases) {
+        ProvisionHome home;
+        ASSERT_TRUE(WriteLastBackupPass({at, lines}));
+        TSrvMainForm form(home.link());
+        form.TimerServer()->stop();
+        QCoreApplication::processEvents();  // the database endpoint's start-up line
+        const QString message = Child<QStatusBar>(form, "StatusBar")->currentMessage();
+        if (shown.isEmpty())
+            EXPECT_FALSE(message.contains(QStringLiteral("自动备份"))) << message.toStdString();
+        else
+            EXPECT_EQ(message, shown);
+        EXPECT_TRUE(Child<QAction>(form, "LastBackupAction")->text().startsWith(
+            QStringLiteral("上次自动备份：2026-05-01 02:00，")));
+        form.Sequencer().StopForExit();
+    }
 }
 
 TEST(ChineseUi, CalendarAndQtTextsSpeakChinese)

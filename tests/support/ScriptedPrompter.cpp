@@ -151,3 +151,10 @@ QString ScriptedPrompter::chooseSaveFile(const QString& caption, const QString& 
     const Scripted next = take(Answer::Cancel);
     return next.answer == Answer::Ok ? next.text : QString();
 }
+
+QString ScriptedPrompter::chooseFolder(const QString& caption, const QString& dir)
+{
+    record(PromptKind::Folder, {}, caption, dir);
+    const Scripted next = take(Answer::Cancel);
+    return next.answer == Answer::Ok ? next.text : QString();
+}

@@ -18,7 +18,8 @@ enum class PromptKind {
     CloseWaiting,
     ViewSQL,
     OpenFile,
-    SaveFile
+    SaveFile,
+    Folder
 };
 
 struct PromptCall {
@@ -31,7 +32,7 @@ struct PromptCall {
 class ScriptedPrompter : public Prompter {
 public:
     void queue(Answer answer);                // for the next question
-    void queueText(const QString& text);      // the next input text or chosen file
+    void queueText(const QString& text);      // the next input text, chosen file or folder
     void queuePassword(const QString& text);  // the next password, confirmed
     void queueCancel();                       // the next input or chooser is cancelled
 
@@ -60,6 +61,7 @@ public:
                            const QString& filter) override;
     QString chooseSaveFile(const QString& caption, const QString& dir, const QString& filter,
                            const QString& suggestedName) override;
+    QString chooseFolder(const QString& caption, const QString& dir) override;
 
 private:
     struct Scripted {

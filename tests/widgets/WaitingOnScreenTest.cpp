@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QWindow>
@@ -9,6 +10,9 @@
 
 #include "DisplayShot.h"
 #include "common/Prompter.h"
+#include "dataaccess/Connection.h"
+#include "sqlengine/Engine.h"
+#include "widgets/WaitingAnimation.h"
 #include "widgets/QtPrompter.h"
 #include "widgets/SysWaiting.h"
 
@@ -63,6 +67,33 @@ TEST_F(WaitingOnScreen, ShowsItsTextAndProgressWhileTheWorkRuns)
         QThread::msleep(50);
         ASSERT_TRUE(form->ProgressBar->isVisible());
         EXPECT_LT(ScreenMismatch(form), 0.02) << "progress " << percent << " not on the screen";
+    }
+}
+
+// A step of the work that reports nothing, as creating an account set runs its scripts:
+// the animation still moves, and what it paints reaches the screen.
+TEST_F(WaitingOnScreen, TheAnimationMovesThroughWorkThatReportsNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString data = dir.filePath(QStringLiteral("Data"));
+    sqlengine::Instance::create(data.toStdString(), "pw");
+    auto connection = dataaccess::CreateConnection(dataaccess::Backend::Embedded, data);
+    connection->open(QStringLiteral("Password=pw;User ID=sa;Initial Catalog=master;"
+                                    "Data Source=."));
+
+    ShowWaiting(QStringLiteral("正在创建账套数据库，"));
+    TSysWaitingForm* form = CurrentWaitingForm();
+    ASSERT_NE(form, nullptr);
+    TWaitingAnimation* animation = form->Animate1;
+    for (int step = 0; step < 3; ++step) {
+        const int before = animation->frame();
+        // Longer than a frame, with no event processed, as a silent step of the work.
+        QThread::msleep(TWaitingAnimation::FrameIntervalMs + 50);
+        connection->execute(QStringLiteral("declare @i int set @i = 0 "
+                                           "while @i < 20 set @i = @i + 1"));
+        EXPECT_NE(animation->frame(), before) << "step " << step;
+        EXPECT_LT(ScreenMismatch(animation), 0.02) << "frame not on the screen, step " << step;
     }
 }
 
