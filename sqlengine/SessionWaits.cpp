@@ -2,6 +2,7 @@
 // statements stopped mid-run when the consumer cancels, and the consumer told when the
 // outermost transaction begins or ends.
 #include "sqlengine/FlowSignals.h"
+#include "sqlengine/Progress.h"
 #include "sqlengine/SessionImpl.h"
 
 #include <sqlite3.h>
@@ -16,8 +17,9 @@ namespace {
 // console's statements for ever.
 constexpr std::chrono::milliseconds kDefaultLockWait {15000};
 constexpr std::chrono::milliseconds kLockPoll {1};
-// Virtual machine steps between two looks at the consumer's cancel.
-constexpr int kProgressSteps = 20000;
+// Virtual machine steps between two looks at the consumer's cancel, as often as the beat that
+// keeps a waiting window alive (Progress.h), which this handler stands in for meanwhile.
+constexpr int kProgressSteps = 4000;
 
 bool writerRunning(sqlite3* db)
 {
@@ -40,7 +42,7 @@ void SessionImpl::installWaitHandlers()
 
 void SessionImpl::removeWaitHandlers()
 {
-    sqlite3_progress_handler(link_.handle(), 0, nullptr, nullptr);
+    beatWhileWorking(link_.handle());
     sqlite3_busy_timeout(link_.handle(), int(kDefaultLockWait.count()));
 }
 
@@ -70,6 +72,7 @@ int SessionImpl::lockWait(void* self, int attempts)
 int SessionImpl::progress(void* self)
 {
     auto& s = *static_cast<SessionImpl*>(self);
+    beat();
     if (!s.cancelWanted())
         return 0;
     // SQLite undoes the whole transaction, not the statement, when a write inside one is
