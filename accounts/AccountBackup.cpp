@@ -123,6 +123,8 @@ TTransferResult CheckBackupTarget(const QString& containerPath)
 TTransferResult BackupAccountSet(TLinkData& link, const QString& code, const QString& name,
                                  const QString& containerPath, const TTransferProgressFn& progress)
 {
+    if (TTransferResult checked = CheckBackupTarget(containerPath); !checked)
+        return checked;
     QString error;
     const TOwnFile tempFile = ReserveTransferFile(&error);
     if (!tempFile.IsValid())

@@ -61,8 +61,6 @@ QString BackUpOne(TLinkData& link, const TChosenSet& set, const QString& folder,
         if (HasClients(link, set.Code))
             return lead + QStringLiteral("跳过，有客户端正在使用该账套");
         const QString path = QDir(folder).filePath(ScheduledFileName(set.Code, at));
-        if (const TTransferResult checked = CheckBackupTarget(path); !checked)
-            return lead + checked.Message;
         const TTransferResult result = BackupAccountSet(link, set.Code, set.Name, path);
         if (!result)
             return lead
