@@ -3,6 +3,8 @@
 // schedule's time of day has passed since the last look, and then runs one pass, each of its
 // lines going to the log. The pass runs on a thread of its own with its own connections, so
 // the client service keeps answering while account sets are backed up.
+#include "accounts/BackupSchedule.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
@@ -12,7 +14,6 @@
 #include <thread>
 
 class TLinkData;
-struct TBackupSchedule;
 
 // What the last pass of this process reported, skipped passes included: one line per account
 // set, as logged. At is invalid before the first.
@@ -35,6 +36,9 @@ public:
     // Waits for a pass still running.
     ~TBackupScheduler() override;
 
+    // Which account sets have clients logged in: a pass skips them.
+    void SetHasClients(HasClientsFn hasClients) { FHasClients = std::move(hasClients); }
+
     // Looks once a minute from now on; the first look only sets the clock.
     void Start();
     // One look at `now`: starts the pass when the schedule's time fell after the last look.
@@ -56,6 +60,7 @@ private:
     TLinkData& FLink;
     LogFn FLog;
     MayRunFn FMayRun;
+    HasClientsFn FHasClients;
     QTimer FTimer;
     QDateTime FLastCheck;
     QDateTime FPassAt;

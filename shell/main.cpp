@@ -3,6 +3,7 @@
 #include "accounts/BackupScheduler.h"
 #include "accounts/forms/SrvAccManage.h"
 #include "clientservice/ClientService.h"
+#include "shell/ClientLogins.h"
 #include "common/ProgramHome.h"
 #include "common/ProgramValues.h"
 #include "common/ServerLock.h"
@@ -95,6 +96,7 @@ int RunWindow(QApplication& app, StartShown shown)
             form.ShowAutoBackupLine(line);
         },
         [&form] { return form.Service().IsListening(); });
+    scheduler.SetHasClients(ClientLoginsInUse());
     scheduler.Start();
     const int code = app.exec();
     InstallLinkData(nullptr);
