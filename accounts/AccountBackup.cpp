@@ -7,7 +7,6 @@
 #include "database/LinkDM.h"
 #include "database/Options.h"
 #include "database/SystemReasons.h"
-#include "database/TextHelpers.h"
 #include "dataaccess/SqlQuote.h"
 #include "dataaccess/StatementProgress.h"
 
