@@ -6,7 +6,7 @@
 #include "accounts/forms/SrvAccManage.h"
 #include "accounts/forms/SrvRecycle.h"
 #include "dataaccess/RowSetModel.h"
-#include "tests/widgets/DialogDriver.h"
+#include "DialogDriver.h"
 
 #include <QFile>
 #include <QLabel>
