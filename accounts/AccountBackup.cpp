@@ -7,7 +7,6 @@
 #include "database/LinkDM.h"
 #include "database/Options.h"
 #include "database/SystemReasons.h"
-#include "database/TextHelpers.h"
 #include "dataaccess/SqlQuote.h"
 #include "dataaccess/StatementProgress.h"
 
@@ -123,6 +122,8 @@ TTransferResult CheckBackupTarget(const QString& containerPath)
 TTransferResult BackupAccountSet(TLinkData& link, const QString& code, const QString& name,
                                  const QString& containerPath, const TTransferProgressFn& progress)
 {
+    if (TTransferResult checked = CheckBackupTarget(containerPath); !checked)
+        return checked;
     QString error;
     const TOwnFile tempFile = ReserveTransferFile(&error);
     if (!tempFile.IsValid())

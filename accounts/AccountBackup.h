@@ -22,7 +22,8 @@ QString DefaultContainerName(const QString& code, const QDate& date);
 // the new one is complete.
 TTransferResult CheckBackupTarget(const QString& containerPath);
 
-// Backs the account set up into containerPath. Afterwards UserDB is open on the account set.
+// Backs the account set up into containerPath, refused first as CheckBackupTarget says.
+// Afterwards UserDB is open on the account set.
 TTransferResult BackupAccountSet(TLinkData& link, const QString& code, const QString& name,
                                  const QString& containerPath,
                                  const TTransferProgressFn& progress = {});

@@ -2,7 +2,7 @@
 
 #include "database/LinkDM.h"
 #include "database/SqlHelpers.h"
-#include "database/TextHelpers.h"
+#include "database/ScriptText.h"
 #include "dataaccess/SqlQuote.h"
 
 using dataaccess::DbError;
@@ -47,6 +47,19 @@ TAccListRead ReadWholeAccList(TLinkData& link)
 {
     return Read(link, QStringLiteral("select KeyID, DBName, AccName, DelFlag from AccList "
                                      "order by DBName, KeyID"));
+}
+
+TAccListRead ReadCopySources(TLinkData& link)
+{
+    return Read(link, QStringLiteral(
+                          "select *, DBName+' '+AccName as ListName\r\nfrom AccList\r\nwhere DelFlag=0"));
+}
+
+bool AccListHasCode(TLinkData& link, const QString& code)
+{
+    return QueryCount(link.AccListDB(),
+                      QStringLiteral("select count(*) from AccList where DBName=") + SqlText(code))
+           >= 1;
 }
 
 TAccListRow AccListRowAt(const RowSet& rows, int row)

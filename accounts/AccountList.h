@@ -36,6 +36,14 @@ TAccListRead ReadAccList(TLinkData& link, TAccListView view);
 // Every row, listed and recycled, in code order.
 TAccListRead ReadWholeAccList(TLinkData& link);
 
+// The wizard's list of account sets to copy base data from: the listed rows with "ListName"
+// (code, a space, name), by the wizard's own statement.
+TAccListRead ReadCopySources(TLinkData& link);
+
+// True when a row, listed or recycled, holds this code (as the database compares). A query
+// that fails answers false.
+bool AccListHasCode(TLinkData& link, const QString& code);
+
 TAccListRow AccListRowAt(const dataaccess::RowSet& rows, int row);
 QList<TAccListRow> AccListRows(const dataaccess::RowSet& rows);
 // The row with this KeyID, or -1.

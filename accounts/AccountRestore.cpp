@@ -7,7 +7,7 @@
 #include "database/Options.h"
 #include "database/SqlHelpers.h"
 #include "database/SystemReasons.h"
-#include "database/TextHelpers.h"
+#include "database/ScriptText.h"
 #include "dataaccess/SqlQuote.h"
 #include "dataaccess/StatementProgress.h"
 #include "scripts/Scripts.h"

@@ -13,6 +13,7 @@ enum class TAccountError {
     UserDBUnreachable,  // the account set's own database cannot be opened
     NotAccountSet,      // the database does not read as an account set of this system
     NotFound,           // no such row in the account list
+    Cancelled,          // the operator gave no answer: nothing to tell
 };
 
 struct TAccountResult {

@@ -1,7 +1,7 @@
 #include "accounts/AccountTransfer.h"
 
 #include "common/ConfigFiles.h"
-#include "database/TextHelpers.h"
+#include "common/ProgramHome.h"
 
 #include <QDateTime>
 #include <QDir>

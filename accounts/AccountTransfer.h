@@ -27,6 +27,11 @@ enum class TTransferError {
     RestoreRefused,    // the database rejected the restore
     Unreachable,       // restored, but it cannot be opened
     ConnectFailed,     // the account set cannot be opened (the operator has been told)
+    CodeTaken,         // the code is in use and the restore may not replace it
+    Cancelled,         // the operator stopped at a question: nothing to tell
+    PasswordRefused,   // the administrator password of the replaced set was not given
+    LookupFailed,      // the account list could not be read
+    ListFailed,        // restored, but not brought into the account list
 };
 
 struct TTransferResult {

@@ -48,25 +48,14 @@ QList<TChosenSet> ChosenAccountSets(TLinkData& link, const QStringList& codes)
     return chosen;
 }
 
-// Clients logged in to the account set: their work would be cut by a backup they did not ask for.
-bool HasClients(TLinkData& link, const QString& code)
-{
-    const dataaccess::RowSet rows = link.AccListDB().query(
-        QStringLiteral("select count(*) from T_ClientLog where Closed=0 and DBName=")
-        + SqlText(code));
-    return rows.firstValue().toLongLong() > 0;
-}
-
 QString BackUpOne(TLinkData& link, const TChosenSet& set, const QString& folder, int keep,
-                  const QDateTime& at)
+                  const QDateTime& at, const HasClientsFn& hasClients)
 {
     const QString lead = QStringLiteral("自动备份 ") + set.Code + QStringLiteral(": ");
     try {
-        if (HasClients(link, set.Code))
+        if (hasClients && hasClients(link, set.Code))
             return lead + QStringLiteral("跳过，有客户端正在使用该账套");
         const QString path = QDir(folder).filePath(ScheduledFileName(set.Code, at));
-        if (const TTransferResult checked = CheckBackupTarget(path); !checked)
-            return lead + checked.Message;
         const TTransferResult result = BackupAccountSet(link, set.Code, set.Name, path);
         if (!result)
             return lead
@@ -184,7 +173,7 @@ int PruneScheduledBackups(const QString& folder, const QString& code, int keep)
 }
 
 QStringList RunScheduledBackups(TLinkData& link, const TBackupSchedule& schedule,
-                                const QDateTime& at)
+                                const QDateTime& at, const HasClientsFn& hasClients)
 {
     const QString folder = schedule.Folder.isEmpty() ? BackupFolder() : schedule.Folder;
     QDir().mkpath(folder);
@@ -196,7 +185,7 @@ QStringList RunScheduledBackups(TLinkData& link, const TBackupSchedule& schedule
         return {QStringLiteral("自动备份: ") + QString::fromStdString(e.what())};
     }
     for (const TChosenSet& set : chosen)
-        lines << BackUpOne(link, set, folder, schedule.Keep, at);
+        lines << BackUpOne(link, set, folder, schedule.Keep, at, hasClients);
     // A code the schedule names but the list lacks is said, not passed over in silence.
     for (const QString& code : schedule.Codes) {
         const bool found

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <functional>
 
 class TLinkData;
 
@@ -51,6 +52,12 @@ QString ScheduledFileName(const QString& code, const QDateTime& at);
 // Removes the oldest automatic backups of code in folder beyond keep; answers how many went.
 int PruneScheduledBackups(const QString& folder, const QString& code, int keep);
 
-// One pass at `at`: one line per account set ("自动备份 CODE: ..."), for the log.
+// Whether clients are logged in to the account set of this code, asked on the pass's own
+// connection: their work would be cut by a backup they did not ask for. Given by whoever wires
+// the client service, whose log it reads.
+using HasClientsFn = std::function<bool(TLinkData& link, const QString& code)>;
+
+// One pass at `at`: one line per account set ("自动备份 CODE: ..."), for the log. Without
+// hasClients no set counts as busy.
 QStringList RunScheduledBackups(TLinkData& link, const TBackupSchedule& schedule,
-                                const QDateTime& at);
+                                const QDateTime& at, const HasClientsFn& hasClients = {});

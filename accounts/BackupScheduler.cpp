@@ -20,7 +20,8 @@ struct TPassLink {
 
 // One pass on the calling thread: its own connections, and every message it would show
 // becomes a line of the log instead.
-QStringList RunPass(const TPassLink& from, const TBackupSchedule& schedule, const QDateTime& at)
+QStringList RunPass(const TPassLink& from, const TBackupSchedule& schedule, const QDateTime& at,
+                    const HasClientsFn& hasClients)
 {
     QString shown;
     QStringList lines;
@@ -31,7 +32,7 @@ QStringList RunPass(const TPassLink& from, const TBackupSchedule& schedule, cons
         try {
             TLinkData link(from.Backend, from.EngineDataDir);
             if (link.ConnectAccListDB(from.ServerName, AccListDBName, from.Password, false))
-                lines = RunScheduledBackups(link, schedule, at);
+                lines = RunScheduledBackups(link, schedule, at, hasClients);
             else
                 lines << QStringLiteral("自动备份: 联接账套集数据库失败");
         } catch (const std::exception& e) {
@@ -106,8 +107,8 @@ void TBackupScheduler::StartPass(const TBackupSchedule& schedule, const QDateTim
     FPassAt = now;
     const TPassLink from {FLink.backend(), FLink.engineDataDir(), FLink.ServerName(),
                           FLink.SAPassword()};
-    FWorker = std::thread([this, from, schedule, now] {
-        Finish(RunPass(from, schedule, now));
+    FWorker = std::thread([this, from, schedule, now, hasClients = FHasClients] {
+        Finish(RunPass(from, schedule, now, hasClients));
     });
 }
 

@@ -27,6 +27,9 @@ public:
     // Waits for a pass still running.
     ~TBackupScheduler() override;
 
+    // Which account sets have clients logged in: a pass skips them.
+    void SetHasClients(HasClientsFn hasClients) { FHasClients = std::move(hasClients); }
+
     // Looks once a minute from now on; the first look only sets the clock.
     void Start();
     // One look at `now`: starts the pass when the schedule's time fell after the last look.
@@ -48,6 +51,7 @@ private:
     TLinkData& FLink;
     LogFn FLog;
     MayRunFn FMayRun;
+    HasClientsFn FHasClients;
     QTimer FTimer;
     QDateTime FLastCheck;
     QDateTime FPassAt;

@@ -1,6 +1,6 @@
 #include "accounts/CreationMarker.h"
 
-#include "database/TextHelpers.h"
+#include "common/ProgramHome.h"
 
 QString CreationMarkerPathOf(const QString& databaseName)
 {

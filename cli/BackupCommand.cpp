@@ -22,8 +22,6 @@ int RunBackup(TCliContext& context, const QStringList& args)
                              : QDir(BackupFolder())
                                    .filePath(DefaultContainerName(row->DBName, QDate::currentDate())
                                              + QStringLiteral(".cwz"));
-    if (const TTransferResult checked = CheckBackupTarget(path); !checked)
-        return context.Refuse(checked.Message);
     const TTransferResult result = BackupAccountSet(context.Link(), row->DBName, row->AccName, path,
                                                     TerminalTransferProgress(context.Progress()));
     context.Progress().End();

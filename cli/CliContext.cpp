@@ -1,8 +1,6 @@
 #include "cli/CliContext.h"
 
-#include "accounts/AccountAdmin.h"
-#include "accounts/AccountTexts.h"
-#include "cli/AdminPassword.h"
+#include "accounts/AdminConfirmation.h"
 #include "common/ConfigFiles.h"
 #include "common/ProgramHome.h"
 #include "common/SAPasswordSources.h"
@@ -69,24 +67,14 @@ bool TCliContext::NoServerRuns()
 
 bool TCliContext::CheckAdminPassword(const QString& code, const QString& refusalText)
 {
-    // The lookup comes first: an unreadable password needs no typing.
-    const TAdminPasswordLookup lookup = LookupAdminPassword(*FLink, code);
-    if (!lookup.Result) {
-        Refuse(QStringLiteral("不能读取该账套的管理员口令：") + lookup.Result.Message);
-        return false;
-    }
-    const std::optional<QString> typed
-        = ReadAdminPassword(AccountTexts::PasswordPrompt(code), FErr);
-    if (!typed) {
-        Refuse(QStringLiteral("没有管理员口令：请设置环境变量 ")
-               + QLatin1String(AdminPasswordVariable) + QStringLiteral("，或在终端上运行本命令。"));
-        return false;
-    }
-    if (!AdminPasswordMatches(lookup.Password, *typed)) {
-        Refuse(AccountTexts::WrongPassword(refusalText));
-        return false;
-    }
-    return true;
+    return Confirmed(ConfirmAdminPassword(*FLink, code, ChangeQuestion(code, refusalText)));
+}
+
+bool TCliContext::Confirmed(const TAccountResult& confirmed)
+{
+    if (!confirmed)
+        Refuse(confirmed.Message);  // a cancel was told by the prompter
+    return bool(confirmed);
 }
 
 QString CommandUsage(const TCliCommand& command)

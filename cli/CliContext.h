@@ -3,6 +3,7 @@
 // on the program directory's account list, the administrator password, the progress line,
 // and the rule that nothing changes while a server runs on the program directory.
 #include "accounts/AccountList.h"
+#include "accounts/AccountResult.h"
 #include "cli/CliCommand.h"
 #include "cli/CliPrompter.h"
 #include "cli/ProgressLine.h"
@@ -31,9 +32,11 @@ public:
     bool ConnectAccountList();
     // False (after telling why) while a server runs on the program directory.
     bool NoServerRuns();
-    // Reads the administrator password and compares it with the account set's. False after
-    // telling why: no password given, unreadable, or wrong (the refusal text follows).
+    // The administrator password confirmed (AdminConfirmation.h). False after telling why: no
+    // password given, unreadable, or wrong (the refusal text follows).
     bool CheckAdminPassword(const QString& code, const QString& refusalText);
+    // What a confirmation answered: false after telling why.
+    bool Confirmed(const TAccountResult& confirmed);
 
     // The row of the view with this code; nothing (after telling why) when there is none.
     std::optional<TAccListRow> FindRow(TAccListView view, const QString& code);

@@ -1,6 +1,6 @@
 // purge CODE: delete for good, the database first; the row goes only when the database is gone.
 #include "accounts/AccountAdmin.h"
-#include "accounts/AccountTexts.h"
+#include "accounts/AdminConfirmation.h"
 #include "cli/Commands.h"
 
 namespace {
@@ -10,8 +10,7 @@ int RunPurge(TCliContext& context, const QStringList& args)
     const std::optional<TAccListRow> row = context.FindRow(TAccListView::Recycled, args[0]);
     if (!row)
         return ExitRefused;
-    if (HasAccountSetDatabase(context.Link(), row->DBName)
-        && !context.CheckAdminPassword(row->DBName, AccountTexts::RefusePurge))
+    if (!context.Confirmed(ConfirmPurge(context.Link(), row->DBName)))
         return ExitRefused;
     const TAccountResult result = PurgeAccountSet(context.Link(), row->KeyID, row->DBName);
     if (!result)

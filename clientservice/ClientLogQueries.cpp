@@ -1,6 +1,7 @@
 #include "clientservice/ClientLogQueries.h"
 
 #include "clientservice/ClientLogSql.h"
+#include "dataaccess/SqlQuote.h"
 
 #include <QDateTime>
 
@@ -88,6 +89,14 @@ dataaccess::RowSet LoadClientLog(dataaccess::Connection& connection, const QDate
 dataaccess::RowSet LoadActiveLog(dataaccess::Connection& connection)
 {
     return connection.query(ActiveLogQuery());
+}
+
+bool HasOpenLogins(dataaccess::Connection& connection, const QString& dbName)
+{
+    const dataaccess::RowSet rows = connection.query(
+        QStringLiteral("select count(*) from T_ClientLog where Closed=0 and DBName=")
+        + SqlText(dbName));
+    return rows.firstValue().toLongLong() > 0;
 }
 
 void ClearClientLog(dataaccess::Connection* connection, const QDate& endDate)

@@ -38,5 +38,7 @@ QString ClearLogStatement(const QDate& endDate);
 dataaccess::RowSet LoadClientLog(dataaccess::Connection& connection, const QDate& endDate);
 // Open logins, newest first. Throws DbError.
 dataaccess::RowSet LoadActiveLog(dataaccess::Connection& connection);
+// Whether a login to the account set of this code is still open. Throws DbError.
+bool HasOpenLogins(dataaccess::Connection& connection, const QString& dbName);
 // Takes those closed logins out of the login log; a failure is ignored.
 void ClearClientLog(dataaccess::Connection* connection, const QDate& endDate);

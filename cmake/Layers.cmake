@@ -16,10 +16,14 @@ function(qmx_publish folder)
   set_property(GLOBAL PROPERTY QMX_PUBLISHED_${folder} ${dir})
 endfunction()
 
+# A folder is seen file by file, never with its subfolders: a library that sees accounts/ does
+# not see accounts/forms/ or accounts/fuzz/ unless it names them too.
 function(_qmx_link_folder farm folder target_path)
-  get_filename_component(parent ${farm}/${folder} DIRECTORY)
-  file(MAKE_DIRECTORY ${parent})
-  file(CREATE_LINK ${target_path} ${farm}/${folder} SYMBOLIC)
+  file(MAKE_DIRECTORY ${farm}/${folder})
+  file(GLOB entries LIST_DIRECTORIES false RELATIVE ${target_path} ${target_path}/*)
+  foreach(entry ${entries})
+    file(CREATE_LINK ${target_path}/${entry} ${farm}/${folder}/${entry} SYMBOLIC)
+  endforeach()
 endfunction()
 
 # qmx_layer(target folder [SEES folder...]): target compiles against folder (whole) and
@@ -29,13 +33,9 @@ function(qmx_layer target folder)
   set(farm ${QMX_LAYER_DIR}/${target})
   file(REMOVE_RECURSE ${farm})
   file(MAKE_DIRECTORY ${farm})
-  # Shorter paths first: a folder seen whole already holds its subfolders.
   set(folders ${folder} ${L_SEES})
-  list(SORT folders)
+  list(REMOVE_DUPLICATES folders)
   foreach(seen ${folders})
-    if(EXISTS ${farm}/${seen} OR IS_SYMLINK ${farm}/${seen})
-      continue()
-    endif()
     get_property(published GLOBAL PROPERTY QMX_PUBLISHED_${seen})
     if(published AND NOT seen STREQUAL folder)
       _qmx_link_folder(${farm} ${seen} ${published})

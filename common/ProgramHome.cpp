@@ -56,6 +56,19 @@ QString defaultHome()
     return home;
 }
 
+// A path exists there, a dangling link included.
+bool SomethingAt(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// The path is free now: nothing was there, or what was there has been removed.
+bool MakeFree(const QString& path)
+{
+    return !SomethingAt(path) || QFile::remove(path);
+}
+
 }  // namespace
 
 void SetProgramHome(const QString& dir)
@@ -92,4 +105,34 @@ QString ShippedFilePath(const QString& fileName)
             return QDir::cleanPath(candidate);
     }
     return inHome;
+}
+
+QString GetProgramDir(const QString& subDir)
+{
+    const QString home = QDir::toNativeSeparators(ProgramHome());
+    const QString dir = home.endsWith(QDir::separator()) ? home : home + QDir::separator();
+    if (subDir.isEmpty())
+        return dir;
+    const QString sub = dir + subDir;
+    QDir().mkpath(sub);
+    if (!QFileInfo(sub).isDir())
+        return QString();
+    return sub + QDir::separator();
+}
+
+QString GetUniqueTempFile(const QString& fileName)
+{
+    const QString tempDir = GetProgramDir(QStringLiteral("Temp"));
+    const QString first = tempDir + fileName;
+    if (MakeFree(first))
+        return first;
+
+    const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? fileName : fileName.left(dot);
+    const QString ext = dot < 0 ? QString() : fileName.mid(dot);
+    for (qint64 n = 1;; ++n) {
+        const QString candidate = tempDir + base + QString::number(n) + ext;
+        if (MakeFree(candidate))
+            return candidate;
+    }
 }

@@ -19,3 +19,11 @@ bool IsInstalledProgram();
 // from the executable). The program directory's path when none exists, so that messages name
 // the place the operator can fill.
 QString ShippedFilePath(const QString& fileName);
+
+// The program directory with a trailing separator; with subDir, that subdirectory (created
+// when missing) with a trailing separator, or empty when it cannot be created.
+QString GetProgramDir(const QString& subDir = QString());
+
+// Full path of fileName in the program's "Temp" folder at which no file is left: the name
+// itself, or base + N + ext (split at the first dot) when the file there cannot be removed.
+QString GetUniqueTempFile(const QString& fileName);

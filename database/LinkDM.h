@@ -1,7 +1,7 @@
 #pragma once
 // The database link: the program's two working connections, the operations that point
 // them at a database, and restoring databases from backup files.
-#include "database/TextHelpers.h"
+#include "database/ScriptText.h"
 #include "dataaccess/Connection.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "database/Probes.h"
 
 #include "database/BackendSetting.h"
-#include "database/TextHelpers.h"
+#include "common/ProgramHome.h"
 
 #include <QDir>
 #include <QFileInfo>

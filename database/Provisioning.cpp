@@ -6,7 +6,6 @@
 #include "database/Probes.h"
 #include "database/SqlHelpers.h"
 #include "dataaccess/SqlQuote.h"
-#include "database/TextHelpers.h"
 #include "common/ConfigFiles.h"
 #include "common/Prompter.h"
 #include "sqlengine/Engine.h"

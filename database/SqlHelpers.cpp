@@ -1,7 +1,7 @@
 #include "database/SqlHelpers.h"
 
 #include "dataaccess/SqlQuote.h"
-#include "database/TextHelpers.h"
+#include "database/ScriptText.h"
 #include "common/Prompter.h"
 
 using dataaccess::Connection;

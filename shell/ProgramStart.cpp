@@ -4,6 +4,7 @@
 #include "accounts/ContainerCommand.h"
 #include "cli/AccountsCommand.h"
 #include "clientservice/ClientService.h"
+#include "shell/ClientLogins.h"
 #include "common/ConsolePrompter.h"
 #include "common/ProgramHome.h"
 #include "common/ProgramValues.h"
@@ -157,6 +158,7 @@ int RunHeadless(QCoreApplication& app)
         link, [&out](const QString& line) { out << line << '\n'
                                                 << Qt::flush; },
         [&runner] { return runner.Service().IsListening(); });
+    scheduler.SetHasClients(ClientLoginsInUse());
     scheduler.Start();
     const int code = app.exec();
     InstallLinkData(nullptr);

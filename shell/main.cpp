@@ -4,6 +4,7 @@
 #include "accounts/forms/SrvAccManage.h"
 #include "accounts/forms/SrvAutoBackup.h"
 #include "clientservice/ClientService.h"
+#include "shell/ClientLogins.h"
 #include "common/ProgramHome.h"
 #include "common/ProgramValues.h"
 #include "common/ServerLock.h"
@@ -97,6 +98,7 @@ int RunWindow(QApplication& app, StartShown shown)
             form.ShowAutoBackupLine(line);
         },
         [&form] { return form.Service().IsListening(); });
+    scheduler.SetHasClients(ClientLoginsInUse());
     scheduler.Start();
     const int code = app.exec();
     InstallLinkData(nullptr);

@@ -6,7 +6,6 @@
 #include "database/Options.h"
 #include "database/SqlHelpers.h"
 #include "database/SystemReasons.h"
-#include "database/TextHelpers.h"
 #include "dataaccess/SqlQuote.h"
 #include "common/ProgramHome.h"
 #include "wizard/BaseDataCopy.h"
@@ -41,9 +40,7 @@ std::vector<CreationStep> StepsFor(const NewAccSetParams& params)
 
 bool IsListedCode(TLinkData& link, const QString& code)
 {
-    return QueryCount(link.AccListDB(),
-                      QStringLiteral("select count(*) from AccList where DBName=") + SqlText(code))
-           >= 1;
+    return AccListHasCode(link, code);
 }
 
 void MarkCreationStarted(const NewAccSetParams& params)

@@ -3,7 +3,7 @@
 #include "database/LinkDM.h"
 #include "database/Options.h"
 #include "database/SqlHelpers.h"
-#include "database/TextHelpers.h"
+#include "database/ScriptText.h"
 #include "dataaccess/SqlQuote.h"
 #include "wizard/SeedingSteps.h"
 

@@ -1,6 +1,6 @@
 #include "wizard/PresetChart.h"
 
-#include "database/TextHelpers.h"
+#include "database/ScriptText.h"
 
 namespace {
 

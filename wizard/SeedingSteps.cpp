@@ -2,7 +2,7 @@
 
 #include "database/LinkDM.h"
 #include "database/SqlHelpers.h"
-#include "database/TextHelpers.h"
+#include "database/ScriptText.h"
 #include "scripts/Scripts.h"
 
 #include <vector>

@@ -1,5 +1,6 @@
 #include "wizard/StepRules.h"
 
+#include "accounts/AccountList.h"
 #include "database/LinkDM.h"
 #include "database/SqlHelpers.h"
 #include "dataaccess/SqlQuote.h"
@@ -19,12 +20,7 @@ TStepCheck Fail(const QString& message, WizardField focus)
 CodeUsage CodeUsageOn(TLinkData& link)
 {
     CodeUsage usage;
-    usage.Listed = [&link](const QString& code) {
-        return QueryCount(link.AccListDB(),
-                          QStringLiteral(" select count(*) from AccList where DBName=")
-                              + SqlText(code))
-               >= 1;
-    };
+    usage.Listed = [&link](const QString& code) { return AccListHasCode(link, code); };
     usage.DatabaseExists = [&link](const QString& code) {
         if (LeftByCutShortCreation(link, code))
             return false;

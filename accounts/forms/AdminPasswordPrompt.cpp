@@ -1,22 +1,18 @@
 #include "accounts/forms/AdminPasswordPrompt.h"
 
-#include "accounts/AccountAdmin.h"
-#include "accounts/AccountTexts.h"
+#include "accounts/AdminConfirmation.h"
 #include "common/Prompter.h"
 
 bool AskAdminPassword(TLinkData& link, const QString& code, const QString& refusalText)
 {
-    const TAdminPasswordLookup lookup = LookupAdminPassword(link, code);
-    if (!lookup.Result) {
-        ShowError(lookup.Result.Message, QStringLiteral("错误"));
-        return false;
-    }
-    QString typed;
-    if (!InputPassword(AccountTexts::PasswordCaption, AccountTexts::PasswordPrompt(code), typed))
-        return false;
-    if (AdminPasswordMatches(lookup.Password, typed))
-        return true;
-    if (!refusalText.isEmpty())
-        ShowInfo(AccountTexts::WrongPassword(refusalText), QStringLiteral("提示"));
-    return false;
+    return ShowConfirmation(ConfirmAdminPassword(link, code, ChangeQuestion(code, refusalText)));
+}
+
+bool ShowConfirmation(const TAccountResult& confirmed)
+{
+    if (confirmed.Error == TAccountError::PasswordUnreadable)
+        ShowError(confirmed.Message, QStringLiteral("错误"));
+    else if (!confirmed && !confirmed.Message.isEmpty())
+        ShowInfo(confirmed.Message, QStringLiteral("提示"));
+    return bool(confirmed);
 }

@@ -1,10 +1,13 @@
 #pragma once
-// The administrator password of an account set, asked of the operator before a change.
+// The window's side of the administrator-password confirmation: what it answers, shown.
+#include "accounts/AccountResult.h"
+
 #include <QString>
 
 class TLinkData;
 
-// Looks the password up first (a failure is shown as an error), then asks for it. Cancelled:
-// false without a message. Wrong: false, and the common lead with refusalText when that is
-// not empty.
+// True when the password was given; otherwise the refusal is shown (none when cancelled).
 bool AskAdminPassword(TLinkData& link, const QString& code, const QString& refusalText);
+
+// Shows what a confirmation refused (nothing when cancelled); true when it was given.
+bool ShowConfirmation(const TAccountResult& confirmed);

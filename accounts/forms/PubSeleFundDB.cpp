@@ -83,5 +83,7 @@ void TPubSeleFundDBForm::btnOkClick()
     default:
         break;
     }
-    ShowInfo(AccountTexts::NotAccountSet, QStringLiteral("提示"));
+    // The refusal the operation gives: a creation cut short has a text of its own.
+    ShowInfo(result.Result.Message.isEmpty() ? AccountTexts::NotAccountSet : result.Result.Message,
+             QStringLiteral("提示"));
 }

@@ -44,13 +44,6 @@ public:
     bool CheckAdminPassword(const QString& RefusalText);
     void AddAccListRow(const QString& code, const QString& name);
 
-    // The code to restore a backup of `code` under, or empty to abandon.
-    QString ResolveRestoreCode(const QString& code);
-    // True when the backup was restored as dbName and the database can be reached.
-    bool RestoreFromBackup(const QString& backupFile, const QString& dbName,
-                           const QString& dataLogicalName, const QString& logLogicalName,
-                           const QString& dataFile, const QString& logFile);
-
     // The selected row, nothing when the list is empty.
     std::optional<TAccListRow> SelectedRow() const;
     // Reads the list afresh with the cursor on the row of this code (else the first row).

@@ -3,6 +3,7 @@
 #include "accounts/AccountAdmin.h"
 #include "accounts/AccountList.h"
 #include "accounts/AccountTexts.h"
+#include "accounts/AdminConfirmation.h"
 #include "accounts/forms/AccountGrid.h"
 #include "accounts/forms/AdminPasswordPrompt.h"
 #include "common/Prompter.h"
@@ -116,8 +117,7 @@ void TSrvRecycleForm::btnDeleteClick()
     const std::optional<TShownRow> shown = Selected(DBGridList);
     if (!shown)
         return;
-    if (HasAccountSetDatabase(FLink, shown->Row.DBName)
-        && !PasswordGiven(AccountTexts::RefusePurge))
+    if (!ShowConfirmation(ConfirmPurge(FLink, shown->Row.DBName)))
         return;
     if (AskYesNo(AccountTexts::AskPurge, QStringLiteral("询问")) != Answer::Yes)
         return;

@@ -1,11 +1,14 @@
 // The manager, the recycle bin and the attach dialog, offscreen, clicked by objectName.
 #include "AccountsFixture.h"
+#include "accounts/AccountTexts.h"
+#include "accounts/CreationMarker.h"
 #include "accounts/forms/PubSeleFundDB.h"
 #include "accounts/forms/SrvAccManage.h"
 #include "accounts/forms/SrvRecycle.h"
 #include "dataaccess/RowSetModel.h"
-#include "tests/widgets/DialogDriver.h"
+#include "DialogDriver.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -351,6 +354,20 @@ TEST_F(FormsTest, AttachDialogListsTakesBackAndRefuses)
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_TRUE(prompter.callsOf(PromptKind::InputPassword).isEmpty());
     EXPECT_EQ(accList(), QStringList({"1:Listed:L:0", "2:Recycled:R:0"}));
+}
+
+// The dialog shows the operation's own refusal, as the command line does.
+TEST_F(FormsTest, AttachDialogSaysACreationWasCutShort)
+{
+    createAccountSetDB("Half", "", "Half made");
+    QFile marker(CreationMarkerPathOf("QMXSM_Half"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    TPubSeleFundDBForm form(*link);
+    select(form, 0);
+    click(form, "btnOk");
+    EXPECT_EQ(prompter.texts(), QStringList({AccountTexts::CreationCutShort}));
+    EXPECT_EQ(form.result(), QDialog::Rejected);
 }
 
 TEST_F(FormsTest, ImportFromTheManagerListsTheNewRowCursorOnTheFirst)

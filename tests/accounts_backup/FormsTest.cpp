@@ -3,7 +3,9 @@
 
 #include "accounts/AccountBackup.h"
 #include "accounts/AccountRestore.h"
+#include "database/LinkDM.h"
 #include "accounts/ContainerCodec.h"
+#include "accounts/RestoreFlow.h"
 #include "accounts/forms/SrvAccManage.h"
 #include "accounts/forms/SrvAutoBackup.h"
 
@@ -157,6 +159,26 @@ TEST_F(ManagerTransfer, OverwriteNeedsThePasswordOfTheSetReplaced)
     EXPECT_EQ(p.texts().last(), QStringLiteral("账套数据恢复成功。"));
     EXPECT_EQ(home.marker(QStringLiteral("A")), QStringLiteral("one"));
     EXPECT_EQ(home.accListRows(QStringLiteral("A")), 1);
+}
+
+// What a purge cut short after its drop leaves: the row, its database gone. There is no password
+// left to read and nothing left to protect, so the restore over it asks none, as the purge does.
+TEST_F(ManagerTransfer, OverwritingACodeWhoseDatabaseIsGoneNeedsNoPassword)
+{
+    const QString path = backupOfA();
+    form.reset();
+    home.link().UserDB().close();
+    home.link().AccListDB().execute(
+        QStringLiteral("update AccList set DelFlag=1 where DBName='A' drop database [QMXSM_A]"));
+    ScriptedPrompter& p = home.prompter();
+    p.clear();
+    const TRestoreOutcome outcome
+        = RunRestoreFlow(home.link(), {path, QString(), TOverwritePolicy::Allow, {}});
+    EXPECT_TRUE(outcome.Result) << outcome.Result.Message.toStdString();
+    EXPECT_TRUE(p.callsOf(PromptKind::InputPassword).isEmpty());
+    EXPECT_EQ(outcome.Listing, TListing::Revived);
+    EXPECT_EQ(home.marker(QStringLiteral("A")), QStringLiteral("one"));
+    EXPECT_EQ(home.accListRow(QStringLiteral("A")), QStringLiteral("甲|0"));
 }
 
 TEST_F(ManagerTransfer, ADamagedContainerIsToldAndChangesNothing)

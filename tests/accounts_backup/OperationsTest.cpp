@@ -408,13 +408,14 @@ TEST_F(Operations, CodesFromOutsideMeetTheCodeRule)
         EXPECT_TRUE(CheckRestoreCode(good)) << good.toStdString();
 }
 
-TEST_F(Operations, ReasonsOfTheSystemAreSaidInChineseWithThePath)
+// The backup checks its own target before the database writes anything, whoever calls it.
+TEST_F(Operations, AMissingFolderIsSaidInChineseWithThePathBeforeAnyWork)
 {
     const QString missing = container(QStringLiteral("gone"));
     const TTransferResult result = BackupAccountSet(home.link(), QStringLiteral("A"),
                                                     QStringLiteral("甲"),
                                                     missing + QStringLiteral("/A.cwz"));
-    EXPECT_EQ(result.Error, TTransferError::PackFailed);
-    EXPECT_EQ(result.Message, QStringLiteral("备份文件打包失败：文件或文件夹不存在：")
-                                  + QDir::toNativeSeparators(missing));
+    EXPECT_EQ(result.Error, TTransferError::TargetNotRemovable);
+    EXPECT_EQ(result.Message,
+              QStringLiteral("备份文件所在的文件夹不存在：") + QDir::toNativeSeparators(missing));
 }

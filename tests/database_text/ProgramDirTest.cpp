@@ -1,4 +1,4 @@
-#include "database/TextHelpers.h"
+#include "common/Dates.h"
 #include "common/ProgramHome.h"
 
 #include "TempHome.h"

@@ -1,4 +1,4 @@
-#include "database/TextHelpers.h"
+#include "database/ScriptText.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "wizard/SeedingSteps.h"
 #include "wizard/StepRules.h"
 #include "database/SqlHelpers.h"
-#include "database/TextHelpers.h"
+#include "database/ScriptText.h"
 
 #include <QDir>
 #include <QFile>

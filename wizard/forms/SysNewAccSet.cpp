@@ -1,5 +1,6 @@
 #include "wizard/forms/SysNewAccSet.h"
 
+#include "accounts/AccountList.h"
 #include "common/ProgramValues.h"
 #include "common/Prompter.h"
 #include "database/LinkDM.h"
@@ -275,13 +276,10 @@ void TSysNewAccSetForm::ckbCopyListClick()
 void TSysNewAccSetForm::openAccList()
 {
     accListOpened_ = true;
-    dataaccess::RowSet rows;
-    try {
-        rows = link_.AccListDB().query(QStringLiteral(
-            "select *, DBName+' '+AccName as ListName\r\nfrom AccList\r\nwhere DelFlag=0"));
-    } catch (const std::exception&) {
-        return;
-    }
+    const TAccListRead read = ReadCopySources(link_);
+    if (!read.Result && !read.Result.Message.isEmpty())
+        ShowError(read.Result.Message, QStringLiteral("错误"));
+    const dataaccess::RowSet& rows = read.Rows;
     for (int row = 0; row < rows.rowCount(); ++row) {
         if (rows.fieldInt(row, QStringLiteral("DelFlag")) != 0)
             continue;

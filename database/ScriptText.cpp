@@ -1,10 +1,4 @@
-#include "database/TextHelpers.h"
-
-#include "common/ProgramHome.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "database/ScriptText.h"
 
 namespace {
 
@@ -25,19 +19,6 @@ qsizetype SkipQuoted(const QString& text, qsizetype open, QChar closer)
         }
     }
     return text.size();
-}
-
-// A path exists there, a dangling link included.
-bool SomethingAt(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-// The path is free now: nothing was there, or what was there has been removed.
-bool MakeFree(const QString& path)
-{
-    return !SomethingAt(path) || QFile::remove(path);
 }
 
 }  // namespace
@@ -99,46 +80,4 @@ QString StripSQLComments(const QString& sql)
     }
     result += QStringView(sql).mid(pos);
     return result;
-}
-
-QString GetProgramDir(const QString& subDir)
-{
-    const QString home = QDir::toNativeSeparators(ProgramHome());
-    const QString dir = home.endsWith(QDir::separator()) ? home : home + QDir::separator();
-    if (subDir.isEmpty())
-        return dir;
-    const QString sub = dir + subDir;
-    QDir().mkpath(sub);
-    if (!QFileInfo(sub).isDir())
-        return QString();
-    return sub + QDir::separator();
-}
-
-QString GetUniqueTempFile(const QString& fileName)
-{
-    const QString tempDir = GetProgramDir(QStringLiteral("Temp"));
-    const QString first = tempDir + fileName;
-    if (MakeFree(first))
-        return first;
-
-    const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
-    const QString base = dot < 0 ? fileName : fileName.left(dot);
-    const QString ext = dot < 0 ? QString() : fileName.mid(dot);
-    for (qint64 n = 1;; ++n) {
-        const QString candidate = tempDir + base + QString::number(n) + ext;
-        if (MakeFree(candidate))
-            return candidate;
-    }
-}
-
-QDateTime DateOnly(const QDateTime& dateTime)
-{
-    QDateTime day = dateTime;
-    day.setTime(QTime(0, 0));
-    return day;
-}
-
-QDateTime TodayDate()
-{
-    return DateOnly(QDateTime::currentDateTime());
 }
