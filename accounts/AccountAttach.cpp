@@ -75,7 +75,8 @@ TAttachResult AttachAccountSet(TLinkData& link, const QString& code)
                                   + SqlEscape(code) + QStringLiteral("'"));
         result.Outcome = result.Result ? TAttachOutcome::TakenBack : TAttachOutcome::Refused;
         if (result.Result)
-            QFile::remove(CreationMarkerPathOf(AccountSetDBName(code)));  // listed: no half-made one
+            QFile::remove(
+                CreationMarkerPathOf(AccountSetDBName(code)));  // listed: no half-made one
         return result;
     }
     // A creation cut short leaves a database that only looks whole; the next creation with

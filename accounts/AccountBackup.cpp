@@ -75,12 +75,12 @@ TTransferResult PackIntoPlace(const QString& backupFile, const QString& containe
     std::filesystem::rename(QFile::encodeName(partial.Path()).toStdString(),
                             QFile::encodeName(containerPath).toStdString(), renameError);
     if (renameError)
-        return Refused(TTransferError::PackFailed,
-                       QStringLiteral("备份文件打包失败：")
-                           + ExplainSystemReason(
-                               QStringLiteral("cannot write %1: %2")
-                                   .arg(containerPath,
-                                        QString::fromStdString(renameError.message()))));
+        return Refused(
+            TTransferError::PackFailed,
+            QStringLiteral("备份文件打包失败：")
+                + ExplainSystemReason(
+                    QStringLiteral("cannot write %1: %2")
+                        .arg(containerPath, QString::fromStdString(renameError.message()))));
     partial.Release();
     return {};
 }
@@ -132,8 +132,8 @@ TTransferResult BackupAccountSet(TLinkData& link, const QString& code, const QSt
     if (TTransferResult written = WriteDatabaseBackup(link, code, tempFile.Path(), progress);
         !written)
         return written;
-    if (TTransferResult placed = PackIntoPlace(tempFile.Path(), containerPath,
-                                               MakeBackupStamp(code, name), progress);
+    if (TTransferResult placed
+        = PackIntoPlace(tempFile.Path(), containerPath, MakeBackupStamp(code, name), progress);
         !placed)
         return placed;
     if (!link.ConnectUserDB(AccountSetDBName(code), true))

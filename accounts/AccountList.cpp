@@ -51,8 +51,9 @@ TAccListRead ReadWholeAccList(TLinkData& link)
 
 TAccListRead ReadCopySources(TLinkData& link)
 {
-    return Read(link, QStringLiteral(
-                          "select *, DBName+' '+AccName as ListName\r\nfrom AccList\r\nwhere DelFlag=0"));
+    return Read(link,
+                QStringLiteral(
+                    "select *, DBName+' '+AccName as ListName\r\nfrom AccList\r\nwhere DelFlag=0"));
 }
 
 bool AccListHasCode(TLinkData& link, const QString& code)

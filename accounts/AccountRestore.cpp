@@ -63,8 +63,8 @@ TTransferResult PrepareRestoreSource(const QString& chosenPath, TRestoreSource& 
     if (!temp.IsValid())
         return {TTransferError::ContainerDamaged,
                 QStringLiteral("备份文件不能解包：") + ExplainSystemReason(error)};
-    const TContainerResult unpacked = UnpackBackupFile(
-        chosenPath, temp.Path(), StepProgress(progress, TTransferStep::Unpack));
+    const TContainerResult unpacked
+        = UnpackBackupFile(chosenPath, temp.Path(), StepProgress(progress, TTransferStep::Unpack));
     if (!unpacked || unpacked.Outcome != TContainerOutcome::Written) {
         // A full disk or a folder that cannot be written is no damage to the container.
         if (const QString explained = ExplainSystemReason(unpacked.Error);

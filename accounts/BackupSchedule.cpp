@@ -114,7 +114,8 @@ bool WriteLastBackupPass(const TBackupPassReport& report)
 {
     QStringList lines;
     for (const QString& line : report.Lines)
-        lines << QString(line).replace(ReportSeparator, QLatin1Char(' '))
+        lines << QString(line)
+                     .replace(ReportSeparator, QLatin1Char(' '))
                      .replace(QLatin1Char('\n'), QLatin1Char(' '))
                      .replace(QLatin1Char('\r'), QLatin1Char(' '));
     return WriteKey(QStringLiteral("LastRun"), report.At.toString(StampFormat))
@@ -139,9 +140,8 @@ QString LastPassSummary(const TBackupPassReport& report)
     const QString at = report.At.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     if (report.Lines.isEmpty())
         return QStringLiteral("上次自动备份：%1，没有要备份的账套").arg(at);
-    return QStringLiteral("上次自动备份：%1，%2").arg(at, PassFellShort(report)
-                                                       ? QStringLiteral("未全部完成")
-                                                       : QStringLiteral("全部完成"));
+    return QStringLiteral("上次自动备份：%1，%2")
+        .arg(at, PassFellShort(report) ? QStringLiteral("未全部完成") : QStringLiteral("全部完成"));
 }
 
 QDateTime NextScheduledRun(const TBackupSchedule& schedule, const QDateTime& from)

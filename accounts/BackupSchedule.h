@@ -40,7 +40,8 @@ bool WriteLastBackupPass(const TBackupPassReport& report);
 bool IsBackedUpLine(const QString& line);
 // Whether the pass left an account set not backed up (or found none to back up).
 bool PassFellShort(const TBackupPassReport& report);
-// One line for a status bar or a menu: "上次自动备份：2026-05-01 02:00，..." or that there was none.
+// One line for a status bar or a menu: "上次自动备份：2026-05-01 02:00，..." or that there was
+// none.
 QString LastPassSummary(const TBackupPassReport& report);
 
 // The first run at or after `from` (the schedule's time of day, today or tomorrow).

@@ -119,7 +119,8 @@ void TBackupScheduler::Finish(const QStringList& lines)
         FPending << lines;
         FFinished = true;
     }
-    QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Drain(); }, Qt::QueuedConnection);
 }
 
 void TBackupScheduler::Drain()

@@ -38,8 +38,9 @@ TOwnFile TOwnFile::Create(const QString& folder, const QString& prefix, const QS
     int lastError = 0;
     for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
         const QString path = InFolder(
-            folder, head + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                    QLatin1Char('0'))
+            folder, head
+                        + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                   QLatin1Char('0'))
                         + suffix);
         // Mode as any new file gets, so a database server of another user can replace it.
         const int fd = ::open(QFile::encodeName(path).constData(),

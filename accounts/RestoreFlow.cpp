@@ -122,9 +122,9 @@ TRestoreOutcome Restore(TLinkData& link, const TRestoreRequest& request)
     try {
         outcome.Listing = ListRestoredAccountSet(link, outcome.Code);
     } catch (const std::exception& e) {
-        outcome.Result = Fail(TTransferError::ListFailed,
-                              QStringLiteral("账套已恢复，但未能加入账套列表：")
-                                  + QString::fromStdString(e.what()));
+        outcome.Result
+            = Fail(TTransferError::ListFailed, QStringLiteral("账套已恢复，但未能加入账套列表：")
+                                                   + QString::fromStdString(e.what()));
     }
     return outcome;
 }

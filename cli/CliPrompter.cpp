@@ -28,8 +28,8 @@ bool TCliPrompter::inputPassword(const QString&, const QString& prompt, QString&
     value = typed.value_or(QString());
     if (!typed) {
         FErr << QStringLiteral("没有管理员口令：请设置环境变量 ")
-             << QLatin1String(AdminPasswordVariable)
-             << QStringLiteral("，或在终端上运行本命令。") << '\n';
+             << QLatin1String(AdminPasswordVariable) << QStringLiteral("，或在终端上运行本命令。")
+             << '\n';
         FErr.flush();
     }
     return typed.has_value();

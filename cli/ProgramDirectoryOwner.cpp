@@ -37,8 +37,8 @@ QString ShellQuoted(const QString& word)
 
 QString CommandAs(const QString& user, const QStringList& arguments)
 {
-    QStringList words = {QStringLiteral("runuser"), QStringLiteral("-u"), user,
-                         QStringLiteral("--")};
+    QStringList words
+        = {QStringLiteral("runuser"), QStringLiteral("-u"), user, QStringLiteral("--")};
     for (const QString& argument : arguments)
         words << ShellQuoted(argument);
     return words.join(QLatin1Char(' '));
@@ -65,10 +65,11 @@ std::optional<QString> BecomeOwnerOf(const QString& folder, const QStringList& a
         || status.st_uid == 0)
         return std::nullopt;
     const passwd* owner = ::getpwuid(status.st_uid);
-    const QString ownerName = owner ? QString::fromLocal8Bit(owner->pw_name)
-                                    : QString::number(status.st_uid);
+    const QString ownerName
+        = owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(status.st_uid);
     const auto failed = [&](const QString& step) {
-        return QStringLiteral("程序目录 %1 属于用户 %2，不能切换到该用户（%3：%4）。请以该用户运行：%5")
+        return QStringLiteral(
+                   "程序目录 %1 属于用户 %2，不能切换到该用户（%3：%4）。请以该用户运行：%5")
             .arg(folder, ownerName, step, SystemError(), CommandAs(ownerName, arguments));
     };
     if (!owner)

@@ -21,7 +21,9 @@ constexpr int kAcceptsPerTurn = 64;
 }  // namespace
 
 ClientListener::ClientListener(QObject* parent)
-    : QObject(parent), server_(new QTcpServer(this)), retryTimer_(new QTimer(this))
+    : QObject(parent),
+      server_(new QTcpServer(this)),
+      retryTimer_(new QTimer(this))
 {
     server_->setListenBacklogSize(1024);
     retryTimer_->setSingleShot(true);

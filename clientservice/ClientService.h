@@ -139,7 +139,7 @@ private:
     ConnectionLimits limits_;
     ClientListener* listener_;
     std::map<quint64, std::unique_ptr<Client>> clients_;
-    std::vector<quint64> order_;  // connection ids in the order they came
+    std::vector<quint64> order_;      // connection ids in the order they came
     QHash<QString, int> perAddress_;  // connections from each address
     quint64 nextId_ = 1;
     int activeCount_ = 0;

@@ -17,6 +17,7 @@ std::optional<QString> ReadIniValue(const QString& path, const QString& section,
                                     const QString& key);
 
 // Sets the key and keeps the rest of the file. The new content goes to a temporary name and is
-// renamed into place. False when the file cannot be read or written or the value holds a line break.
+// renamed into place. False when the file cannot be read or written or the value holds a line
+// break.
 bool WriteIniValue(const QString& path, const QString& section, const QString& key,
                    const QString& value, FileAccess access = FileAccess::Default);

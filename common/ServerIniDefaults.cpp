@@ -19,7 +19,8 @@ constexpr int TradeEdition = 1;
 QList<ServerIniDefault> ServerIniDefaults()
 {
     return {
-        {ServerInfo, QStringLiteral("ServerPort"), EditionCode == TradeEdition ? QStringLiteral("7813") : QStringLiteral("5198")},
+        {ServerInfo, QStringLiteral("ServerPort"),
+         EditionCode == TradeEdition ? QStringLiteral("7813") : QStringLiteral("5198")},
         {ServerInfo, QStringLiteral("AllowedClients"), QString()},
         {ServerInfo, QStringLiteral("Backend"), QStringLiteral("embedded")},
         {TdsServer, QStringLiteral("Port"), QStringLiteral("1433")},

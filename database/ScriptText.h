@@ -5,7 +5,6 @@
 #include <QPair>
 #include <QString>
 
-
 // The text between the first StartMarker and the first EndMarker (both searched from the
 // start, exact case); empty when either is missing or the end comes first. Text itself
 // when a marker is empty.

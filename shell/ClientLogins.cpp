@@ -5,7 +5,6 @@
 
 HasClientsFn ClientLoginsInUse()
 {
-    return [](TLinkData& link, const QString& code) {
-        return HasOpenLogins(link.AccListDB(), code);
-    };
+    return
+        [](TLinkData& link, const QString& code) { return HasOpenLogins(link.AccListDB(), code); };
 }

@@ -74,8 +74,7 @@ std::optional<int> RunStartCommand(int argc, char* argv[])
     return std::nullopt;
 }
 
-bool ReadCommandLine(QCoreApplication& app, StartOptions options, bool& headless,
-                     StartShown* shown)
+bool ReadCommandLine(QCoreApplication& app, StartOptions options, bool& headless, StartShown* shown)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(ProgramName() + QStringLiteral("\n\nAlso: ") + ProgramName()

@@ -15,7 +15,7 @@ bool PrepareSettingsFiles(QTextStream& err)
         return false;
     // The defaults still hold without the file: the service can run, the operator is told.
     if (!WriteServerIniDefaultsIfMissing())
-        err << "cannot write the settings file "
-            << QDir::toNativeSeparators(GetServerIniFile()) << " with its defaults\n";
+        err << "cannot write the settings file " << QDir::toNativeSeparators(GetServerIniFile())
+            << " with its defaults\n";
     return true;
 }

@@ -41,7 +41,8 @@ void TTdsEndpoint::Start(const ClientAllowList& allowList)
         return;
     }
     if (settings.port < 1 || settings.port > kHighestPort) {
-        SetState(QStringLiteral("TDS数据库端口%1无法启动：端口号必须在1到65535之间。").arg(settings.port));
+        SetState(QStringLiteral("TDS数据库端口%1无法启动：端口号必须在1到65535之间。")
+                     .arg(settings.port));
         return;
     }
     tds::EndpointSettings listen;
@@ -63,7 +64,9 @@ void TTdsEndpoint::Start(const ClientAllowList& allowList)
     // Without its certificate the port still serves the clients that do not ask to encrypt.
     const QString tlsError = QString::fromStdString(endpoint_->encryptionError());
     if (!tlsError.isEmpty())
-        SetState(QStringLiteral("TDS数据库端口：%1（无法加密：%2）").arg(endpoint_->port()).arg(tlsError));
+        SetState(QStringLiteral("TDS数据库端口：%1（无法加密：%2）")
+                     .arg(endpoint_->port())
+                     .arg(tlsError));
     else
         SetState(QStringLiteral("TDS数据库端口：%1").arg(endpoint_->port()));
 }
@@ -72,14 +75,16 @@ void TTdsEndpoint::SetIdentity(const TdsServerSettings& settings, tds::EndpointS
 {
     const QDir home(GetExePath());
     const auto path = [&](const QString& file) {
-        return file.isEmpty() ? std::string() : QDir::cleanPath(home.absoluteFilePath(file)).toStdString();
+        return file.isEmpty() ? std::string()
+                              : QDir::cleanPath(home.absoluteFilePath(file)).toStdString();
     };
     listen.certificateFile = path(settings.certificate);
     listen.keyFile = path(settings.key);
     // Only the program's own pair is made; a configured one that is missing is an error to see.
     const QString section = QStringLiteral("TdsServer");
-    listen.makeMissingCertificate = settings.certificate == ServerIniDefaultOf(section, QStringLiteral("Certificate"))
-                                    && settings.key == ServerIniDefaultOf(section, QStringLiteral("Key"));
+    listen.makeMissingCertificate
+        = settings.certificate == ServerIniDefaultOf(section, QStringLiteral("Certificate"))
+          && settings.key == ServerIniDefaultOf(section, QStringLiteral("Key"));
 }
 
 void TTdsEndpoint::Stop()

@@ -103,7 +103,7 @@ struct Select {
     ExprPtr having;
     std::vector<OrderItem> orderBy;
     std::optional<ObjectName> into;  // SELECT ... INTO T (a statement's first select only)
-    ExprPtr offset;  // ORDER BY ... OFFSET n ROWS [FETCH NEXT m ROWS ONLY]
+    ExprPtr offset;                  // ORDER BY ... OFFSET n ROWS [FETCH NEXT m ROWS ONLY]
     ExprPtr fetch;
     // "union [all]" chain
     std::unique_ptr<Select> unionNext;
@@ -162,7 +162,7 @@ enum class StatementKind {
     While,            // where, body[0]
     Break,
     Continue,
-    TryCatch,  // body[0] the try block, body[1] the catch block
+    TryCatch,   // body[0] the try block, body[1] the catch block
     Raiserror,  // exprs: message, severity, state, arguments...; replace: WITH SETERROR
     Throw,      // exprs: number, message, state; none: rethrow
     WaitFor,    // where: the delay
@@ -219,8 +219,8 @@ struct Statement {
     std::string file;                                                          // Backup/Restore
     std::vector<std::pair<std::string, std::string>> moves;
     bool replace = false;
-    std::string oldName, newName;    // AlterDatabaseFile; AlterLogin password; SetOption value
-    std::vector<StatementPtr> body;  // Block; If then (body[0]) / else (body[1])
+    std::string oldName, newName;        // AlterDatabaseFile; AlterLogin password; SetOption value
+    std::vector<StatementPtr> body;      // Block; If then (body[0]) / else (body[1])
     std::vector<ProcedureParam> params;  // CreateProcedure
     std::vector<ExecArg> execArgs;       // Exec
     std::vector<ExprPtr> exprs;          // Raiserror, Throw, dynamic Exec

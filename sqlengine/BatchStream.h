@@ -97,7 +97,7 @@ enum class ErrorEnds {
 };
 
 enum class DoneKind {
-    Statement,  // a statement of the batch itself (TDS DONE)
+    Statement,    // a statement of the batch itself (TDS DONE)
     InProcedure,  // a statement inside a procedure (TDS DONEINPROC)
     Procedure,    // the end of a procedure call (TDS DONEPROC)
 };

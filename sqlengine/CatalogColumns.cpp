@@ -7,14 +7,16 @@ namespace sqlengine {
 
 ColumnInfo sysname(const char* name, bool nullable)
 {
-    ColumnInfo c = columnOfType(name, *systemType(TypeName {"sysname"}, LengthContext::Declaration));
+    ColumnInfo c
+        = columnOfType(name, *systemType(TypeName {"sysname"}, LengthContext::Declaration));
     c.nullable = nullable;
     return c;
 }
 
 ColumnInfo typed(const char* name, const char* type, int length, bool nullable)
 {
-    ColumnInfo c = columnOfType(name, *systemType(TypeName {type, length}, LengthContext::Declaration));
+    ColumnInfo c
+        = columnOfType(name, *systemType(TypeName {type, length}, LengthContext::Declaration));
     c.nullable = nullable;
     return c;
 }
@@ -23,31 +25,53 @@ ColumnInfo typed(const char* name, const char* type, int length, bool nullable)
 std::int64_t odbcType(ServerType t)
 {
     switch (t) {
-    case ServerType::Char: return 1;
-    case ServerType::Numeric: return 2;
+    case ServerType::Char:
+        return 1;
+    case ServerType::Numeric:
+        return 2;
     case ServerType::Decimal:
     case ServerType::Money:
-    case ServerType::SmallMoney: return 3;
-    case ServerType::Int: return 4;
-    case ServerType::SmallInt: return 5;
-    case ServerType::Float: return 6;
-    case ServerType::Real: return 7;
+    case ServerType::SmallMoney:
+        return 3;
+    case ServerType::Int:
+        return 4;
+    case ServerType::SmallInt:
+        return 5;
+    case ServerType::Float:
+        return 6;
+    case ServerType::Real:
+        return 7;
     case ServerType::DateTime:
-    case ServerType::SmallDateTime: return 11;
-    case ServerType::Date: return 9;
-    case ServerType::VarChar: return 12;
-    case ServerType::Text: return -1;
-    case ServerType::Image: return -4;
-    case ServerType::VarBinary: return -3;
-    case ServerType::Binary: return -2;
-    case ServerType::BigInt: return -5;
-    case ServerType::TinyInt: return -6;
-    case ServerType::Bit: return -7;
-    case ServerType::NChar: return -8;
-    case ServerType::NVarChar: return -9;
-    case ServerType::NText: return -10;
-    case ServerType::UniqueIdentifier: return -11;
-    default: return 12;
+    case ServerType::SmallDateTime:
+        return 11;
+    case ServerType::Date:
+        return 9;
+    case ServerType::VarChar:
+        return 12;
+    case ServerType::Text:
+        return -1;
+    case ServerType::Image:
+        return -4;
+    case ServerType::VarBinary:
+        return -3;
+    case ServerType::Binary:
+        return -2;
+    case ServerType::BigInt:
+        return -5;
+    case ServerType::TinyInt:
+        return -6;
+    case ServerType::Bit:
+        return -7;
+    case ServerType::NChar:
+        return -8;
+    case ServerType::NVarChar:
+        return -9;
+    case ServerType::NText:
+        return -10;
+    case ServerType::UniqueIdentifier:
+        return -11;
+    default:
+        return 12;
     }
 }
 
@@ -69,7 +93,7 @@ CatalogType catalogType(const SqlType& type)
     ServerType s = t.column.type;
     bool wide = s == ServerType::NVarChar || s == ServerType::NChar || s == ServerType::NText;
     t.length = t.column.maxLength < 0 ? 2147483647 : t.column.maxLength;
-    t.precision = !t.text                   ? t.column.precision
+    t.precision = !t.text                  ? t.column.precision
                   : t.column.maxLength < 0 ? 2147483647
                                            : t.column.maxLength / (wide ? 2 : 1);
     return t;

@@ -23,8 +23,8 @@ Value typeFact(const SqlType& type, const std::string& fact)
     bool date = type.cls == TypeClass::DateTime || type.cls == TypeClass::SmallDateTime;
     bool binary = type.cls == TypeClass::Binary;
     std::int64_t octets = c.type == ServerType::Text || c.type == ServerType::Image ? 2147483647
-                          : c.type == ServerType::NText                             ? 1073741823 * 2LL
-                                                                                    : c.maxLength;
+                          : c.type == ServerType::NText ? 1073741823 * 2LL
+                                                        : c.maxLength;
     if (fact == "type")
         return std::string(serverTypeName(c.type));
     if (fact == "type_id")

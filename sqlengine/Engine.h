@@ -97,8 +97,7 @@ public:
     virtual BatchOutcome run(const std::string& batch, BatchConsumer& consumer) = 0;
     // A remote procedure call: the procedure (or sp_executesql) with its parameters.
     virtual BatchOutcome call(const std::string& procedure,
-                              const std::vector<CallParameter>& parameters,
-                              BatchConsumer& consumer)
+                              const std::vector<CallParameter>& parameters, BatchConsumer& consumer)
         = 0;
     virtual std::string currentDatabase() const = 0;
 

@@ -356,7 +356,6 @@ void getdateFunction(sqlite3_context* ctx, int, sqlite3_value**)
     setResult(ctx, currentDateTimeText());
 }
 
-
 void castFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     guarded(ctx, [&] {

@@ -398,8 +398,7 @@ StatementPtr Parser::restoreStatement()
         return s;
     }
     if (!acceptWord("database")) {
-        if (isWord("headeronly") || isWord("verifyonly") || isWord("log")
-            || isWord("labelonly"))
+        if (isWord("headeronly") || isWord("verifyonly") || isWord("log") || isWord("labelonly"))
             unsupported("RESTORE " + toUpperWord(peek().text));
         fail();
     }

@@ -209,8 +209,7 @@ ExprPtr Parser::binaryLiteral(const std::string& hex)
     Blob b;
     std::string digits = hex.size() % 2 ? "0" + hex : hex;
     for (std::size_t i = 0; i < digits.size(); i += 2)
-        b.bytes.push_back(
-            static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+        b.bytes.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
     return literal(std::move(b));
 }
 

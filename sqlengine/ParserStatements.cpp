@@ -92,10 +92,10 @@ bool Parser::endsStatement() const
 bool Parser::isStatementStart() const
 {
     static const std::set<std::string> starts
-        = {"select", "insert",  "update", "delete",   "declare", "set",     "if",
-           "begin",  "use",     "create", "drop",     "backup",  "restore", "alter",
-           "exec",   "execute", "commit", "rollback", "print", "while", "break",
-           "continue", "return", "raiserror", "throw", "waitfor", "dbcc", "goto"};
+        = {"select",   "insert",  "update",    "delete",   "declare", "set",     "if",
+           "begin",    "use",     "create",    "drop",     "backup",  "restore", "alter",
+           "exec",     "execute", "commit",    "rollback", "print",   "while",   "break",
+           "continue", "return",  "raiserror", "throw",    "waitfor", "dbcc",    "goto"};
     return peek().kind == TokenKind::Word && starts.count(toLower(peek().text)) > 0;
 }
 
@@ -265,18 +265,30 @@ StatementPtr Parser::setStatement()
 // text for the date format and the language, the level of TRANSACTION ISOLATION LEVEL.
 std::string Parser::setOptionValue(const std::string& option)
 {
-    static const std::set<std::string> onOff
-        = {"nocount",         "ansi_nulls",         "quoted_identifier",
-           "ansi_padding",    "ansi_warnings",      "arithabort",
-           "concat_null_yields_null", "xact_abort", "implicit_transactions",
-           "ansi_null_dflt_on", "ansi_null_dflt_off", "numeric_roundabort",
-           "fmtonly",         "no_browsetable",     "identity_insert",
-           "ansi_defaults",   "cursor_close_on_commit", "arithignore",
-           "statistics_io",   "statistics_time",    "forceplan",
-           "remote_proc_transactions"};
-    static const std::set<std::string> numbers
-        = {"textsize", "datefirst", "lock_timeout", "deadlock_priority",
-           "query_governor_cost_limit"};
+    static const std::set<std::string> onOff = {"nocount",
+                                                "ansi_nulls",
+                                                "quoted_identifier",
+                                                "ansi_padding",
+                                                "ansi_warnings",
+                                                "arithabort",
+                                                "concat_null_yields_null",
+                                                "xact_abort",
+                                                "implicit_transactions",
+                                                "ansi_null_dflt_on",
+                                                "ansi_null_dflt_off",
+                                                "numeric_roundabort",
+                                                "fmtonly",
+                                                "no_browsetable",
+                                                "identity_insert",
+                                                "ansi_defaults",
+                                                "cursor_close_on_commit",
+                                                "arithignore",
+                                                "statistics_io",
+                                                "statistics_time",
+                                                "forceplan",
+                                                "remote_proc_transactions"};
+    static const std::set<std::string> numbers = {"textsize", "datefirst", "lock_timeout",
+                                                  "deadlock_priority", "query_governor_cost_limit"};
     if (onOff.count(option)) {
         if (acceptWord("on"))
             return "on";
@@ -329,12 +341,14 @@ std::string Parser::isolationLevel()
 bool Parser::isBareArgument() const
 {
     const Token& t = peek();
-    bool name = t.kind == TokenKind::QuotedName
-                || (t.kind == TokenKind::Word && !isReserved(t) && !equalsIgnoreCase(t.text, "null"));
+    bool name
+        = t.kind == TokenKind::QuotedName
+          || (t.kind == TokenKind::Word && !isReserved(t) && !equalsIgnoreCase(t.text, "null"));
     if (!name || isSymbol(".", 1) || isSymbol("(", 1))
         return false;
     const Token& next = peek(1);
-    return next.kind == TokenKind::End || (next.kind == TokenKind::Symbol && (next.text == "," || next.text == ";"))
+    return next.kind == TokenKind::End
+           || (next.kind == TokenKind::Symbol && (next.text == "," || next.text == ";"))
            || (next.kind == TokenKind::Word
                && (equalsIgnoreCase(next.text, "output") || equalsIgnoreCase(next.text, "out")
                    || isReserved(next)));

@@ -30,7 +30,8 @@ std::string formatOne(const std::string& spec, char conversion, const Value& v)
         std::snprintf(buf, sizeof buf, (format + "c").c_str(), static_cast<int>(n));
         return buf;
     }
-    std::string length = conversion == 'd' || conversion == 'i' ? "lld" : std::string("ll") + conversion;
+    std::string length
+        = conversion == 'd' || conversion == 'i' ? "lld" : std::string("ll") + conversion;
     std::snprintf(buf, sizeof buf, (format + length).c_str(), n);
     return buf;
 }
@@ -54,7 +55,8 @@ std::string formatRaiserror(const std::string& format, const std::vector<Value>&
         std::size_t j = i + 1;
         while (j < format.size() && std::strchr("-+ 0#", format[j]))
             ++j;
-        while (j < format.size() && (std::isdigit(static_cast<unsigned char>(format[j])) || format[j] == '.'))
+        while (j < format.size()
+               && (std::isdigit(static_cast<unsigned char>(format[j])) || format[j] == '.'))
             ++j;
         std::string spec = format.substr(i + 1, j - i - 1);
         if (j < format.size() && (format[j] == 'l' || format[j] == 'h' || format[j] == 'I'))

@@ -80,32 +80,58 @@ void setDecimal(ColumnInfo& c, const SqlType& t)
 const char* serverTypeName(ServerType type)
 {
     switch (type) {
-    case ServerType::Image: return "image";
-    case ServerType::Text: return "text";
-    case ServerType::UniqueIdentifier: return "uniqueidentifier";
-    case ServerType::Date: return "date";
-    case ServerType::Time: return "time";
-    case ServerType::DateTime2: return "datetime2";
-    case ServerType::TinyInt: return "tinyint";
-    case ServerType::SmallInt: return "smallint";
-    case ServerType::Int: return "int";
-    case ServerType::SmallDateTime: return "smalldatetime";
-    case ServerType::Real: return "real";
-    case ServerType::Money: return "money";
-    case ServerType::DateTime: return "datetime";
-    case ServerType::Float: return "float";
-    case ServerType::NText: return "ntext";
-    case ServerType::Bit: return "bit";
-    case ServerType::Decimal: return "decimal";
-    case ServerType::Numeric: return "numeric";
-    case ServerType::SmallMoney: return "smallmoney";
-    case ServerType::BigInt: return "bigint";
-    case ServerType::VarBinary: return "varbinary";
-    case ServerType::VarChar: return "varchar";
-    case ServerType::Binary: return "binary";
-    case ServerType::Char: return "char";
-    case ServerType::NVarChar: return "nvarchar";
-    case ServerType::NChar: return "nchar";
+    case ServerType::Image:
+        return "image";
+    case ServerType::Text:
+        return "text";
+    case ServerType::UniqueIdentifier:
+        return "uniqueidentifier";
+    case ServerType::Date:
+        return "date";
+    case ServerType::Time:
+        return "time";
+    case ServerType::DateTime2:
+        return "datetime2";
+    case ServerType::TinyInt:
+        return "tinyint";
+    case ServerType::SmallInt:
+        return "smallint";
+    case ServerType::Int:
+        return "int";
+    case ServerType::SmallDateTime:
+        return "smalldatetime";
+    case ServerType::Real:
+        return "real";
+    case ServerType::Money:
+        return "money";
+    case ServerType::DateTime:
+        return "datetime";
+    case ServerType::Float:
+        return "float";
+    case ServerType::NText:
+        return "ntext";
+    case ServerType::Bit:
+        return "bit";
+    case ServerType::Decimal:
+        return "decimal";
+    case ServerType::Numeric:
+        return "numeric";
+    case ServerType::SmallMoney:
+        return "smallmoney";
+    case ServerType::BigInt:
+        return "bigint";
+    case ServerType::VarBinary:
+        return "varbinary";
+    case ServerType::VarChar:
+        return "varchar";
+    case ServerType::Binary:
+        return "binary";
+    case ServerType::Char:
+        return "char";
+    case ServerType::NVarChar:
+        return "nvarchar";
+    case ServerType::NChar:
+        return "nchar";
     }
     return "varchar";
 }

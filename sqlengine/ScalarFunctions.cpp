@@ -76,7 +76,8 @@ void stuffFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
             return sqlite3_result_null(ctx);
         std::string insert = sqlite3_value_type(argv[3]) == SQLITE_NULL ? "" : textArg(argv[3]);
         std::size_t from = utf8Offset(text, static_cast<std::size_t>(start - 1));
-        std::size_t to = utf8Offset(text, static_cast<std::size_t>(std::min(chars, start - 1 + length)));
+        std::size_t to
+            = utf8Offset(text, static_cast<std::size_t>(std::min(chars, start - 1 + length)));
         setResult(ctx, text.substr(0, from) + insert + text.substr(to));
     });
 }
@@ -85,8 +86,8 @@ void newidFunction(sqlite3_context* ctx, int, sqlite3_value**)
 {
     thread_local std::mt19937_64 random {std::random_device {}()};
     std::uint64_t a = random(), b = random();
-    a = (a & 0xFFFFFFFFFFFF0FFFULL) | 0x4000ULL;                  // version 4
-    b = (b & 0x3FFFFFFFFFFFFFFFULL) | 0x8000000000000000ULL;      // variant 1
+    a = (a & 0xFFFFFFFFFFFF0FFFULL) | 0x4000ULL;              // version 4
+    b = (b & 0x3FFFFFFFFFFFFFFFULL) | 0x8000000000000000ULL;  // variant 1
     char buf[40];
     std::snprintf(buf, sizeof buf, "%08llX-%04llX-%04llX-%04llX-%012llX",
                   static_cast<unsigned long long>(a >> 32),
@@ -103,8 +104,10 @@ void registerScalarFunctions(sqlite3* db)
 {
     constexpr auto same = Determinism::Deterministic;
     static const FunctionDef defs[] = {
-        {"tsql_ceiling", 1, ceilingFunction, same}, {"tsql_floor", 1, floorFunction, same},
-        {"tsql_patindex", 2, patindexFunction, same}, {"tsql_stuff", 4, stuffFunction, same},
+        {"tsql_ceiling", 1, ceilingFunction, same},
+        {"tsql_floor", 1, floorFunction, same},
+        {"tsql_patindex", 2, patindexFunction, same},
+        {"tsql_stuff", 4, stuffFunction, same},
         {"tsql_newid", 0, newidFunction, Determinism::Varies},
     };
     registerFunctions(db, defs, nullptr);

@@ -73,9 +73,10 @@ std::vector<std::pair<std::string, std::string>> SessionImpl::catalogTables()
 {
     std::vector<std::pair<std::string, std::string>> tables;
     SqliteStatement& list = link_.cached(
-        "SELECT name, type FROM " + quoteIdentifier(schemaFor("")) + ".sqlite_master WHERE type IN "
-        "('table', 'view') AND name NOT LIKE 'sqlite!_%' ESCAPE '!' AND name NOT LIKE '!_qmx%' "
-        "ESCAPE '!' ORDER BY type, name COLLATE NOCASE");
+        "SELECT name, type FROM " + quoteIdentifier(schemaFor(""))
+        + ".sqlite_master WHERE type IN "
+          "('table', 'view') AND name NOT LIKE 'sqlite!_%' ESCAPE '!' AND name NOT LIKE '!_qmx%' "
+          "ESCAPE '!' ORDER BY type, name COLLATE NOCASE");
     StatementUse use(list);
     while (list.step())
         tables.emplace_back(list.text(0), list.text(1) == "view" ? "VIEW" : "TABLE");
@@ -84,8 +85,8 @@ std::vector<std::pair<std::string, std::string>> SessionImpl::catalogTables()
 
 void SessionImpl::spTables(const Statement& call)
 {
-    auto args = systemArguments(call, {"@table_name", "@table_owner", "@table_qualifier",
-                                       "@table_type", "@fUsePattern"});
+    auto args = systemArguments(
+        call, {"@table_name", "@table_owner", "@table_qualifier", "@table_type", "@fUsePattern"});
     std::string types = isNull(args[3]) ? std::string() : upperText(valueText(args[3]));
     std::vector<std::vector<Value>> rows;
     // "sp_tables '%', '', ''" with empty names lists the databases (the qualifiers).
@@ -114,8 +115,8 @@ void SessionImpl::spTables(const Statement& call)
 
 void SessionImpl::spColumns(const Statement& call)
 {
-    auto args = systemArguments(call, {"@table_name", "@table_owner", "@table_qualifier",
-                                       "@column_name", "@ODBCVer"});
+    auto args = systemArguments(
+        call, {"@table_name", "@table_owner", "@table_qualifier", "@column_name", "@ODBCVer"});
     std::vector<std::vector<Value>> rows;
     std::string schema = schemaFor("");
     for (const auto& [table, kind] : catalogTables()) {
@@ -129,36 +130,38 @@ void SessionImpl::spColumns(const Statement& call)
             std::string column = info.text(0);
             if (!matchesPattern(args[3], column))
                 continue;
-            SqlType type = typeFromDeclaration(info.text(1)).value_or(makeType(TypeClass::Text, "varchar"));
+            SqlType type
+                = typeFromDeclaration(info.text(1)).value_or(makeType(TypeClass::Text, "varchar"));
             CatalogType t = catalogType(type);
             const ColumnInfo& c = t.column;
             bool nullable = info.integer(2) == 0;
             bool isIdentity = identity && equalsIgnoreCase(identity->column, column);
             bool text = t.text;
-            Value def = sqlite3_column_type(info.get(), 3) == SQLITE_NULL ? Value {std::monostate {}} : Value {"(" + info.text(3) + ")"};
-            rows.push_back({current_, std::string("dbo"), table, column, t.odbc,
-                            std::string(serverTypeName(c.type)) + (isIdentity ? " identity" : ""),
-                            t.precision, t.length,
-                            text ? Value {std::monostate {}} : Value {std::int64_t {c.scale}},
-                            text ? Value {std::monostate {}} : Value {std::int64_t {10}},
-                            std::int64_t {nullable ? 1 : 0}, std::monostate {}, def,
-                            t.odbc == 11 ? std::int64_t {9} : t.odbc,
-                            t.odbc == 11 ? Value {std::int64_t {3}} : Value {std::monostate {}},
-                            text ? Value {t.length} : Value {std::monostate {}},
-                            info.integer(4) + 1, std::string(nullable ? "YES" : "NO"),
-                            std::int64_t {static_cast<int>(c.type)}});
+            Value def = sqlite3_column_type(info.get(), 3) == SQLITE_NULL
+                            ? Value {std::monostate {}}
+                            : Value {"(" + info.text(3) + ")"};
+            rows.push_back(
+                {current_, std::string("dbo"), table, column, t.odbc,
+                 std::string(serverTypeName(c.type)) + (isIdentity ? " identity" : ""), t.precision,
+                 t.length, text ? Value {std::monostate {}} : Value {std::int64_t {c.scale}},
+                 text ? Value {std::monostate {}} : Value {std::int64_t {10}},
+                 std::int64_t {nullable ? 1 : 0}, std::monostate {}, def,
+                 t.odbc == 11 ? std::int64_t {9} : t.odbc,
+                 t.odbc == 11 ? Value {std::int64_t {3}} : Value {std::monostate {}},
+                 text ? Value {t.length} : Value {std::monostate {}}, info.integer(4) + 1,
+                 std::string(nullable ? "YES" : "NO"), std::int64_t {static_cast<int>(c.type)}});
         }
     }
-    sendResultSet({sysname("TABLE_QUALIFIER", true), sysname("TABLE_OWNER", true),
-                   sysname("TABLE_NAME"), sysname("COLUMN_NAME"),
-                   typed("DATA_TYPE", "smallint", -1, false), sysname("TYPE_NAME"),
-                   typed("PRECISION", "int"), typed("LENGTH", "int"), typed("SCALE", "smallint"),
-                   typed("RADIX", "smallint"), typed("NULLABLE", "smallint", -1, false),
-                   typed("REMARKS", "varchar", 254), typed("COLUMN_DEF", "nvarchar", 4000),
-                   typed("SQL_DATA_TYPE", "smallint", -1, false), typed("SQL_DATETIME_SUB", "smallint"),
-                   typed("CHAR_OCTET_LENGTH", "int"), typed("ORDINAL_POSITION", "int", -1, false),
-                   typed("IS_NULLABLE", "varchar", 254), typed("SS_DATA_TYPE", "tinyint")},
-                  rows);
+    sendResultSet(
+        {sysname("TABLE_QUALIFIER", true), sysname("TABLE_OWNER", true), sysname("TABLE_NAME"),
+         sysname("COLUMN_NAME"), typed("DATA_TYPE", "smallint", -1, false), sysname("TYPE_NAME"),
+         typed("PRECISION", "int"), typed("LENGTH", "int"), typed("SCALE", "smallint"),
+         typed("RADIX", "smallint"), typed("NULLABLE", "smallint", -1, false),
+         typed("REMARKS", "varchar", 254), typed("COLUMN_DEF", "nvarchar", 4000),
+         typed("SQL_DATA_TYPE", "smallint", -1, false), typed("SQL_DATETIME_SUB", "smallint"),
+         typed("CHAR_OCTET_LENGTH", "int"), typed("ORDINAL_POSITION", "int", -1, false),
+         typed("IS_NULLABLE", "varchar", 254), typed("SS_DATA_TYPE", "tinyint")},
+        rows);
 }
 
 void SessionImpl::spPkeys(const Statement& call)
@@ -166,8 +169,9 @@ void SessionImpl::spPkeys(const Statement& call)
     auto args = systemArguments(call, {"@table_name", "@table_owner", "@table_qualifier"});
     std::string table = isNull(args[0]) ? std::string() : valueText(args[0]);
     std::vector<std::vector<Value>> rows;
-    SqliteStatement keys = link_.prepare("SELECT name, pk FROM pragma_table_info(?1, ?2) WHERE pk > 0 "
-                                         "ORDER BY pk");
+    SqliteStatement keys
+        = link_.prepare("SELECT name, pk FROM pragma_table_info(?1, ?2) WHERE pk > 0 "
+                        "ORDER BY pk");
     keys.bind(1, table).bind(2, schemaFor(""));
     while (keys.step())
         rows.push_back({current_, std::string("dbo"), table, keys.text(0), keys.integer(1),
@@ -215,9 +219,10 @@ void SessionImpl::spServerInfo(const Statement& call)
     std::vector<std::vector<Value>> rows;
     for (const auto& [id, attribute] : attributes)
         if (isNull(args[0]) || valueText(args[0]) == std::to_string(id))
-            rows.push_back({std::int64_t {id}, std::string(attribute.first),
-                            std::string(attribute.second)});
-    sendResultSet({typed("attribute_id", "int", -1, false), typed("attribute_name", "varchar", 60, false),
+            rows.push_back(
+                {std::int64_t {id}, std::string(attribute.first), std::string(attribute.second)});
+    sendResultSet({typed("attribute_id", "int", -1, false),
+                   typed("attribute_name", "varchar", 60, false),
                    typed("attribute_value", "varchar", 255)},
                   rows);
 }

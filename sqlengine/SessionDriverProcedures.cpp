@@ -25,15 +25,15 @@ std::string argText(const Value& v)
 std::vector<TableKey> SessionImpl::tableKeys(const std::string& schema, const std::string& table)
 {
     std::string master = quoteIdentifier(schema) + ".sqlite_master";
-    SqliteStatement definition = link_.prepare("SELECT sql FROM " + master
-                                               + " WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+    SqliteStatement definition = link_.prepare(
+        "SELECT sql FROM " + master + " WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
     definition.bind(1, table);
     std::vector<TableKey> keys;
     if (definition.step())
         keys = constraintKeys(definition.text(0));
-    SqliteStatement indexes = link_.prepare(
-        "SELECT name, sql FROM " + master
-        + " WHERE type = 'index' AND tbl_name = ?1 COLLATE NOCASE AND sql IS NOT NULL ORDER BY name");
+    SqliteStatement indexes = link_.prepare("SELECT name, sql FROM " + master
+                                            + " WHERE type = 'index' AND tbl_name = ?1 COLLATE "
+                                              "NOCASE AND sql IS NOT NULL ORDER BY name");
     indexes.bind(1, table);
     while (indexes.step()) {
         TableKey k;
@@ -55,8 +55,8 @@ std::vector<TableKey> SessionImpl::tableKeys(const std::string& schema, const st
 // The engine has no foreign keys: the result set is empty, its columns as documented.
 void SessionImpl::spFkeys(const Statement& call)
 {
-    systemArguments(call, {"@pktable_name", "@pktable_owner", "@pktable_qualifier",
-                           "@fktable_name", "@fktable_owner", "@fktable_qualifier"});
+    systemArguments(call, {"@pktable_name", "@pktable_owner", "@pktable_qualifier", "@fktable_name",
+                           "@fktable_owner", "@fktable_qualifier"});
     sendResultSet({sysname("PKTABLE_QUALIFIER", true), sysname("PKTABLE_OWNER", true),
                    sysname("PKTABLE_NAME"), sysname("PKCOLUMN_NAME"),
                    sysname("FKTABLE_QUALIFIER", true), sysname("FKTABLE_OWNER", true),
@@ -80,8 +80,8 @@ void SessionImpl::spStatistics(const Statement& call)
         SqliteStatement count = link_.prepare("SELECT count(*) FROM " + quoteIdentifier(schema)
                                               + "." + quoteIdentifier(table));
         count.step();
-        rows.push_back({current_, std::string("dbo"), table, kNull, kNull, kNull,
-                        std::int64_t {0}, kNull, kNull, kNull, count.integer(0), kNull, kNull});
+        rows.push_back({current_, std::string("dbo"), table, kNull, kNull, kNull, std::int64_t {0},
+                        kNull, kNull, kNull, count.integer(0), kNull, kNull});
         std::vector<TableKey> keys = tableKeys(schema, table);
         std::stable_sort(keys.begin(), keys.end(), [](const TableKey& a, const TableKey& b) {
             if (a.unique != b.unique)
@@ -97,9 +97,8 @@ void SessionImpl::spStatistics(const Statement& call)
             for (std::size_t i = 0; i < k.columns.size(); ++i)
                 rows.push_back({current_, std::string("dbo"), table,
                                 std::int64_t {k.unique ? 0 : 1}, table, k.name,
-                                std::int64_t {k.primary ? 1 : 3},
-                                static_cast<std::int64_t>(i + 1), k.columns[i], std::string("A"),
-                                kNull, kNull, kNull});
+                                std::int64_t {k.primary ? 1 : 3}, static_cast<std::int64_t>(i + 1),
+                                k.columns[i], std::string("A"), kNull, kNull, kNull});
         }
     }
     sendResultSet({sysname("TABLE_QUALIFIER", true), sysname("TABLE_OWNER", true),
@@ -123,7 +122,8 @@ void SessionImpl::spSpecialColumns(const Statement& call)
     std::vector<std::vector<Value>> rows;
     bool rowIdentifier = isNull(args[3]) || equalsIgnoreCase(argText(args[3]), "R");
     auto columns = columnsOf(schema, table);
-    std::vector<TableKey> keys = rowIdentifier ? tableKeys(schema, table) : std::vector<TableKey> {};
+    std::vector<TableKey> keys
+        = rowIdentifier ? tableKeys(schema, table) : std::vector<TableKey> {};
     auto best = std::find_if(keys.begin(), keys.end(), [](const TableKey& k) { return k.primary; });
     if (best == keys.end())
         best = std::find_if(keys.begin(), keys.end(), [](const TableKey& k) { return k.unique; });
@@ -154,8 +154,9 @@ std::vector<std::string> SessionImpl::procedureNames()
     std::string schema = schemaFor("");
     if (columnsOf(schema, "_qmx_modules").empty())
         return names;
-    SqliteStatement list = link_.prepare("SELECT name FROM " + quoteIdentifier(schema)
-                                         + "._qmx_modules WHERE type = 'P' ORDER BY name COLLATE NOCASE");
+    SqliteStatement list
+        = link_.prepare("SELECT name FROM " + quoteIdentifier(schema)
+                        + "._qmx_modules WHERE type = 'P' ORDER BY name COLLATE NOCASE");
     while (list.step())
         names.push_back(list.text(0));
     return names;
@@ -179,9 +180,9 @@ void SessionImpl::spStoredProcedures(const Statement& call)
 // The return value (COLUMN_TYPE 5) and then each parameter: 1 input, 2 input and output.
 void SessionImpl::spSprocColumns(const Statement& call)
 {
-    auto args = systemArguments(call, {"@procedure_name", "@procedure_owner",
-                                       "@procedure_qualifier", "@column_name", "@ODBCVer",
-                                       "@fUsePattern"});
+    auto args
+        = systemArguments(call, {"@procedure_name", "@procedure_owner", "@procedure_qualifier",
+                                 "@column_name", "@ODBCVer", "@fUsePattern"});
     std::vector<std::vector<Value>> rows;
     Translator translator(*this);
     SqlType returnType = *systemType(TypeName {"int"}, LengthContext::Declaration);
@@ -198,14 +199,24 @@ void SessionImpl::spSprocColumns(const Statement& call)
                 return;
             CatalogType t = catalogType(type);
             bool nullable = kind != 5;
-            rows.push_back({current_, std::string("dbo"), name + ";1", column, kind, t.odbc,
-                            std::string(serverTypeName(t.column.type)), t.precision, t.length,
+            rows.push_back({current_,
+                            std::string("dbo"),
+                            name + ";1",
+                            column,
+                            kind,
+                            t.odbc,
+                            std::string(serverTypeName(t.column.type)),
+                            t.precision,
+                            t.length,
                             t.text ? kNull : Value {std::int64_t {t.column.scale}},
                             t.text ? kNull : Value {std::int64_t {10}},
-                            std::int64_t {nullable ? 1 : 0}, kNull, kNull,
+                            std::int64_t {nullable ? 1 : 0},
+                            kNull,
+                            kNull,
                             t.odbc == 11 ? std::int64_t {9} : t.odbc,
                             t.odbc == 11 ? Value {std::int64_t {3}} : kNull,
-                            t.text ? Value {t.length} : kNull, ordinal,
+                            t.text ? Value {t.length} : kNull,
+                            ordinal,
                             std::string(nullable ? "YES" : "NO"),
                             std::int64_t {static_cast<int>(t.column.type)}});
         };
@@ -217,16 +228,25 @@ void SessionImpl::spSprocColumns(const Statement& call)
                 static_cast<std::int64_t>(i + 1));
         }
     }
-    sendResultSet({sysname("PROCEDURE_QUALIFIER", true), sysname("PROCEDURE_OWNER", true),
-                   typed("PROCEDURE_NAME", "nvarchar", 134), sysname("COLUMN_NAME"),
+    sendResultSet({sysname("PROCEDURE_QUALIFIER", true),
+                   sysname("PROCEDURE_OWNER", true),
+                   typed("PROCEDURE_NAME", "nvarchar", 134),
+                   sysname("COLUMN_NAME"),
                    typed("COLUMN_TYPE", "smallint", -1, false),
-                   typed("DATA_TYPE", "smallint", -1, false), sysname("TYPE_NAME"),
-                   typed("PRECISION", "int"), typed("LENGTH", "int"), typed("SCALE", "smallint"),
-                   typed("RADIX", "smallint"), typed("NULLABLE", "smallint", -1, false),
-                   typed("REMARKS", "varchar", 254), typed("COLUMN_DEF", "nvarchar", 4000),
+                   typed("DATA_TYPE", "smallint", -1, false),
+                   sysname("TYPE_NAME"),
+                   typed("PRECISION", "int"),
+                   typed("LENGTH", "int"),
+                   typed("SCALE", "smallint"),
+                   typed("RADIX", "smallint"),
+                   typed("NULLABLE", "smallint", -1, false),
+                   typed("REMARKS", "varchar", 254),
+                   typed("COLUMN_DEF", "nvarchar", 4000),
                    typed("SQL_DATA_TYPE", "smallint", -1, false),
-                   typed("SQL_DATETIME_SUB", "smallint"), typed("CHAR_OCTET_LENGTH", "int"),
-                   typed("ORDINAL_POSITION", "int", -1, false), typed("IS_NULLABLE", "varchar", 254),
+                   typed("SQL_DATETIME_SUB", "smallint"),
+                   typed("CHAR_OCTET_LENGTH", "int"),
+                   typed("ORDINAL_POSITION", "int", -1, false),
+                   typed("IS_NULLABLE", "varchar", 254),
                    typed("SS_DATA_TYPE", "tinyint")},
                   rows);
 }

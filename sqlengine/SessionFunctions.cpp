@@ -118,7 +118,8 @@ Value SessionImpl::databaseIdentity(const std::string& function, const std::vect
 
 Value SessionImpl::identityFunction(const std::string& function, const std::string& table)
 {
-    std::string name = table.substr(table.rfind('.') == std::string::npos ? 0 : table.rfind('.') + 1);
+    std::string name
+        = table.substr(table.rfind('.') == std::string::npos ? 0 : table.rfind('.') + 1);
     std::string schema;
     try {
         schema = isTempTable(name) ? std::string(kTempSchema) : schemaFor("");
@@ -137,7 +138,8 @@ Value SessionImpl::identityFunction(const std::string& function, const std::stri
 
 Value SessionImpl::columnLength(const std::string& table, const std::string& column)
 {
-    std::string name = table.substr(table.rfind('.') == std::string::npos ? 0 : table.rfind('.') + 1);
+    std::string name
+        = table.substr(table.rfind('.') == std::string::npos ? 0 : table.rfind('.') + 1);
     std::string schema = isTempTable(name) ? std::string(kTempSchema) : schemaFor("");
     for (const auto& [columnName, type] : columnsOf(schema, name))
         if (equalsIgnoreCase(columnName, column) && type)

@@ -95,13 +95,12 @@ void SessionImpl::forgetIdentity(const std::string& schema, const std::string& t
 }
 
 // After an insert: the identity's last value moves on, and @@IDENTITY with it.
-void SessionImpl::noteIdentity(const IdentityUse& use, const ObjectName& target,
-                               std::int64_t rows)
+void SessionImpl::noteIdentity(const IdentityUse& use, const ObjectName& target, std::int64_t rows)
 {
     if (rows <= 0)
         return;
-    std::string schema = isTempTable(target.name) ? std::string(kTempSchema)
-                                                  : schemaFor(target.database);
+    std::string schema
+        = isTempTable(target.name) ? std::string(kTempSchema) : schemaFor(target.database);
     std::string table = identityTable(schema);
     if (use.generated) {
         std::int64_t last = use.first + (rows - 1) * use.increment;
@@ -114,10 +113,10 @@ void SessionImpl::noteIdentity(const IdentityUse& use, const ObjectName& target,
     // Explicit values: the identity goes on from the highest (lowest, counting down).
     std::string column = quoteIdentifier(use.column);
     std::string extreme = use.increment > 0 ? "max" : "min";
-    SqliteStatement set = link_.prepare(
-        "UPDATE " + table + " SET last = " + extreme + "(coalesce(last, seed - increment), (SELECT "
-        + extreme + "(" + column + ") FROM " + quoteIdentifier(schema) + "."
-        + quoteIdentifier(target.name) + ")) WHERE tbl = ?1");
+    SqliteStatement set = link_.prepare("UPDATE " + table + " SET last = " + extreme
+                                        + "(coalesce(last, seed - increment), (SELECT " + extreme
+                                        + "(" + column + ") FROM " + quoteIdentifier(schema) + "."
+                                        + quoteIdentifier(target.name) + ")) WHERE tbl = ?1");
     set.bind(1, target.name).step();
     SqliteStatement read = link_.prepare("SELECT last FROM " + table + " WHERE tbl = ?1");
     read.bind(1, target.name);
@@ -141,7 +140,8 @@ void SessionImpl::setIdentityInsert(const ObjectName& table, bool on)
         return;
     }
     if (identityInsert_
-        && !(identityInsert_->first == key && equalsIgnoreCase(identityInsert_->second, table.name)))
+        && !(identityInsert_->first == key
+             && equalsIgnoreCase(identityInsert_->second, table.name)))
         throw sqlError(Err::IdentityInsertElsewhere, {identityInsert_->second, table.name});
     identityInsert_ = std::make_pair(key, table.name);
 }

@@ -92,7 +92,8 @@ private:
                         std::size_t firstArg, const std::vector<Value>& finalValues);
     bool runSystemProcedure(const Statement& call);
     // Catalog procedures (SessionCatalogProcedures.cpp).
-    std::vector<Value> systemArguments(const Statement& call, const std::vector<std::string>& names);
+    std::vector<Value> systemArguments(const Statement& call,
+                                       const std::vector<std::string>& names);
     void sendResultSet(const std::vector<ColumnInfo>& columns,
                        const std::vector<std::vector<Value>>& rows);
     std::vector<std::pair<std::string, std::string>> catalogTables();
@@ -198,13 +199,13 @@ private:
         schemaCookies_;                    // by lower-case schema, when columnCache_ was filled
     std::set<std::string> cookieChecked_;  // schemas whose cookie was read in this batch
     std::int64_t rowCount_ = 0;
-    std::map<std::string, std::optional<IdentitySpec>> identityCache_;  // as columnCache_
+    std::map<std::string, std::optional<IdentitySpec>> identityCache_;   // as columnCache_
     std::optional<std::pair<std::string, std::string>> identityInsert_;  // schema key, table
-    Value identity_;       // @@IDENTITY: the last identity value the session inserted
-    Value scopeIdentity_;  // SCOPE_IDENTITY(): the same, within the batch or procedure
-    int lastError_ = 0;                   // @@ERROR: the number of the last statement's error
-    bool xactAbort_ = false;              // SET XACT_ABORT, for the session
-    bool nocount_ = false;                // SET NOCOUNT, for the session
+    Value identity_;          // @@IDENTITY: the last identity value the session inserted
+    Value scopeIdentity_;     // SCOPE_IDENTITY(): the same, within the batch or procedure
+    int lastError_ = 0;       // @@ERROR: the number of the last statement's error
+    bool xactAbort_ = false;  // SET XACT_ABORT, for the session
+    bool nocount_ = false;    // SET NOCOUNT, for the session
     SessionOptions options_;
     int nestLevel_ = 0;  // @@NESTLEVEL: procedures running
     // The batch running: its text (for line numbers), its consumer, and the done its statement

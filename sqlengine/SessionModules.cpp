@@ -27,8 +27,7 @@ void SessionImpl::ensureModuleTable(const std::string& schema)
                  "NULL, created TEXT NOT NULL)");
 }
 
-bool SessionImpl::moduleExists(const std::string& schema, const std::string& name,
-                               const char* type)
+bool SessionImpl::moduleExists(const std::string& schema, const std::string& name, const char* type)
 {
     if (columnsOf(schema, "_qmx_modules").empty())
         return false;
@@ -45,8 +44,9 @@ void SessionImpl::runCreateProcedure(const Statement& s)
     bool exists = moduleExists(schema, s.target.name, "P");
     if (s.replace && !exists)
         throw sqlError(Err::InvalidObject, {s.target.name});
-    if (!s.replace && (exists || !columnsOf(schema, s.target.name).empty()
-                       || moduleExists(schema, s.target.name, "")))
+    if (!s.replace
+        && (exists || !columnsOf(schema, s.target.name).empty()
+            || moduleExists(schema, s.target.name, "")))
         throw sqlError(Err::ObjectExists, {s.target.name});
     ensureModuleTable(schema);
     SqliteStatement put = link_.prepare("INSERT OR REPLACE INTO " + moduleTable(schema)
@@ -61,15 +61,17 @@ void SessionImpl::runCreateView(const Statement& s)
     bool exists = moduleExists(schema, s.target.name, "V");
     if (s.replace && !exists)
         throw sqlError(Err::InvalidObject, {s.target.name});
-    if (!s.replace && (exists || !columnsOf(schema, s.target.name).empty()
-                       || moduleExists(schema, s.target.name, "")))
+    if (!s.replace
+        && (exists || !columnsOf(schema, s.target.name).empty()
+            || moduleExists(schema, s.target.name, "")))
         throw sqlError(Err::ObjectExists, {s.target.name});
     Translator t(*this);
     std::string sql = t.createView(s, schema);
     link_.exec("SAVEPOINT create_view");
     try {
         if (s.replace)
-            link_.exec("DROP VIEW " + quoteIdentifier(schema) + "." + quoteIdentifier(s.target.name));
+            link_.exec("DROP VIEW " + quoteIdentifier(schema) + "."
+                       + quoteIdentifier(s.target.name));
         link_.exec(sql);
         ensureModuleTable(schema);
         SqliteStatement put = link_.prepare("INSERT OR REPLACE INTO " + moduleTable(schema)
@@ -115,7 +117,7 @@ std::shared_ptr<const Statement> SessionImpl::parsedModule(const std::string& de
 }
 
 std::shared_ptr<const Statement> SessionImpl::findProcedure(const ObjectName& name,
-                                                           std::string& schema)
+                                                            std::string& schema)
 {
     schema = schemaFor(name.database);
     if (columnsOf(schema, "_qmx_modules").empty())
@@ -182,8 +184,7 @@ void SessionImpl::deliverOutputs(const Statement& definition, const std::vector<
             SqlType type = t.resolveType(definition.params[p].type, LengthContext::Declaration,
                                          schemaFor(""));
             out_->outputParameter({definition.params[p].name,
-                                   columnOfType(definition.params[p].name, type),
-                                   finalValues[p]});
+                                   columnOfType(definition.params[p].name, type), finalValues[p]});
         } else if (a.value && a.value->kind == ExprKind::Variable) {
             assign(a.value->name, finalValues[p]);
         }

@@ -61,7 +61,8 @@ void SessionImpl::runSelectInto(const Statement& s)
         create.columnDefs.push_back(std::move(d));
     }
     ErrorContext context = contextFor(target);
-    std::string schema = isTempTable(target.name) ? std::string(kTempSchema) : schemaFor(target.database);
+    std::string schema
+        = isTempTable(target.name) ? std::string(kTempSchema) : schemaFor(target.database);
     SqlText insert = query;
     insert.sql = "INSERT INTO " + quoteIdentifier(schema) + "." + quoteIdentifier(target.name) + " "
                  + query.sql;

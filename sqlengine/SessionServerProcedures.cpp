@@ -36,7 +36,7 @@ struct DataTypeInfo {
     const char* suffix;
     const char* createParams;
     bool autoIncrement;
-    bool hasSign;       // UNSIGNED_ATTRIBUTE 0; NULL for non-numbers
+    bool hasSign;  // UNSIGNED_ATTRIBUTE 0; NULL for non-numbers
     std::int64_t searchable;
     bool money;
     int minScale;  // -1: NULL
@@ -62,11 +62,13 @@ const DataTypeInfo kDataTypes[] = {
     {"text", -1, 2147483647, "'", "'", nullptr, false, false, 1, false, -1, -1, 0, 19},
     {"char", 1, 8000, "'", "'", "length", false, false, 3, false, -1, -1, 0, 1},
     {"numeric", 2, 38, nullptr, nullptr, "precision,scale", false, true, 2, false, 0, 38, 10, 10},
-    {"numeric() identity", 2, 38, nullptr, nullptr, "precision", true, true, 2, false, 0, 0, 10, 10},
+    {"numeric() identity", 2, 38, nullptr, nullptr, "precision", true, true, 2, false, 0, 0, 10,
+     10},
     {"decimal", 3, 38, nullptr, nullptr, "precision,scale", false, true, 2, false, 0, 38, 10, 24},
     {"money", 3, 19, "$", nullptr, nullptr, false, true, 2, true, 4, 4, 10, 11},
     {"smallmoney", 3, 10, "$", nullptr, nullptr, false, true, 2, true, 4, 4, 10, 21},
-    {"decimal() identity", 3, 38, nullptr, nullptr, "precision", true, true, 2, false, 0, 0, 10, 24},
+    {"decimal() identity", 3, 38, nullptr, nullptr, "precision", true, true, 2, false, 0, 0, 10,
+     24},
     {"int", 4, 10, nullptr, nullptr, nullptr, false, true, 2, false, 0, 0, 10, 7},
     {"int identity", 4, 10, nullptr, nullptr, nullptr, true, true, 2, false, 0, 0, 10, 7},
     {"smallint", 5, 5, nullptr, nullptr, nullptr, false, true, 2, false, 0, 0, 10, 6},
@@ -89,14 +91,26 @@ std::vector<Value> dataTypeRow(const DataTypeInfo& t, bool odbc3)
     bool numeric = t.radix != 0;
     std::int64_t odbc = date && odbc3 ? 93 : t.odbc;
     std::string local = t.name;
-    return {std::string(t.name), odbc, t.precision, text(t.prefix), text(t.suffix),
-            text(t.createParams), number(t.autoIncrement || t.userType == 18 ? 0 : 1),
-            number(0), number(t.searchable), numeric ? number(0) : kNull, number(t.money ? 1 : 0),
+    return {std::string(t.name),
+            odbc,
+            t.precision,
+            text(t.prefix),
+            text(t.suffix),
+            text(t.createParams),
+            number(t.autoIncrement || t.userType == 18 ? 0 : 1),
+            number(0),
+            number(t.searchable),
+            numeric ? number(0) : kNull,
+            number(t.money ? 1 : 0),
             numeric ? number(t.autoIncrement ? 1 : 0) : kNull,
             local,
-            orNull(t.minScale, t.minScale >= 0), orNull(t.maxScale, t.maxScale >= 0),
-            date ? number(9) : odbc, date ? number(3) : kNull,
-            orNull(t.radix, numeric), kNull, number(t.userType)};
+            orNull(t.minScale, t.minScale >= 0),
+            orNull(t.maxScale, t.maxScale >= 0),
+            date ? number(9) : odbc,
+            date ? number(3) : kNull,
+            orNull(t.radix, numeric),
+            kNull,
+            number(t.userType)};
 }
 
 // "  2.00 MB": the size of a database's file as sp_helpdb shows it.
@@ -112,8 +126,8 @@ std::string sizeText(const std::string& path)
 // "Mar  1 2024" from "2024-03-01 ...".
 std::string createdText(const std::string& crdate)
 {
-    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char* months[]
+        = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     if (crdate.size() < 10)
         return crdate;
     int month = std::stoi(crdate.substr(5, 2));
@@ -137,18 +151,26 @@ void SessionImpl::spDatatypeInfo(const Statement& call)
         if (wanted == 0 || std::get<std::int64_t>(row[1]) == wanted)
             rows.push_back(std::move(row));
     }
-    sendResultSet({sysname("TYPE_NAME"), typed("DATA_TYPE", "smallint", -1, false),
-                   typed("PRECISION", "int"), typed("LITERAL_PREFIX", "varchar", 32),
-                   typed("LITERAL_SUFFIX", "varchar", 32), typed("CREATE_PARAMS", "varchar", 32),
+    sendResultSet({sysname("TYPE_NAME"),
+                   typed("DATA_TYPE", "smallint", -1, false),
+                   typed("PRECISION", "int"),
+                   typed("LITERAL_PREFIX", "varchar", 32),
+                   typed("LITERAL_SUFFIX", "varchar", 32),
+                   typed("CREATE_PARAMS", "varchar", 32),
                    typed("NULLABLE", "smallint", -1, false),
                    typed("CASE_SENSITIVE", "smallint", -1, false),
                    typed("SEARCHABLE", "smallint", -1, false),
-                   typed("UNSIGNED_ATTRIBUTE", "smallint"), typed("MONEY", "smallint", -1, false),
-                   typed("AUTO_INCREMENT", "smallint"), sysname("LOCAL_TYPE_NAME", true),
-                   typed("MINIMUM_SCALE", "smallint"), typed("MAXIMUM_SCALE", "smallint"),
+                   typed("UNSIGNED_ATTRIBUTE", "smallint"),
+                   typed("MONEY", "smallint", -1, false),
+                   typed("AUTO_INCREMENT", "smallint"),
+                   sysname("LOCAL_TYPE_NAME", true),
+                   typed("MINIMUM_SCALE", "smallint"),
+                   typed("MAXIMUM_SCALE", "smallint"),
                    typed("SQL_DATA_TYPE", "smallint", -1, false),
-                   typed("SQL_DATETIME_SUB", "smallint"), typed("NUM_PREC_RADIX", "int"),
-                   typed("INTERVAL_PRECISION", "smallint"), typed("USERTYPE", "smallint")},
+                   typed("SQL_DATETIME_SUB", "smallint"),
+                   typed("NUM_PREC_RADIX", "int"),
+                   typed("INTERVAL_PRECISION", "smallint"),
+                   typed("USERTYPE", "smallint")},
                   rows);
 }
 
@@ -201,8 +223,8 @@ void SessionImpl::spWho(const Statement& call)
     if (login.empty() || equalsIgnoreCase(login, "sa") || equalsIgnoreCase(login, "active")
         || login == "51")
         rows.push_back({number(51), number(0), std::string("runnable"), std::string("sa"),
-                        std::string(host), std::string("0    "), current_,
-                        std::string("SELECT"), number(0)});
+                        std::string(host), std::string("0    "), current_, std::string("SELECT"),
+                        number(0)});
     sendResultSet({typed("spid", "smallint", -1, false), typed("ecid", "smallint", -1, false),
                    typed("status", "nchar", 30, false), typed("loginame", "nchar", 128),
                    typed("hostname", "nchar", 128, false), typed("blk", "char", 5),

@@ -143,9 +143,8 @@ BatchOutcome SessionImpl::call(const std::string& procedure,
 {
     std::vector<StatementPtr> statements;
     auto exec = std::make_unique<Statement>(StatementKind::Exec);
-    exec->name = procedure.substr(procedure.rfind('.') == std::string::npos
-                                      ? 0
-                                      : procedure.rfind('.') + 1);
+    exec->name = procedure.substr(
+        procedure.rfind('.') == std::string::npos ? 0 : procedure.rfind('.') + 1);
     exec->target.name = exec->name;
     for (const CallParameter& p : parameters) {
         ExecArg arg;
@@ -303,7 +302,8 @@ int SessionImpl::lineOf(const Statement& s) const
     if (!batchText_)
         return 1;
     std::size_t end = std::min(s.offset, batchText_->size());
-    auto lineBreaks = std::count(batchText_->begin(), batchText_->begin() + static_cast<long>(end), '\n');
+    auto lineBreaks
+        = std::count(batchText_->begin(), batchText_->begin() + static_cast<long>(end), '\n');
     return static_cast<int>(lineBreaks) + 1;
 }
 

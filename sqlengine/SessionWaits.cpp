@@ -61,8 +61,9 @@ int SessionImpl::lockWait(void* self, int attempts)
         s.lockWaitStart_ = now;
     if (s.cancelWanted())
         return 0;
-    const auto limit = s.options_.lockTimeout < 0 ? kDefaultLockWait
-                                                  : std::chrono::milliseconds(s.options_.lockTimeout);
+    const auto limit = s.options_.lockTimeout < 0
+                           ? kDefaultLockWait
+                           : std::chrono::milliseconds(s.options_.lockTimeout);
     if (now - s.lockWaitStart_ >= limit)
         return 0;  // SQLITE_BUSY: error 1222
     std::this_thread::sleep_for(kLockPoll);

@@ -70,7 +70,8 @@ std::string syscommentsView(const std::string& schema, bool hasModules)
         return "(SELECT NULL AS id, 1 AS colid, NULL AS text WHERE 0)";
     std::string q = quoteIdentifier(schema);
     return "(SELECT CASE p.type WHEN 'P' THEN 1000000000 + p.rowid ELSE (SELECT m.rowid FROM " + q
-           + ".sqlite_master AS m WHERE m.name = p.name AND m.type = 'view') END AS id, 1 AS colid, "
+           + ".sqlite_master AS m WHERE m.name = p.name AND m.type = 'view') END AS id, 1 AS "
+             "colid, "
              "p.definition AS text FROM "
            + q + "._qmx_modules AS p)";
 }
@@ -134,7 +135,8 @@ std::string Translator::createView(const Statement& s, const std::string& schema
             t.localSchema_.clear();
         }
     } reset {*this};
-    std::string out = "CREATE VIEW " + quoteIdentifier(schema) + "." + quoteIdentifier(s.target.name);
+    std::string out
+        = "CREATE VIEW " + quoteIdentifier(schema) + "." + quoteIdentifier(s.target.name);
     if (!s.columns.empty()) {
         out += " (";
         for (std::size_t i = 0; i < s.columns.size(); ++i)
@@ -299,7 +301,7 @@ std::string Translator::emitTable(const ObjectName& name, const std::string& ali
     if (n == "sysobjects" || n == "syscolumns" || n == "syscomments") {
         std::string schema = resolver_.schemaFor(name.database);
         bool modules = !resolver_.columnsOf(schema, "_qmx_modules").empty();
-        std::string view = n == "sysobjects"   ? sysobjectsView(schema, modules)
+        std::string view = n == "sysobjects"    ? sysobjectsView(schema, modules)
                            : n == "syscomments" ? syscommentsView(schema, modules)
                                                 : syscolumnsView(schema);
         return view + " AS " + quoteIdentifier(alias.empty() ? name.name : alias);

@@ -178,10 +178,11 @@ private:
     storedAs(const std::string& value, const std::string& column,
              const std::vector<std::pair<std::string, std::optional<SqlType>>>& columns);
     // INSERT ... SELECT, each value converted as storing into its column converts.
-    std::string insertSelect(const Statement& s, const std::string& head,
-                             const std::vector<std::string>& targets,
-                             const std::vector<std::pair<std::string, std::optional<SqlType>>>& columns,
-                             const std::optional<IdentityUse>& identity);
+    std::string
+    insertSelect(const Statement& s, const std::string& head,
+                 const std::vector<std::string>& targets,
+                 const std::vector<std::pair<std::string, std::optional<SqlType>>>& columns,
+                 const std::optional<IdentityUse>& identity);
     std::string args(const Expr& e, std::size_t from = 0);
     void requireArgs(const Expr& e, std::size_t min, std::size_t max);
     std::string schemaOf(const ObjectName& name);

@@ -32,18 +32,23 @@ std::string textOnly(const std::string& value)
 // Columns of tables and views: INFORMATION_SCHEMA.COLUMNS.
 std::string columnsView(const std::string& q, const std::string& s, const std::string& catalog)
 {
-    return "(SELECT " + catalog + " AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE NOCASE AS "
-           "TABLE_NAME, c.name COLLATE NOCASE AS COLUMN_NAME, c.cid + 1 AS ORDINAL_POSITION, CASE "
-           "WHEN c.dflt_value IS NULL THEN NULL ELSE '(' || c.dflt_value || ')' END AS "
-           "COLUMN_DEFAULT, CASE c.\"notnull\" WHEN 0 THEN 'YES' ELSE 'NO' END AS IS_NULLABLE, "
+    return "(SELECT " + catalog
+           + " AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE NOCASE AS "
+             "TABLE_NAME, c.name COLLATE NOCASE AS COLUMN_NAME, c.cid + 1 AS ORDINAL_POSITION, "
+             "CASE "
+             "WHEN c.dflt_value IS NULL THEN NULL ELSE '(' || c.dflt_value || ')' END AS "
+             "COLUMN_DEFAULT, CASE c.\"notnull\" WHEN 0 THEN 'YES' ELSE 'NO' END AS IS_NULLABLE, "
            + fact("type") + " AS DATA_TYPE, " + fact("chars") + " AS CHARACTER_MAXIMUM_LENGTH, "
            + fact("octets") + " AS CHARACTER_OCTET_LENGTH, " + fact("numeric_precision")
            + " AS NUMERIC_PRECISION, " + fact("radix") + " AS NUMERIC_PRECISION_RADIX, "
            + fact("numeric_scale") + " AS NUMERIC_SCALE, " + fact("datetime_precision")
            + " AS DATETIME_PRECISION, NULL AS CHARACTER_SET_CATALOG, NULL AS CHARACTER_SET_SCHEMA, "
-           + textOnly("'cp936'") + " AS CHARACTER_SET_NAME, NULL AS COLLATION_CATALOG, NULL AS "
-           "COLLATION_SCHEMA, " + textOnly("'Chinese_PRC_CI_AS'") + " AS COLLATION_NAME, NULL AS "
-           "DOMAIN_CATALOG, NULL AS DOMAIN_SCHEMA, NULL AS DOMAIN_NAME FROM "
+           + textOnly("'cp936'")
+           + " AS CHARACTER_SET_NAME, NULL AS COLLATION_CATALOG, NULL AS "
+             "COLLATION_SCHEMA, "
+           + textOnly("'Chinese_PRC_CI_AS'")
+           + " AS COLLATION_NAME, NULL AS "
+             "DOMAIN_CATALOG, NULL AS DOMAIN_SCHEMA, NULL AS DOMAIN_NAME FROM "
            + userObjects(q, ", pragma_table_info(m.name, " + s + ") AS c") + ")";
 }
 
@@ -57,8 +62,10 @@ std::string keysFrom(const std::string& q, const std::string& s, const std::stri
 // The columns both constraint views start with: the constraint's name and its table.
 std::string constraintAndTable(const std::string& catalog)
 {
-    return "SELECT " + catalog + " AS CONSTRAINT_CATALOG, 'dbo' AS CONSTRAINT_SCHEMA, "
-           "tsql_key_name(m.sql, i.name) COLLATE NOCASE AS CONSTRAINT_NAME, " + catalog
+    return "SELECT " + catalog
+           + " AS CONSTRAINT_CATALOG, 'dbo' AS CONSTRAINT_SCHEMA, "
+             "tsql_key_name(m.sql, i.name) COLLATE NOCASE AS CONSTRAINT_NAME, "
+           + catalog
            + " AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE NOCASE AS TABLE_NAME";
 }
 
@@ -67,7 +74,8 @@ std::string tableConstraintsView(const std::string& q, const std::string& s,
 {
     return "(" + constraintAndTable(catalog)
            + ", CASE i.origin WHEN 'pk' THEN 'PRIMARY KEY' ELSE 'UNIQUE' END AS CONSTRAINT_TYPE, "
-             "'NO' AS IS_DEFERRABLE, 'NO' AS INITIALLY_DEFERRED FROM " + keysFrom(q, s) + ")";
+             "'NO' AS IS_DEFERRABLE, 'NO' AS INITIALLY_DEFERRED FROM "
+           + keysFrom(q, s) + ")";
 }
 
 std::string keyColumnUsageView(const std::string& q, const std::string& s,
@@ -91,7 +99,9 @@ std::string sysColumnsView(const std::string& q, const std::string& s, bool iden
            + fact("max_length") + " AS max_length, " + fact("precision") + " AS precision, "
            + fact("scale") + " AS scale, " + textOnly("'Chinese_PRC_CI_AS'")
            + " AS collation_name, 1 - c.\"notnull\" AS is_nullable, 0 AS is_ansi_padded, 0 AS "
-             "is_rowguidcol, " + identity + " AS is_identity, 0 AS is_computed, 0 AS "
+             "is_rowguidcol, "
+           + identity
+           + " AS is_identity, 0 AS is_computed, 0 AS "
              "default_object_id, 0 AS rule_object_id FROM "
            + userObjects(q, ", pragma_table_info(m.name, " + s + ") AS c") + ")";
 }
@@ -111,8 +121,10 @@ std::string sysIndexesView(const std::string& q, const std::string& s)
            + userObjects(q, ", pragma_index_list(m.name, " + s + ") AS i")
            + " AND m.type = 'table' UNION ALL SELECT m.rowid, NULL, 0, 0, 'HEAP', 0, 1, 0, 0, 0, "
              "0, 0, 0, 0, 1, 1, 0, NULL FROM "
-           + userObjects(q) + " AND m.type = 'table' AND NOT EXISTS (SELECT 1 FROM "
-             "pragma_index_list(m.name, " + s + ") AS p WHERE p.origin = 'pk'))";
+           + userObjects(q)
+           + " AND m.type = 'table' AND NOT EXISTS (SELECT 1 FROM "
+             "pragma_index_list(m.name, "
+           + s + ") AS p WHERE p.origin = 'pk'))";
 }
 
 // sys.types: the system types the engine keeps.
@@ -125,25 +137,38 @@ std::string sysTypesView()
         bool text;
     };
     static const SystemType types[] = {
-        {"image", 34, 16, 0, 0, false},         {"text", 35, 16, 0, 0, true},
-        {"uniqueidentifier", 36, 16, 0, 0, false}, {"date", 40, 3, 10, 0, false},
-        {"tinyint", 48, 1, 3, 0, false},        {"smallint", 52, 2, 5, 0, false},
-        {"int", 56, 4, 10, 0, false},           {"smalldatetime", 58, 4, 16, 0, false},
-        {"real", 59, 4, 24, 0, false},          {"money", 60, 8, 19, 4, false},
-        {"datetime", 61, 8, 23, 3, false},      {"float", 62, 8, 53, 0, false},
-        {"ntext", 99, 16, 0, 0, true},          {"bit", 104, 1, 1, 0, false},
-        {"decimal", 106, 17, 38, 38, false},    {"numeric", 108, 17, 38, 38, false},
-        {"smallmoney", 122, 4, 10, 4, false},   {"bigint", 127, 8, 19, 0, false},
-        {"varbinary", 165, 8000, 0, 0, false},  {"varchar", 167, 8000, 0, 0, true},
-        {"binary", 173, 8000, 0, 0, false},     {"char", 175, 8000, 0, 0, true},
-        {"nvarchar", 231, 8000, 0, 0, true},    {"nchar", 239, 8000, 0, 0, true},
+        {"image", 34, 16, 0, 0, false},
+        {"text", 35, 16, 0, 0, true},
+        {"uniqueidentifier", 36, 16, 0, 0, false},
+        {"date", 40, 3, 10, 0, false},
+        {"tinyint", 48, 1, 3, 0, false},
+        {"smallint", 52, 2, 5, 0, false},
+        {"int", 56, 4, 10, 0, false},
+        {"smalldatetime", 58, 4, 16, 0, false},
+        {"real", 59, 4, 24, 0, false},
+        {"money", 60, 8, 19, 4, false},
+        {"datetime", 61, 8, 23, 3, false},
+        {"float", 62, 8, 53, 0, false},
+        {"ntext", 99, 16, 0, 0, true},
+        {"bit", 104, 1, 1, 0, false},
+        {"decimal", 106, 17, 38, 38, false},
+        {"numeric", 108, 17, 38, 38, false},
+        {"smallmoney", 122, 4, 10, 4, false},
+        {"bigint", 127, 8, 19, 0, false},
+        {"varbinary", 165, 8000, 0, 0, false},
+        {"varchar", 167, 8000, 0, 0, true},
+        {"binary", 173, 8000, 0, 0, false},
+        {"char", 175, 8000, 0, 0, true},
+        {"nvarchar", 231, 8000, 0, 0, true},
+        {"nchar", 239, 8000, 0, 0, true},
         {"sysname", 231, 256, 0, 0, true},
     };
     std::string out;
     for (const SystemType& t : types) {
         bool sysname = std::string(t.name) == "sysname";
-        out += (out.empty() ? "SELECT " : " UNION ALL SELECT ") + quoteLiteral(t.name) + " AS name, "
-               + std::to_string(t.id) + " AS system_type_id, " + std::to_string(sysname ? 256 : t.id)
+        out += (out.empty() ? "SELECT " : " UNION ALL SELECT ") + quoteLiteral(t.name)
+               + " AS name, " + std::to_string(t.id) + " AS system_type_id, "
+               + std::to_string(sysname ? 256 : t.id)
                + " AS user_type_id, 4 AS schema_id, NULL AS principal_id, "
                + std::to_string(t.maxLength) + " AS max_length, " + std::to_string(t.precision)
                + " AS precision, " + std::to_string(t.scale) + " AS scale, "
@@ -165,8 +190,8 @@ std::optional<std::string> Translator::catalogView(const ObjectName& name)
     std::string n = toLower(name.name);
     std::string schema = resolver_.schemaFor(name.database);
     std::string q = quoteIdentifier(schema);
-    std::string catalog = quoteLiteral(name.database.empty() ? resolver_.currentDatabase()
-                                                             : name.database);
+    std::string catalog
+        = quoteLiteral(name.database.empty() ? resolver_.currentDatabase() : name.database);
     bool modules = !resolver_.columnsOf(schema, "_qmx_modules").empty();
     std::string s = quoteLiteral(schema);
     std::string procedures
@@ -176,19 +201,27 @@ std::optional<std::string> Translator::catalogView(const ObjectName& name)
                   : "SELECT NULL AS id, NULL AS name, NULL AS created, NULL AS definition WHERE 0";
     if (owner == "information_schema") {
         if (n == "tables")
-            return "(SELECT " + catalog + " AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name AS "
-                   "TABLE_NAME, CASE m.type WHEN 'view' THEN 'VIEW' ELSE 'BASE TABLE' END AS "
-                   "TABLE_TYPE FROM " + userObjects(q) + ")";
+            return "(SELECT " + catalog
+                   + " AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name AS "
+                     "TABLE_NAME, CASE m.type WHEN 'view' THEN 'VIEW' ELSE 'BASE TABLE' END AS "
+                     "TABLE_TYPE FROM "
+                   + userObjects(q) + ")";
         if (n == "views")
-            return "(SELECT " + catalog + " AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name AS "
-                   "TABLE_NAME, m.sql AS VIEW_DEFINITION, 'NONE' AS CHECK_OPTION, 'NO' AS "
-                   "IS_UPDATABLE FROM " + userObjects(q) + " AND m.type = 'view')";
+            return "(SELECT " + catalog
+                   + " AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name AS "
+                     "TABLE_NAME, m.sql AS VIEW_DEFINITION, 'NONE' AS CHECK_OPTION, 'NO' AS "
+                     "IS_UPDATABLE FROM "
+                   + userObjects(q) + " AND m.type = 'view')";
         if (n == "routines")
-            return "(SELECT p.name AS SPECIFIC_NAME, " + catalog + " AS SPECIFIC_CATALOG, 'dbo' AS "
-                   "SPECIFIC_SCHEMA, " + catalog + " AS ROUTINE_CATALOG, 'dbo' AS ROUTINE_SCHEMA, "
-                   "p.name AS ROUTINE_NAME, 'PROCEDURE' AS ROUTINE_TYPE, NULL AS DATA_TYPE, "
-                   "'SQL' AS ROUTINE_BODY, p.definition AS ROUTINE_DEFINITION, p.created AS "
-                   "CREATED, p.created AS LAST_ALTERED FROM (" + procedures + ") AS p)";
+            return "(SELECT p.name AS SPECIFIC_NAME, " + catalog
+                   + " AS SPECIFIC_CATALOG, 'dbo' AS "
+                     "SPECIFIC_SCHEMA, "
+                   + catalog
+                   + " AS ROUTINE_CATALOG, 'dbo' AS ROUTINE_SCHEMA, "
+                     "p.name AS ROUTINE_NAME, 'PROCEDURE' AS ROUTINE_TYPE, NULL AS DATA_TYPE, "
+                     "'SQL' AS ROUTINE_BODY, p.definition AS ROUTINE_DEFINITION, p.created AS "
+                     "CREATED, p.created AS LAST_ALTERED FROM ("
+                   + procedures + ") AS p)";
         if (n == "columns")
             return columnsView(q, s, catalog);
         if (n == "table_constraints")
@@ -204,7 +237,8 @@ std::optional<std::string> Translator::catalogView(const ObjectName& name)
           "AS modify_date, 0 AS is_ms_shipped, 0 AS is_published, 0 AS is_schema_published FROM "
           + userObjects(q)
           + " UNION ALL SELECT p.name, p.id, NULL, 1, 0, 'P ', 'SQL_STORED_PROCEDURE', p.created, "
-            "p.created, 0, 0, 0 FROM (" + procedures + ") AS p";
+            "p.created, 0, 0, 0 FROM ("
+          + procedures + ") AS p";
     if (n == "objects")
         return "(" + objects + ")";
     if (n == "tables")

@@ -159,7 +159,7 @@ std::optional<std::string> Translator::emitRewrittenFunction(const Expr& e)
         return emitVariable("@@scope_identity");
     }
     static const std::set<std::string> caught
-        = {"error_number", "error_message", "error_severity", "error_state",
+        = {"error_number", "error_message",   "error_severity", "error_state",
            "error_line",   "error_procedure", "xact_state"};
     if (caught.count(n)) {
         requireArgs(e, 0, 0);
@@ -220,11 +220,11 @@ std::optional<std::string> Translator::emitCatalogFunction(const Expr& e)
 // constants.
 std::optional<std::string> Translator::emitSessionFunction(const Expr& e)
 {
-    static const std::set<std::string> known
-        = {"serverproperty", "ident_current", "ident_seed", "ident_incr", "col_length",
-           "user_name",      "suser_sname",   "suser_name", "host_name",  "app_name",
-           "db_id",          "is_srvrolemember", "is_member", "has_dbaccess", "user_id",
-           "suser_id",       "db_name",       "databasepropertyex", "host_id", "schema_name"};
+    static const std::set<std::string> known = {
+        "serverproperty", "ident_current",    "ident_seed",         "ident_incr",   "col_length",
+        "user_name",      "suser_sname",      "suser_name",         "host_name",    "app_name",
+        "db_id",          "is_srvrolemember", "is_member",          "has_dbaccess", "user_id",
+        "suser_id",       "db_name",          "databasepropertyex", "host_id",      "schema_name"};
     if (!known.count(e.name))
         return std::nullopt;
     std::vector<Value> values;

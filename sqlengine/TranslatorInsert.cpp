@@ -63,7 +63,8 @@ SqlText Translator::insert(const Statement& s)
         head += " (" + nameList(written) + ")";
     std::string out;
     if (s.defaultValues) {
-        out = head + (generated ? " VALUES (" + emitLiteral(identity->first) + ")" : " DEFAULT VALUES");
+        out = head
+              + (generated ? " VALUES (" + emitLiteral(identity->first) + ")" : " DEFAULT VALUES");
     } else if (s.select) {
         out = insertSelect(s, head, targets, columns, identity);
     } else {
@@ -77,7 +78,7 @@ SqlText Translator::insert(const Statement& s)
             for (std::size_t i = 0; i < s.rows[r].size(); ++i) {
                 if (!s.rows[r][i])
                     throw sqlError(Err::Unsupported, {"DEFAULT inside VALUES"});
-                std::string column = i < targets.size()                      ? targets[i]
+                std::string column = i < targets.size()                        ? targets[i]
                                      : (targets.empty() && i < columns.size()) ? columns[i].first
                                                                                : std::string();
                 out += (i ? ", " : "") + emitStored(*s.rows[r][i], column, columns);
@@ -108,8 +109,8 @@ Translator::insertSelect(const Statement& s, const std::string& head,
     std::string names;
     for (std::size_t i = 0; i < width; ++i)
         names += (i ? ", c" : "c") + std::to_string(i + 1);
-    std::string out = "WITH _qmx_rows(" + names + ") AS (" + emitSelect(*s.select) + ") " + head
-                      + " SELECT ";
+    std::string out
+        = "WITH _qmx_rows(" + names + ") AS (" + emitSelect(*s.select) + ") " + head + " SELECT ";
     if (generated)
         out += emitLiteral(identity->first) + " + " + emitLiteral(identity->increment)
                + " * (row_number() OVER () - 1), ";

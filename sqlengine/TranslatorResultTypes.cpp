@@ -114,8 +114,8 @@ std::optional<SqlType> Translator::binaryResultType(const Expr& e)
     SqlType t = numericRank(*left) >= numericRank(*right) ? *left : *right;
     if (t.cls == TypeClass::Bit)
         t = named("int");
-    t.nullable = left->nullable == false && right->nullable == false ? std::optional(false)
-                                                                       : std::nullopt;
+    t.nullable
+        = left->nullable == false && right->nullable == false ? std::optional(false) : std::nullopt;
     return t;
 }
 
@@ -134,12 +134,12 @@ std::optional<SqlType> Translator::caseResultType(const Expr& e)
 std::optional<SqlType> Translator::functionResultType(const Expr& e)
 {
     static const std::set<std::string> integers
-        = {"len",    "datalength", "charindex", "patindex", "year",   "month", "day",
-           "datediff", "datepart", "object_id", "db_id",    "col_length"};
+        = {"len", "datalength", "charindex", "patindex",  "year",  "month",
+           "day", "datediff",   "datepart",  "object_id", "db_id", "col_length"};
     static const std::set<std::string> sameAsFirst
-        = {"upper", "lower", "ltrim", "rtrim", "left", "right", "substring", "replace",
-           "stuff", "abs",   "round", "ceiling", "floor", "sum", "max",     "min",
-           "isnull", "coalesce", "nullif"};
+        = {"upper",   "lower", "ltrim",  "rtrim",    "left",    "right", "substring",
+           "replace", "stuff", "abs",    "round",    "ceiling", "floor", "sum",
+           "max",     "min",   "isnull", "coalesce", "nullif"};
     static const std::set<std::string> names
         = {"db_name", "object_name", "user_name", "suser_sname", "host_name", "suser_name"};
     const std::string& n = e.name;

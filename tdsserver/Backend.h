@@ -21,11 +21,16 @@ public:
     virtual void resultSet(const std::vector<Column>& columns) = 0;
     virtual void row(const std::vector<sqlengine::Value>& values) = 0;
     // One statement ended: its row count when it has one; failed after an error message.
-    void statementDone(std::optional<std::uint64_t> rows, bool failed) { done(DoneKind::Done, rows, failed); }
+    void statementDone(std::optional<std::uint64_t> rows, bool failed)
+    {
+        done(DoneKind::Done, rows, failed);
+    }
     // The same inside a procedure (DoneInProc) or at the end of a procedure call (DoneProc).
     virtual void done(DoneKind kind, std::optional<std::uint64_t> rows, bool failed) = 0;
     virtual void returnStatus(std::int32_t status) = 0;
-    virtual void outputParameter(const std::string& name, const Column& column, const sqlengine::Value& value) = 0;
+    virtual void outputParameter(const std::string& name, const Column& column,
+                                 const sqlengine::Value& value)
+        = 0;
     virtual void message(const ServerMessage& m) = 0;
     // The outermost transaction began or ended (T-SQL, implicit, or undone by an error).
     virtual void transaction(TransactionEvent event) = 0;
@@ -50,9 +55,8 @@ public:
     virtual ~Backend() = default;
     // sqlengine::SqlError 18456 on a wrong login or password, 4060 when the database
     // cannot be opened.
-    virtual std::unique_ptr<BackendSession> open(const std::string& login,
-                                                 const std::string& password,
-                                                 const std::string& database) = 0;
+    virtual std::unique_ptr<BackendSession>
+    open(const std::string& login, const std::string& password, const std::string& database) = 0;
 };
 
 }  // namespace tds

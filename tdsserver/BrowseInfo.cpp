@@ -96,7 +96,8 @@ void TokenWriter::browseInfo(const std::vector<Column>& columns, const std::stri
         const bool renamed = table != 0 && c.base.column != c.name;
         w.u8(std::uint8_t(i + 1));
         w.u8(std::uint8_t(table));
-        w.u8(std::uint8_t((table == 0 ? kColumnExpression : 0) | (c.base.key && table ? kColumnKey : 0)
+        w.u8(std::uint8_t((table == 0 ? kColumnExpression : 0)
+                          | (c.base.key && table ? kColumnKey : 0)
                           | (renamed ? kColumnDifferentName : 0)));
         if (renamed)
             bVarChar(c.base.column);

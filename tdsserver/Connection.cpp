@@ -16,7 +16,8 @@ constexpr const char* kLanguage = "us_english";
 bool isSa(const std::string& login)
 {
     std::string lower = login;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return lower == "sa";
 }
 
@@ -62,7 +63,8 @@ public:
         flushDone(kDoneMore);
         noteDatabase();
         pendingKind_ = kind;
-        pending_ = std::uint16_t((rows ? kDoneCount : 0) | (failed ? kDoneError : 0) | (errorSeen_ ? kDoneError : 0));
+        pending_ = std::uint16_t((rows ? kDoneCount : 0) | (failed ? kDoneError : 0)
+                                 | (errorSeen_ ? kDoneError : 0));
         pendingRows_ = rows.value_or(0);
         errorSeen_ = false;
     }
@@ -87,7 +89,8 @@ public:
         push();
     }
 
-    void outputParameter(const std::string& name, const Column& column, const sqlengine::Value& value) override
+    void outputParameter(const std::string& name, const Column& column,
+                         const sqlengine::Value& value) override
     {
         if (stopped())
             return;
@@ -212,7 +215,10 @@ private:
 };
 
 Connection::Connection(Backend& backend, Transport& transport, ConnectionSettings settings)
-    : backend_(backend), transport_(transport), settings_(std::move(settings)), input_(settings_.maxMessage)
+    : backend_(backend),
+      transport_(transport),
+      settings_(std::move(settings)),
+      input_(settings_.maxMessage)
 {
 }
 
@@ -309,8 +315,14 @@ bool Connection::login(const Message& message)
         return end("login refused: " + m.text);
     };
     if (version == 0)
-        return refuse({4002, 1, 16, "The incoming tabular data stream (TDS) protocol stream is incorrect.", {}, 1});
-    const ServerMessage loginFailed{18456, 1, 14, "Login failed for user '" + request.userName + "'.", {}, 1};
+        return refuse({4002,
+                       1,
+                       16,
+                       "The incoming tabular data stream (TDS) protocol stream is incorrect.",
+                       {},
+                       1});
+    const ServerMessage loginFailed {
+        18456, 1, 14, "Login failed for user '" + request.userName + "'.", {}, 1};
     if (request.integratedSecurity || !isSa(request.userName))
         return refuse(loginFailed);
     const std::string database = request.database.empty() ? "master" : request.database;
@@ -319,19 +331,23 @@ bool Connection::login(const Message& message)
     } catch (const sqlengine::SqlError& e) {
         if (e.number() == 18456)
             return refuse(loginFailed);
-        return refuse({e.number(), 1, std::uint8_t(std::clamp(e.severity(), 11, 16)), e.what(), {}, 1});
+        return refuse(
+            {e.number(), 1, std::uint8_t(std::clamp(e.severity(), 11, 16)), e.what(), {}, 1});
     }
     std::size_t packetSize = request.packetSize == 0 ? kDefaultPacketSize : request.packetSize;
     packetSize = std::clamp<std::size_t>(packetSize, kMinPacketSize, kMaxPacketSize);
     const std::string db = session_->database();
     tokens.envChange(EnvChange::Database, db, "master");
-    tokens.message({5701, 2, 0, "Changed database context to '" + db + "'.", {}, 1}, settings_.serverName);
+    tokens.message({5701, 2, 0, "Changed database context to '" + db + "'.", {}, 1},
+                   settings_.serverName);
     tokens.envChangeBytes(EnvChange::Collation, Bytes(kCollation, kCollation + 5), {});
     tokens.envChange(EnvChange::Language, kLanguage, "");
-    tokens.message({5703, 1, 0, std::string("Changed language setting to ") + kLanguage + ".", {}, 1},
-                   settings_.serverName);
+    tokens.message(
+        {5703, 1, 0, std::string("Changed language setting to ") + kLanguage + ".", {}, 1},
+        settings_.serverName);
     tokens.loginAck(kProgramName);
-    tokens.envChange(EnvChange::PacketSize, std::to_string(packetSize), std::to_string(output_.packetSize()));
+    tokens.envChange(EnvChange::PacketSize, std::to_string(packetSize),
+                     std::to_string(output_.packetSize()));
     tokens.done(DoneKind::Done, kDoneFinal, 0, 0);
     Bytes out;
     output_.finish(PacketType::Reply, out);
@@ -408,8 +424,9 @@ void Connection::noteTransaction(TokenWriter* tokens, TransactionEvent event)
         return;
     }
     if (tokens)
-        tokens->envChangeBytes(event == TransactionEvent::Committed ? EnvChange::CommitTransaction
-                                                                    : EnvChange::RollbackTransaction,
+        tokens->envChangeBytes(event == TransactionEvent::Committed
+                                   ? EnvChange::CommitTransaction
+                                   : EnvChange::RollbackTransaction,
                                {}, descriptorBytes(transaction_));
     transaction_ = 0;
 }
@@ -429,7 +446,8 @@ bool Connection::transactionManager(const Message& message)
                     session_->commit();
                 else
                     session_->rollback();
-                noteTransaction(&tokens, commit ? TransactionEvent::Committed : TransactionEvent::RolledBack);
+                noteTransaction(&tokens, commit ? TransactionEvent::Committed
+                                                : TransactionEvent::RolledBack);
                 if (request.beginAnother) {
                     session_->begin();
                     noteTransaction(&tokens, TransactionEvent::Begun);
@@ -439,8 +457,9 @@ bool Connection::transactionManager(const Message& message)
             }
             tokens.done(DoneKind::Done, kDoneFinal, 0, 0);
         } catch (const sqlengine::SqlError& e) {
-            tokens.message({e.number(), 1, std::uint8_t(std::clamp(e.severity(), 11, 16)), e.what(), {}, 1},
-                           settings_.serverName);
+            tokens.message(
+                {e.number(), 1, std::uint8_t(std::clamp(e.severity(), 11, 16)), e.what(), {}, 1},
+                settings_.serverName);
             tokens.done(DoneKind::Done, kDoneError, 0, 0);
         }
     });

@@ -12,7 +12,9 @@ namespace tds {
 
 struct Endpoint::Parts {
     Parts(const std::string& dataDir, ListenerSettings settings, std::string tlsError)
-        : backend(dataDir), listener(backend, std::move(settings)), encryptionError(std::move(tlsError))
+        : backend(dataDir),
+          listener(backend, std::move(settings)),
+          encryptionError(std::move(tlsError))
     {
     }
     EngineBackend backend;
@@ -37,7 +39,8 @@ std::shared_ptr<TlsContext> tlsContext(const EndpointSettings& settings, std::st
         return nullptr;
     try {
         std::error_code ec;
-        if (settings.makeMissingCertificate && !std::filesystem::exists(settings.certificateFile, ec))
+        if (settings.makeMissingCertificate
+            && !std::filesystem::exists(settings.certificateFile, ec))
             makeSelfSignedCertificate(settings.certificateFile, settings.keyFile, hostName());
         return TlsContext::load(settings.certificateFile, settings.keyFile);
     } catch (const TlsError& e) {
@@ -62,8 +65,8 @@ Endpoint::Endpoint(const std::string& engineDataDir, EndpointSettings settings)
 {
     std::string error;
     std::shared_ptr<TlsContext> tls = tlsContext(settings, &error);
-    parts_ = std::make_unique<Parts>(engineDataDir, listenerSettings(std::move(settings), std::move(tls)),
-                                     std::move(error));
+    parts_ = std::make_unique<Parts>(
+        engineDataDir, listenerSettings(std::move(settings), std::move(tls)), std::move(error));
 }
 
 Endpoint::~Endpoint() = default;

@@ -30,14 +30,17 @@ public:
     sqlengine::StreamControl row(const std::vector<sqlengine::Value>& values) override
     {
         sink_.row(values);
-        return sink_.cancelled() ? sqlengine::StreamControl::Cancel : sqlengine::StreamControl::Continue;
+        return sink_.cancelled() ? sqlengine::StreamControl::Cancel
+                                 : sqlengine::StreamControl::Continue;
     }
     void done(const sqlengine::DoneInfo& done) override
     {
         const DoneKind kind = done.kind == sqlengine::DoneKind::Procedure     ? DoneKind::DoneProc
                               : done.kind == sqlengine::DoneKind::InProcedure ? DoneKind::DoneInProc
-                                                                             : DoneKind::Done;
-        sink_.done(kind, done.hasCount ? std::optional<std::uint64_t>(std::uint64_t(done.count)) : std::nullopt,
+                                                                              : DoneKind::Done;
+        sink_.done(kind,
+                   done.hasCount ? std::optional<std::uint64_t>(std::uint64_t(done.count))
+                                 : std::nullopt,
                    done.error);
     }
     void returnStatus(int status) override { sink_.returnStatus(status); }
@@ -46,7 +49,10 @@ public:
         sink_.outputParameter(p.name, wireColumn(p.type), p.value);
     }
     void message(const sqlengine::ServerMessage& m) override { sink_.message(wireMessage(m)); }
-    void error(const sqlengine::ServerMessage& m, sqlengine::ErrorEnds) override { sink_.message(wireMessage(m)); }
+    void error(const sqlengine::ServerMessage& m, sqlengine::ErrorEnds) override
+    {
+        sink_.message(wireMessage(m));
+    }
     bool cancelRequested() override { return sink_.cancelled(); }
     void environmentChange(const sqlengine::EnvironmentChange& change) override
     {
@@ -77,7 +83,10 @@ private:
 
 class EngineSession : public BackendSession {
 public:
-    explicit EngineSession(std::unique_ptr<sqlengine::Session> session) : session_(std::move(session)) {}
+    explicit EngineSession(std::unique_ptr<sqlengine::Session> session)
+        : session_(std::move(session))
+    {
+    }
 
     void run(const std::string& batch, BatchSink& sink) override
     {
@@ -108,41 +117,78 @@ ColumnType typeOf(const sqlengine::ColumnInfo& info)
     const bool max = info.maxLength < 0;
     const auto bytes = std::uint32_t(std::max(info.maxLength, 1));
     switch (info.type) {
-    case ServerType::Bit: t.kind = Kind::Bit; break;
-    case ServerType::TinyInt: t.kind = Kind::TinyInt; break;
-    case ServerType::SmallInt: t.kind = Kind::SmallInt; break;
-    case ServerType::Int: t.kind = Kind::Int; break;
-    case ServerType::BigInt: t.kind = Kind::BigInt; break;
+    case ServerType::Bit:
+        t.kind = Kind::Bit;
+        break;
+    case ServerType::TinyInt:
+        t.kind = Kind::TinyInt;
+        break;
+    case ServerType::SmallInt:
+        t.kind = Kind::SmallInt;
+        break;
+    case ServerType::Int:
+        t.kind = Kind::Int;
+        break;
+    case ServerType::BigInt:
+        t.kind = Kind::BigInt;
+        break;
     case ServerType::Decimal:
     case ServerType::Numeric:
         t.kind = info.type == ServerType::Decimal ? Kind::Decimal : Kind::Numeric;
         t.precision = std::uint8_t(std::clamp(info.precision, 1, 38));
         t.scale = std::uint8_t(std::clamp(info.scale, 0, int(t.precision)));
         break;
-    case ServerType::Money: t.kind = Kind::Money; break;
-    case ServerType::SmallMoney: t.kind = Kind::SmallMoney; break;
-    case ServerType::Float: t.kind = Kind::Float; break;
-    case ServerType::Real: t.kind = Kind::Real; break;
-    case ServerType::DateTime: t.kind = Kind::DateTime; break;
-    case ServerType::SmallDateTime: t.kind = Kind::SmallDateTime; break;
-    case ServerType::Char: t.kind = Kind::Char; t.length = bytes; break;
+    case ServerType::Money:
+        t.kind = Kind::Money;
+        break;
+    case ServerType::SmallMoney:
+        t.kind = Kind::SmallMoney;
+        break;
+    case ServerType::Float:
+        t.kind = Kind::Float;
+        break;
+    case ServerType::Real:
+        t.kind = Kind::Real;
+        break;
+    case ServerType::DateTime:
+        t.kind = Kind::DateTime;
+        break;
+    case ServerType::SmallDateTime:
+        t.kind = Kind::SmallDateTime;
+        break;
+    case ServerType::Char:
+        t.kind = Kind::Char;
+        t.length = bytes;
+        break;
     case ServerType::VarChar:
         t.kind = max ? Kind::Text : Kind::VarChar;
         t.length = std::min(bytes, kShortTextLimit);
         break;
-    case ServerType::NChar: t.kind = Kind::NChar; t.length = std::max(bytes / 2, 1u); break;
+    case ServerType::NChar:
+        t.kind = Kind::NChar;
+        t.length = std::max(bytes / 2, 1u);
+        break;
     case ServerType::NVarChar:
         t.kind = max ? Kind::NText : Kind::NVarChar;
         t.length = std::max(std::min(bytes, kShortTextLimit) / 2, 1u);
         break;
-    case ServerType::Binary: t.kind = Kind::Binary; t.length = bytes; break;
+    case ServerType::Binary:
+        t.kind = Kind::Binary;
+        t.length = bytes;
+        break;
     case ServerType::VarBinary:
         t.kind = max ? Kind::Image : Kind::VarBinary;
         t.length = std::min(bytes, kShortTextLimit);
         break;
-    case ServerType::Text: t.kind = Kind::Text; break;
-    case ServerType::NText: t.kind = Kind::NText; break;
-    case ServerType::Image: t.kind = Kind::Image; break;
+    case ServerType::Text:
+        t.kind = Kind::Text;
+        break;
+    case ServerType::NText:
+        t.kind = Kind::NText;
+        break;
+    case ServerType::Image:
+        t.kind = Kind::Image;
+        break;
     case ServerType::UniqueIdentifier:
     case ServerType::Date:
     case ServerType::Time:
@@ -166,10 +212,12 @@ Column wireColumn(const sqlengine::ColumnInfo& info)
     return c;
 }
 
-std::unique_ptr<BackendSession> EngineBackend::open(const std::string& login, const std::string& password,
+std::unique_ptr<BackendSession> EngineBackend::open(const std::string& login,
+                                                    const std::string& password,
                                                     const std::string& database)
 {
-    return std::make_unique<EngineSession>(sqlengine::Session::open(dataDir_, login, password, database));
+    return std::make_unique<EngineSession>(
+        sqlengine::Session::open(dataDir_, login, password, database));
 }
 
 }  // namespace tds

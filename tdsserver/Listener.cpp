@@ -123,7 +123,7 @@ std::string addressText(const sockaddr_storage& peer)
 // A socket bound to the address (IPv6 with IPv4 beside it when none is given); -1 and why.
 int bindSocket(const std::string& address, std::uint16_t port, std::string* error)
 {
-    sockaddr_storage where{};
+    sockaddr_storage where {};
     socklen_t size = 0;
     int family = AF_INET6;
     if (address.empty() || address.find(':') != std::string::npos) {
@@ -181,11 +181,13 @@ struct Listener::Client {
     int fd = -1;
     std::string address;
     std::thread thread;
-    std::atomic<bool> finished{false};
+    std::atomic<bool> finished {false};
 };
 
 Listener::Listener(Backend& backend, ListenerSettings settings)
-    : backend_(backend), settings_(std::move(settings)), throttle_(settings_.throttle)
+    : backend_(backend),
+      settings_(std::move(settings)),
+      throttle_(settings_.throttle)
 {
 }
 
@@ -202,7 +204,7 @@ bool Listener::start()
     fd_ = bindSocket(settings_.address, settings_.port, &error_);
     if (fd_ < 0)
         return false;
-    sockaddr_storage bound{};
+    sockaddr_storage bound {};
     socklen_t size = sizeof bound;
     getsockname(fd_, reinterpret_cast<sockaddr*>(&bound), &size);
     port_ = ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in&>(bound).sin_port
@@ -218,7 +220,7 @@ void Listener::stop()
     if (fd_ < 0)
         return;
     stopping_ = true;
-    throttle_.stop();  // a login held back answers now
+    throttle_.stop();            // a login held back answers now
     ::shutdown(fd_, SHUT_RDWR);  // wakes the accepting thread
     acceptor_.join();
     ::close(fd_);
@@ -267,7 +269,7 @@ void Listener::reapFinished()
 void Listener::acceptLoop()
 {
     while (!stopping_) {
-        sockaddr_storage peer{};
+        sockaddr_storage peer {};
         socklen_t size = sizeof peer;
         const int fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
         if (fd < 0) {
@@ -283,7 +285,8 @@ void Listener::acceptLoop()
         }
         reapFinished();
         const std::string address = addressText(peer);
-        if ((settings_.allows && !settings_.allows(address)) || connectionCount() >= settings_.maxConnections) {
+        if ((settings_.allows && !settings_.allows(address))
+            || connectionCount() >= settings_.maxConnections) {
             ::close(fd);
             continue;
         }
@@ -308,8 +311,8 @@ void Listener::serve(Client& client)
         Connection connection(backend, transport, settings_.connection);
         std::uint8_t buffer[16384];
         Bytes plain;
-        while (transport.receive(buffer, sizeof buffer, plain) && connection.receive(plain.data(), plain.size())) {
-        }
+        while (transport.receive(buffer, sizeof buffer, plain)
+               && connection.receive(plain.data(), plain.size())) {}
     }  // the engine session closes here, rolling back what the client left open
     ::shutdown(client.fd, SHUT_RDWR);  // the client hears of it now, not when the thread is reaped
     client.finished = true;

@@ -58,7 +58,7 @@ private:
     std::uint16_t port_ = 0;
     std::string error_;
     std::thread acceptor_;
-    std::atomic<bool> stopping_{false};
+    std::atomic<bool> stopping_ {false};
     mutable std::mutex mutex_;
     std::list<std::unique_ptr<Client>> clients_;
     LoginThrottle throttle_;

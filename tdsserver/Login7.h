@@ -18,8 +18,7 @@ struct Login7 {
     std::uint32_t tdsVersion = 0;
     std::uint32_t packetSize = 0;
     std::uint32_t clientPid = 0;
-    std::string hostName, userName, password, appName, serverName, libraryName, language,
-        database;
+    std::string hostName, userName, password, appName, serverName, libraryName, language, database;
     bool integratedSecurity = false;
 };
 

@@ -6,7 +6,9 @@ namespace tds {
 
 using std::chrono::milliseconds;
 
-LoginThrottle::LoginThrottle(ThrottlePolicy policy, Now now) : policy_(policy), now_(std::move(now)) {}
+LoginThrottle::LoginThrottle(ThrottlePolicy policy, Now now) : policy_(policy), now_(std::move(now))
+{
+}
 
 milliseconds LoginThrottle::delayOf(const Record& record) const
 {
@@ -79,9 +81,10 @@ milliseconds LoginThrottle::delayFor(const std::string& address)
 
 void LoginThrottle::forgetOldest()
 {
-    const auto oldest = std::min_element(records_.begin(), records_.end(), [](const auto& a, const auto& b) {
-        return a.second.lastFailure < b.second.lastFailure;
-    });
+    const auto oldest
+        = std::min_element(records_.begin(), records_.end(), [](const auto& a, const auto& b) {
+              return a.second.lastFailure < b.second.lastFailure;
+          });
     if (oldest != records_.end())
         records_.erase(oldest);
 }

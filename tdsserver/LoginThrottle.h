@@ -15,10 +15,10 @@ namespace tds {
 
 struct ThrottlePolicy {
     int freeFailures = 3;                         // failures within the window that cost nothing
-    std::chrono::seconds window{60};              // failures older than this are forgotten
-    std::chrono::milliseconds firstDelay{1000};   // the delay after the free failures
-    std::chrono::milliseconds longestDelay{30000};
-    std::size_t addressesKept = 4096;             // the oldest is forgotten past this
+    std::chrono::seconds window {60};             // failures older than this are forgotten
+    std::chrono::milliseconds firstDelay {1000};  // the delay after the free failures
+    std::chrono::milliseconds longestDelay {30000};
+    std::size_t addressesKept = 4096;  // the oldest is forgotten past this
 };
 
 class LoginThrottle {

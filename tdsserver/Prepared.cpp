@@ -10,13 +10,15 @@ constexpr std::size_t kMaxPrepared = 4096;  // per connection
 
 std::string lower(std::string s)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
 
 [[noreturn]] void missingArgument(const std::string& procedure)
 {
-    throw sqlengine::SqlError(201, "Procedure or function '" + procedure + "' expects a parameter which was not supplied.");
+    throw sqlengine::SqlError(201, "Procedure or function '" + procedure
+                                       + "' expects a parameter which was not supplied.");
 }
 
 Column handleColumn()
@@ -30,7 +32,11 @@ Column handleColumn()
 class HandleSink : public BatchSink {
 public:
     HandleSink(BatchSink& inner, const RpcParameter* handleOut, std::int32_t handle)
-        : inner_(inner), handleOut_(handleOut), handle_(handle) {}
+        : inner_(inner),
+          handleOut_(handleOut),
+          handle_(handle)
+    {
+    }
     void resultSet(const std::vector<Column>& columns) override { inner_.resultSet(columns); }
     void row(const std::vector<sqlengine::Value>& values) override { inner_.row(values); }
     void done(DoneKind kind, std::optional<std::uint64_t> rows, bool failed) override
@@ -40,7 +46,8 @@ public:
         inner_.done(kind, rows, failed);
     }
     void returnStatus(std::int32_t status) override { inner_.returnStatus(status); }
-    void outputParameter(const std::string& name, const Column& column, const sqlengine::Value& value) override
+    void outputParameter(const std::string& name, const Column& column,
+                         const sqlengine::Value& value) override
     {
         inner_.outputParameter(name, column, value);
     }
@@ -80,7 +87,8 @@ void fail(BatchSink& sink, const sqlengine::SqlError& e)
 bool PreparedStatements::handles(const std::string& procedure)
 {
     const std::string name = lower(procedure);
-    return name == "sp_prepare" || name == "sp_execute" || name == "sp_prepexec" || name == "sp_unprepare";
+    return name == "sp_prepare" || name == "sp_execute" || name == "sp_prepexec"
+           || name == "sp_unprepare";
 }
 
 std::int32_t PreparedStatements::prepare(const RpcCall& call)
@@ -94,9 +102,9 @@ std::int32_t PreparedStatements::prepare(const RpcCall& call)
     return handle;
 }
 
-void PreparedStatements::execute(const Statement& statement, const RpcCall& call, std::size_t firstValue,
-                                 BackendSession& session, BatchSink& sink, const RpcParameter* handleOut,
-                                 std::int32_t handle)
+void PreparedStatements::execute(const Statement& statement, const RpcCall& call,
+                                 std::size_t firstValue, BackendSession& session, BatchSink& sink,
+                                 const RpcParameter* handleOut, std::int32_t handle)
 {
     RpcCall run;
     run.procedure = "sp_executesql";
@@ -125,12 +133,14 @@ void PreparedStatements::call(const RpcCall& call, BackendSession& session, Batc
             sink.done(DoneKind::DoneProc, std::nullopt, false);
             return;
         }
-        if (call.parameters.empty() || !std::holds_alternative<std::int64_t>(call.parameters[0].value))
+        if (call.parameters.empty()
+            || !std::holds_alternative<std::int64_t>(call.parameters[0].value))
             missingArgument(call.procedure);
         const auto handle = std::int32_t(std::get<std::int64_t>(call.parameters[0].value));
         const auto found = statements_.find(handle);
         if (found == statements_.end())
-            throw sqlengine::SqlError(8179, "Could not find prepared statement with handle " + std::to_string(handle) + ".");
+            throw sqlengine::SqlError(8179, "Could not find prepared statement with handle "
+                                                + std::to_string(handle) + ".");
         if (name == "sp_unprepare") {
             statements_.erase(found);
             endCall(sink, false);

@@ -16,22 +16,38 @@ constexpr std::size_t kMaxParameters = 2100;
 const char* wellKnownProcedure(std::uint16_t id)
 {
     switch (id) {
-    case 1: return "sp_cursor";
-    case 2: return "sp_cursoropen";
-    case 3: return "sp_cursorprepare";
-    case 4: return "sp_cursorexecute";
-    case 5: return "sp_cursorprepexec";
-    case 6: return "sp_cursorunprepare";
-    case 7: return "sp_cursorfetch";
-    case 8: return "sp_cursoroption";
-    case 9: return "sp_cursorclose";
-    case 10: return "sp_executesql";
-    case 11: return "sp_prepare";
-    case 12: return "sp_execute";
-    case 13: return "sp_prepexec";
-    case 14: return "sp_prepexecrpc";
-    case 15: return "sp_unprepare";
-    default: throw WireError("unknown procedure id");
+    case 1:
+        return "sp_cursor";
+    case 2:
+        return "sp_cursoropen";
+    case 3:
+        return "sp_cursorprepare";
+    case 4:
+        return "sp_cursorexecute";
+    case 5:
+        return "sp_cursorprepexec";
+    case 6:
+        return "sp_cursorunprepare";
+    case 7:
+        return "sp_cursorfetch";
+    case 8:
+        return "sp_cursoroption";
+    case 9:
+        return "sp_cursorclose";
+    case 10:
+        return "sp_executesql";
+    case 11:
+        return "sp_prepare";
+    case 12:
+        return "sp_execute";
+    case 13:
+        return "sp_prepexec";
+    case 14:
+        return "sp_prepexecrpc";
+    case 15:
+        return "sp_unprepare";
+    default:
+        throw WireError("unknown procedure id");
     }
 }
 
@@ -49,7 +65,8 @@ RpcCall readCall(ByteReader& r, std::uint32_t tdsVersion)
 {
     RpcCall call;
     const std::uint16_t nameLength = r.u16le();
-    call.procedure = nameLength == kProcedureById ? wellKnownProcedure(r.u16le()) : ucs2Text(r, nameLength);
+    call.procedure
+        = nameLength == kProcedureById ? wellKnownProcedure(r.u16le()) : ucs2Text(r, nameLength);
     r.u16le();  // option flags (recompile, no metadata): nothing to do for them
     while (!r.atEnd() && !isCallSeparator(r.peek(), tdsVersion)) {
         if (call.parameters.size() >= kMaxParameters)
@@ -95,7 +112,7 @@ TransactionManagerRequest parseTransactionManager(const Bytes& payload, std::uin
     request.type = r.u16le();
     switch (TransactionRequest(request.type)) {
     case TransactionRequest::Begin:
-        r.u8();           // isolation level: the engine has its own
+        r.u8();               // isolation level: the engine has its own
         r.skip(r.u8() * 2u);  // name
         break;
     case TransactionRequest::Commit:
@@ -131,29 +148,49 @@ std::string declaredType(const ColumnType& t)
         return std::string(name) + "(" + std::to_string(std::max<std::uint32_t>(length, 1)) + ")";
     };
     switch (t.kind) {
-    case Kind::Bit: return "bit";
-    case Kind::TinyInt: return "tinyint";
-    case Kind::SmallInt: return "smallint";
-    case Kind::Int: return "int";
-    case Kind::BigInt: return "bigint";
+    case Kind::Bit:
+        return "bit";
+    case Kind::TinyInt:
+        return "tinyint";
+    case Kind::SmallInt:
+        return "smallint";
+    case Kind::Int:
+        return "int";
+    case Kind::BigInt:
+        return "bigint";
     case Kind::Decimal:
     case Kind::Numeric:
         return "decimal(" + std::to_string(t.precision) + "," + std::to_string(t.scale) + ")";
-    case Kind::Money: return "money";
-    case Kind::SmallMoney: return "smallmoney";
-    case Kind::Float: return "float";
-    case Kind::Real: return "real";
-    case Kind::DateTime: return "datetime";
-    case Kind::SmallDateTime: return "smalldatetime";
-    case Kind::Char: return sized("char", t.length);
-    case Kind::VarChar: return sized("varchar", t.length);
-    case Kind::NChar: return sized("nchar", t.length);
-    case Kind::NVarChar: return sized("nvarchar", t.length);
-    case Kind::Binary: return sized("binary", t.length);
-    case Kind::VarBinary: return sized("varbinary", t.length);
-    case Kind::Text: return "text";
-    case Kind::NText: return "ntext";
-    case Kind::Image: return "image";
+    case Kind::Money:
+        return "money";
+    case Kind::SmallMoney:
+        return "smallmoney";
+    case Kind::Float:
+        return "float";
+    case Kind::Real:
+        return "real";
+    case Kind::DateTime:
+        return "datetime";
+    case Kind::SmallDateTime:
+        return "smalldatetime";
+    case Kind::Char:
+        return sized("char", t.length);
+    case Kind::VarChar:
+        return sized("varchar", t.length);
+    case Kind::NChar:
+        return sized("nchar", t.length);
+    case Kind::NVarChar:
+        return sized("nvarchar", t.length);
+    case Kind::Binary:
+        return sized("binary", t.length);
+    case Kind::VarBinary:
+        return sized("varbinary", t.length);
+    case Kind::Text:
+        return "text";
+    case Kind::NText:
+        return "ntext";
+    case Kind::Image:
+        return "image";
     }
     return "sql_variant";
 }

@@ -11,8 +11,8 @@
 namespace tds {
 
 struct SqlBatch {
-    std::string text;                 // UTF-8
-    std::uint64_t transaction = 0;    // descriptor from the headers (7.2+), 0 when none
+    std::string text;               // UTF-8
+    std::uint64_t transaction = 0;  // descriptor from the headers (7.2+), 0 when none
 };
 
 // WireError on broken headers or text of odd length.
@@ -25,8 +25,8 @@ enum class TransactionRequest : std::uint16_t {
 };
 
 struct TransactionManagerRequest {
-    std::uint16_t type = 0;           // TransactionRequest or another, refused
-    bool beginAnother = false;        // commit or rollback, then begin a new one
+    std::uint16_t type = 0;     // TransactionRequest or another, refused
+    bool beginAnother = false;  // commit or rollback, then begin a new one
 };
 
 // WireError on a malformed request.

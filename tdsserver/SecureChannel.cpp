@@ -145,7 +145,8 @@ bool SecureChannel::handshake(Bytes& plain, Bytes& wire)
             return fail("bad packet length in the TLS handshake");
         if (pending_.size() - used < length)
             break;
-        BIO_write(SSL_get_rbio(ssl_), pending_.data() + used + kPacketHeaderSize, int(length - kPacketHeaderSize));
+        BIO_write(SSL_get_rbio(ssl_), pending_.data() + used + kPacketHeaderSize,
+                  int(length - kPacketHeaderSize));
         used += length;
         ERR_clear_error();
         const int done = SSL_do_handshake(ssl_);
@@ -170,7 +171,9 @@ bool SecureChannel::handshake(Bytes& plain, Bytes& wire)
 // Records are read one at a time, so nothing clear that follows is taken for one.
 bool SecureChannel::loginPacket(Bytes& plain)
 {
-    const auto whole = [&] { return pending_.size() >= kPacketHeaderSize && pending_.size() >= packetLength(pending_); };
+    const auto whole = [&] {
+        return pending_.size() >= kPacketHeaderSize && pending_.size() >= packetLength(pending_);
+    };
     while (!whole()) {
         const std::size_t at = pending_.size();
         pending_.resize(at + kRecordChunk);

@@ -44,8 +44,7 @@ std::FILE* createFile(const std::string& path, mode_t mode)
     return file;
 }
 
-template <typename Write>
-void writeAside(const std::string& path, mode_t mode, Write write)
+template <typename Write> void writeAside(const std::string& path, mode_t mode, Write write)
 {
     const std::string partial = path + ".part";
     std::FILE* file = createFile(partial, mode);
@@ -54,7 +53,8 @@ void writeAside(const std::string& path, mode_t mode, Write write)
     const bool closed = std::fclose(file) == 0;
     if (!written || !flushed || !closed || std::rename(partial.c_str(), path.c_str()) != 0) {
         ::unlink(partial.c_str());
-        throw TlsError("cannot write " + path + ": " + (written ? std::strerror(errno) : takeTlsErrors()));
+        throw TlsError("cannot write " + path + ": "
+                       + (written ? std::strerror(errno) : takeTlsErrors()));
     }
 }
 
@@ -74,16 +74,18 @@ std::unique_ptr<X509, CertificateFree> selfSigned(EVP_PKEY* key, const std::stri
     X509_gmtime_adj(X509_getm_notAfter(c), kValidSeconds);
     X509_NAME* name = X509_get_subject_name(c);
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
+                               reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1,
+                               0);
     X509_set_issuer_name(c, name);
     X509_set_pubkey(c, key);
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, c, c, nullptr, nullptr, 0);
     const std::string altName = "DNS:" + commonName;
-    for (const auto& [nid, value] : {std::pair{NID_basic_constraints, std::string("critical,CA:FALSE")},
-                                     std::pair{NID_ext_key_usage, std::string("serverAuth")},
-                                     std::pair{NID_subject_alt_name, altName}}) {
+    for (const auto& [nid, value] :
+         {std::pair {NID_basic_constraints, std::string("critical,CA:FALSE")},
+          std::pair {NID_ext_key_usage, std::string("serverAuth")},
+          std::pair {NID_subject_alt_name, altName}}) {
         X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value.c_str());
         if (!extension || X509_add_ext(c, extension, -1) != 1) {
             X509_EXTENSION_free(extension);
@@ -108,7 +110,8 @@ void makeSelfSignedCertificate(const std::string& certificateFile, const std::st
     writeAside(keyFile, 0600, [&](std::FILE* file) {
         return PEM_write_PrivateKey(file, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
     });
-    writeAside(certificateFile, 0644, [&](std::FILE* file) { return PEM_write_X509(file, certificate.get()); });
+    writeAside(certificateFile, 0644,
+               [&](std::FILE* file) { return PEM_write_X509(file, certificate.get()); });
 }
 
 }  // namespace tds

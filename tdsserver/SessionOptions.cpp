@@ -11,8 +11,10 @@ namespace {
 
 // Options the endpoint keeps; each takes the words that follow it up to the next SET.
 const std::set<std::string> kEndpointOptions = {
-    "textsize", "cursor_close_on_commit", "deadlock_priority", "transaction",
-    "language", "datefirst",              "statistics",        "showplan_all",
+    "textsize",          "cursor_close_on_commit",
+    "deadlock_priority", "transaction",
+    "language",          "datefirst",
+    "statistics",        "showplan_all",
 };
 
 bool plainWordCharacter(unsigned char c)

@@ -8,7 +8,8 @@ constexpr int kLoginFailed = 18456;
 
 }  // namespace
 
-std::unique_ptr<BackendSession> ThrottledBackend::open(const std::string& login, const std::string& password,
+std::unique_ptr<BackendSession> ThrottledBackend::open(const std::string& login,
+                                                       const std::string& password,
                                                        const std::string& database)
 {
     if (!throttle_.waitUntil(throttle_.turn(address_)))

@@ -11,7 +11,9 @@ namespace tds {
 class ThrottledBackend : public Backend {
 public:
     ThrottledBackend(Backend& inner, LoginThrottle& throttle, std::string address)
-        : inner_(inner), throttle_(throttle), address_(std::move(address))
+        : inner_(inner),
+          throttle_(throttle),
+          address_(std::move(address))
     {
     }
 

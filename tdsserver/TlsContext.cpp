@@ -18,7 +18,8 @@ std::string takeTlsErrors()
     return text.empty() ? "unknown TLS error" : text;
 }
 
-std::shared_ptr<TlsContext> TlsContext::load(const std::string& certificateFile, const std::string& keyFile)
+std::shared_ptr<TlsContext> TlsContext::load(const std::string& certificateFile,
+                                             const std::string& keyFile)
 {
     ERR_clear_error();
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());

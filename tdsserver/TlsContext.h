@@ -18,7 +18,8 @@ public:
 class TlsContext {
 public:
     // TlsError when a file cannot be read, is not PEM, or the key does not match.
-    static std::shared_ptr<TlsContext> load(const std::string& certificateFile, const std::string& keyFile);
+    static std::shared_ptr<TlsContext> load(const std::string& certificateFile,
+                                            const std::string& keyFile);
     ~TlsContext();
     TlsContext(const TlsContext&) = delete;
     TlsContext& operator=(const TlsContext&) = delete;

@@ -66,7 +66,8 @@ void TokenWriter::loginAck(const std::string& programName)
     w.patch16le(lengthAt, std::uint16_t(w.size() - lengthAt - 2));
 }
 
-void TokenWriter::envChange(EnvChange type, const std::string& newValue, const std::string& oldValue)
+void TokenWriter::envChange(EnvChange type, const std::string& newValue,
+                            const std::string& oldValue)
 {
     ByteWriter w(out_);
     w.u8(kEnvChange);
@@ -131,7 +132,8 @@ void TokenWriter::columnMetadata(const std::vector<Column>& columns)
     }
 }
 
-void TokenWriter::row(const std::vector<Column>& columns, const std::vector<sqlengine::Value>& values)
+void TokenWriter::row(const std::vector<Column>& columns,
+                      const std::vector<sqlengine::Value>& values)
 {
     const std::size_t start = out_.size();
     try {
@@ -142,11 +144,13 @@ void TokenWriter::row(const std::vector<Column>& columns, const std::vector<sqle
     }
 }
 
-void TokenWriter::writeRow(const std::vector<Column>& columns, const std::vector<sqlengine::Value>& values)
+void TokenWriter::writeRow(const std::vector<Column>& columns,
+                           const std::vector<sqlengine::Value>& values)
 {
     if (values.size() != columns.size())
         throw sqlengine::SqlError(50000, "Row width differs from its result set.");
-    const std::size_t nulls = std::size_t(std::count_if(values.begin(), values.end(), sqlengine::isNull));
+    const std::size_t nulls
+        = std::size_t(std::count_if(values.begin(), values.end(), sqlengine::isNull));
     const std::size_t bitmap = (values.size() + 7) / 8;
     ByteWriter w(out_);
     // A NULL costs one or two bytes in ROW (four for large types), none in NBCROW.
@@ -167,7 +171,8 @@ void TokenWriter::writeRow(const std::vector<Column>& columns, const std::vector
         writeValue(w, columns[i].type, values[i]);
 }
 
-void TokenWriter::done(DoneKind kind, std::uint16_t status, std::uint16_t command, std::uint64_t rows)
+void TokenWriter::done(DoneKind kind, std::uint16_t status, std::uint16_t command,
+                       std::uint64_t rows)
 {
     ByteWriter w(out_);
     w.u8(std::uint8_t(kind));

@@ -251,7 +251,8 @@ void writeDateTime(ByteWriter& w, const ColumnType& type, const Value& v)
     std::int32_t days = 0;
     std::uint32_t ticks = 0;
     if (!parseDateTimeText(toText(v), &days, &ticks))
-        throw SqlError(241, "Conversion failed when converting date and/or time from character string.");
+        throw SqlError(241,
+                       "Conversion failed when converting date and/or time from character string.");
     if (type.kind == Kind::SmallDateTime) {
         std::uint32_t minutes = (ticks + 9000) / 18000;  // rounded to the minute
         if (minutes >= 1440) {
@@ -259,7 +260,8 @@ void writeDateTime(ByteWriter& w, const ColumnType& type, const Value& v)
             ++days;
         }
         if (days < 0 || days > 65535)
-            throw SqlError(242, "The conversion of a varchar data type to a smalldatetime data type resulted in an out-of-range value.");
+            throw SqlError(242, "The conversion of a varchar data type to a smalldatetime data "
+                                "type resulted in an out-of-range value.");
         w.u8(4);
         w.u16le(std::uint16_t(days));
         w.u16le(std::uint16_t(minutes));
@@ -502,8 +504,10 @@ bool parseDateTimeText(const std::string& text, std::int32_t* days, std::uint32_
     int y = 0;
     unsigned mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
     char frac[8] = {};
-    const int n = std::sscanf(text.c_str(), "%d-%u-%u %u:%u:%u.%7[0-9]", &y, &mo, &d, &h, &mi, &s, frac);
-    if (n < 3 || y < 1753 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59)
+    const int n
+        = std::sscanf(text.c_str(), "%d-%u-%u %u:%u:%u.%7[0-9]", &y, &mo, &d, &h, &mi, &s, frac);
+    if (n < 3 || y < 1753 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59
+        || s > 59)
         return false;
     if (n == 7) {
         std::string f(frac);
@@ -656,7 +660,7 @@ Value textOf(const ColumnType& t, const Bytes& bytes)
             throw WireError("odd UCS-2 length");
         return utf8FromUcs2(bytes.data(), bytes.size());
     default:
-        return Blob{bytes};
+        return Blob {bytes};
     }
 }
 
@@ -665,7 +669,7 @@ Value plpOf(const ColumnType& t, ByteReader& r)
 {
     const std::uint64_t total = r.u64le();
     if (total == kPlpNull)
-        return std::monostate{};
+        return std::monostate {};
     Bytes bytes;
     for (;;) {
         const std::uint32_t chunk = r.u32le();
@@ -749,7 +753,7 @@ ColumnType readTypeInfo(ByteReader& r, std::uint32_t)
     case kVarCharOld:
     case kBinaryOld:
     case kVarBinaryOld:
-        t.kind = wire == kCharOld ? Kind::Char
+        t.kind = wire == kCharOld      ? Kind::Char
                  : wire == kVarCharOld ? Kind::VarChar
                  : wire == kBinaryOld  ? Kind::Binary
                                        : Kind::VarBinary;
@@ -759,7 +763,7 @@ ColumnType readTypeInfo(ByteReader& r, std::uint32_t)
     case kBigVarChar:
     case kNChar:
     case kNVarChar:
-        t.kind = wire == kBigChar ? Kind::Char
+        t.kind = wire == kBigChar      ? Kind::Char
                  : wire == kBigVarChar ? Kind::VarChar
                  : wire == kNChar      ? Kind::NChar
                                        : Kind::NVarChar;
@@ -798,11 +802,17 @@ Value readValue(ByteReader& r, const ColumnType& t)
     case kDateTimeN: {
         const std::uint8_t size = r.u8();
         if (size == 0)
-            return std::monostate{};
-        if (t.kind == Kind::TinyInt || t.kind == Kind::SmallInt || t.kind == Kind::Int || t.kind == Kind::BigInt) {
+            return std::monostate {};
+        if (t.kind == Kind::TinyInt || t.kind == Kind::SmallInt || t.kind == Kind::Int
+            || t.kind == Kind::BigInt) {
             if (intKind(size) != t.kind)
                 throw WireError("integer size differs from its type");
-        } else if (size != (t.kind == Kind::Bit ? 1 : t.kind == Kind::Real || t.kind == Kind::SmallMoney || t.kind == Kind::SmallDateTime ? 4 : 8)) {
+        } else if (size
+                   != (t.kind == Kind::Bit ? 1
+                       : t.kind == Kind::Real || t.kind == Kind::SmallMoney
+                               || t.kind == Kind::SmallDateTime
+                           ? 4
+                           : 8)) {
             throw WireError("value size differs from its type");
         }
         return numberOf(t, r.view(size), size);
@@ -811,7 +821,7 @@ Value readValue(ByteReader& r, const ColumnType& t)
     case kNumericN: {
         const std::uint8_t size = r.u8();
         if (size == 0)
-            return std::monostate{};
+            return std::monostate {};
         return decimalOf(t, r.view(size), size);
     }
     case kCharOld:
@@ -820,7 +830,7 @@ Value readValue(ByteReader& r, const ColumnType& t)
     case kVarBinaryOld: {
         const std::uint8_t size = r.u8();
         if (size == 0)
-            return std::monostate{};
+            return std::monostate {};
         return textOf(t, r.take(size));
     }
     case kText:
@@ -828,7 +838,7 @@ Value readValue(ByteReader& r, const ColumnType& t)
     case kImage: {
         const std::uint32_t size = r.u32le();
         if (size == 0xFFFFFFFF)
-            return std::monostate{};
+            return std::monostate {};
         return textOf(t, r.take(size));
     }
     default:
@@ -838,7 +848,7 @@ Value readValue(ByteReader& r, const ColumnType& t)
         return plpOf(t, r);
     const std::uint16_t size = r.u16le();
     if (size == 0xFFFF)
-        return std::monostate{};
+        return std::monostate {};
     return textOf(t, r.take(size));
 }
 

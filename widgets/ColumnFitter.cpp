@@ -10,7 +10,10 @@ namespace {
 
 class ColumnFitter : public QObject {
 public:
-    explicit ColumnFitter(QTableView* grid) : QObject(grid), grid_(grid), viewport_(grid->viewport())
+    explicit ColumnFitter(QTableView* grid)
+        : QObject(grid),
+          grid_(grid),
+          viewport_(grid->viewport())
     {
         setObjectName(QStringLiteral("ColumnFitter"));
         grid->horizontalHeader()->setStretchLastSection(false);

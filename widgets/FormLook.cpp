@@ -29,11 +29,10 @@ QFont songFont()
 {
     QFont font(QStringLiteral("宋体"));
     // Listed fallbacks last, then fontconfig's own choice for Chinese text.
-    font.setFamilies(WithNearFaces({QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                                    QStringLiteral("NSimSun")})
-                     + QStringList {QStringLiteral("WenQuanYi Micro Hei"),
-                                    QStringLiteral("Noto Sans CJK SC"),
-                                    QStringLiteral("Noto Serif CJK SC")});
+    font.setFamilies(
+        WithNearFaces({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun")})
+        + QStringList {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                       QStringLiteral("Noto Serif CJK SC")});
     font.setStyleHint(QFont::AnyStyle, QFont::PreferMatch);
     return font;
 }

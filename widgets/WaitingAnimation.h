@@ -27,7 +27,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-
     QTimer timer;
     QElapsedTimer sinceFrame;
     int currentFrame = 0;

@@ -190,9 +190,9 @@ private:
             reason_ = QStringLiteral("文件或文件夹不存在：") + templateBackup;
             return false;
         }
-        const QString script = CreateAccSetScript(dbName, templateBackup,
-                                                  base + QStringLiteral(".mdf"),
-                                                  base + QStringLiteral("_log.ldf"));
+        const QString script
+            = CreateAccSetScript(dbName, templateBackup, base + QStringLiteral(".mdf"),
+                                 base + QStringLiteral("_log.ldf"));
         if (hooks_.Diagnostics)
             hooks_.Diagnostics(dataDir, script);
         // Our own session on an older database would hold it open.

@@ -27,10 +27,11 @@ BareLogTable::BareLogTable(const std::string& file)
                        " VALUES((SELECT ifnull(max(KeyID), 0) + 1 FROM T_ClientLog), ?1, '', ?2,"
                        " ?3, ?4, ?5, datetime('now', 'localtime'), 0)",
                        -1, &insert_, nullptr);
-    sqlite3_prepare_v2(db_,
-                       "UPDATE T_ClientLog SET LogoutTime = datetime('now', 'localtime'), Closed = 1"
-                       " WHERE MashineIP = ?1 AND ConnectPort = ?2 AND Closed = 0",
-                       -1, &close_, nullptr);
+    sqlite3_prepare_v2(
+        db_,
+        "UPDATE T_ClientLog SET LogoutTime = datetime('now', 'localtime'), Closed = 1"
+        " WHERE MashineIP = ?1 AND ConnectPort = ?2 AND Closed = 0",
+        -1, &close_, nullptr);
 }
 
 BareLogTable::~BareLogTable()

@@ -72,8 +72,7 @@ void AskMemory(Child& service, Sample& s)
 {
     const std::string reply = service.ask("memory");
     s.heapUsedKiB = s.heapFreeKiB = s.sqliteKiB = -1;
-    std::sscanf(reply.c_str(), "memory %ld %ld %ld", &s.heapUsedKiB, &s.heapFreeKiB,
-                &s.sqliteKiB);
+    std::sscanf(reply.c_str(), "memory %ld %ld %ld", &s.heapUsedKiB, &s.heapFreeKiB, &s.sqliteKiB);
 }
 
 }  // namespace
@@ -104,16 +103,22 @@ int RunChurn(int clients, double seconds, const std::string& csvPath, const std:
     const double start = Now();
     long cycles = 0;
     auto sample = [&] {
-        Sample s {Now() - start, service.residentKiB(), cycles, Ask(service, "count"),
-                  HandshakeMs(port, handshake), -1, -1, -1};
+        Sample s {Now() - start,
+                  service.residentKiB(),
+                  cycles,
+                  Ask(service, "count"),
+                  HandshakeMs(port, handshake),
+                  -1,
+                  -1,
+                  -1};
         AskMemory(service, s);
         samples.push_back(s);
         std::fprintf(csv, "%.1f,%ld,%ld,%ld,%.2f,%ld,%ld,%ld\n", s.seconds, s.residentKiB, s.cycles,
                      s.written, s.handshakeMs, s.heapUsedKiB, s.heapFreeKiB, s.sqliteKiB);
         std::fflush(csv);
         std::printf("  %8.1f %12ld %10ld %10ld %12.2f %10ld %10ld %10ld\n", s.seconds,
-                    s.residentKiB, s.cycles, s.written, s.handshakeMs, s.heapUsedKiB,
-                    s.heapFreeKiB, s.sqliteKiB);
+                    s.residentKiB, s.cycles, s.written, s.handshakeMs, s.heapUsedKiB, s.heapFreeKiB,
+                    s.sqliteKiB);
         std::fflush(stdout);
     };
     sample();
@@ -145,7 +150,8 @@ int RunChurn(int clients, double seconds, const std::string& csvPath, const std:
     };
     std::printf("\n  resident KiB: start %ld, 1 min %ld, 5 min %ld, end %ld, peak %ld\n",
                 samples.front().residentKiB, at(60), at(300), samples.back().residentKiB, peak);
-    std::printf("  cycles %ld, rows written %ld, open rows at the end %ld\n", cycles, written, open);
+    std::printf("  cycles %ld, rows written %ld, open rows at the end %ld\n", cycles, written,
+                open);
     std::printf("  handshake of a fresh client at the end: %.2f ms\n", samples.back().handshakeMs);
     std::printf("  curve written to %s\n", csvPath.c_str());
     return written == cycles && open == 0 && samples.back().handshakeMs >= 0

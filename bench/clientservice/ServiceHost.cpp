@@ -97,9 +97,9 @@ int RunServiceHost(int argc, char** argv, const std::string& dataDir)
             return;
         }
         if (std::string(buffer, size_t(got)).rfind("open", 0) == 0) {
-            const int open = log->query(QStringLiteral(
-                                            "select KeyID from T_ClientLog where Closed=0"))
-                                 .rowCount();
+            const int open
+                = log->query(QStringLiteral("select KeyID from T_ClientLog where Closed=0"))
+                      .rowCount();
             Answer(("open " + std::to_string(open)).c_str());
             return;
         }

@@ -80,8 +80,8 @@ Cycles MeasureCycles(Child& server, LoadGenerator& load)
 
 void PrintCycles(const char* who, const Cycles& c)
 {
-    std::printf("  %-22s %9.0f cycles/s   (sent %ld, written %ld in %.2f s)\n", who,
-                c.perSecond(), c.sent, c.written, c.seconds);
+    std::printf("  %-22s %9.0f cycles/s   (sent %ld, written %ld in %.2f s)\n", who, c.perSecond(),
+                c.sent, c.written, c.seconds);
 }
 
 struct ServiceFigures {
@@ -218,4 +218,3 @@ int main(int argc, char** argv)
     std::filesystem::remove_all(work, ignored);
     return 0;
 }
-

@@ -128,9 +128,8 @@ int main(int argc, char** argv)
     line("point select by key", engineSelect, plainSelect);
 
     int streams = std::max(20, rounds / 20);
-    double engineStream = engineRate(*session, streams, [](int) {
-        return std::string("select K, V from P where K < 1000");
-    });
+    double engineStream = engineRate(
+        *session, streams, [](int) { return std::string("select K, V from P where K < 1000"); });
     double plainStream = plain.rate("SELECT K, V FROM P WHERE K < 1000 + ?1 * 0", streams, 0);
     line("1,000-row result streamed", engineStream, plainStream);
 

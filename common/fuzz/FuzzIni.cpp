@@ -42,7 +42,8 @@ constexpr std::array<Place, 6> kPlaces {{{"Database", "Server"},
 
 const QString& FilePath()
 {
-    static const QString path = QDir::tempPath() + QStringLiteral("/fuzz-ini-%1.ini").arg(::getpid());
+    static const QString path
+        = QDir::tempPath() + QStringLiteral("/fuzz-ini-%1.ini").arg(::getpid());
     return path;
 }
 

@@ -96,8 +96,7 @@ void SetUp()
 std::int64_t Count(const std::string& sql)
 {
     const sqlengine::BatchResult r = session->execute(sql);
-    Require(r.resultSets.size() == 1 && r.resultSets[0].rows.size() == 1,
-            "a count gives one row");
+    Require(r.resultSets.size() == 1 && r.resultSets[0].rows.size() == 1, "a count gives one row");
     return std::get<std::int64_t>(r.resultSets[0].rows[0][0]);
 }
 

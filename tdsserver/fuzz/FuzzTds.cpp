@@ -47,7 +47,7 @@ public:
         sink.resultSet({{"text", text, true, {}}, {"n", number, true, {}}});
         if (batch.size() <= 4000)
             sink.row({batch, batch});
-        sink.row({std::monostate{}, std::int64_t(batch.size())});
+        sink.row({std::monostate {}, std::int64_t(batch.size())});
         if (batch.size() % 3 == 0)
             sink.message({50000, 1, 16, batch.substr(0, 100), {}, 1});
         sink.statementDone(2, batch.size() % 3 == 0);
@@ -69,7 +69,8 @@ public:
 
 class AnyLogin : public Backend {
 public:
-    std::unique_ptr<BackendSession> open(const std::string&, const std::string&, const std::string&) override
+    std::unique_ptr<BackendSession> open(const std::string&, const std::string&,
+                                         const std::string&) override
     {
         return std::make_unique<EchoSession>();
     }
@@ -100,11 +101,26 @@ std::vector<Message> Messages(const std::vector<Bytes>& chunks)
 void ReadEveryWay(const Message& m)
 {
     for (const std::uint32_t version : {kTds71, kTds74}) {
-        try { parsePrelogin(m.payload); } catch (const WireError&) {}
-        try { parseLogin7(m.payload); } catch (const WireError&) {}
-        try { parseSqlBatch(m.payload, version); } catch (const WireError&) {}
-        try { parseTransactionManager(m.payload, version); } catch (const WireError&) {}
-        try { parseRpc(m.payload, version); } catch (const WireError&) {}
+        try {
+            parsePrelogin(m.payload);
+        } catch (const WireError&) {
+        }
+        try {
+            parseLogin7(m.payload);
+        } catch (const WireError&) {
+        }
+        try {
+            parseSqlBatch(m.payload, version);
+        } catch (const WireError&) {
+        }
+        try {
+            parseTransactionManager(m.payload, version);
+        } catch (const WireError&) {
+        }
+        try {
+            parseRpc(m.payload, version);
+        } catch (const WireError&) {
+        }
         try {
             ByteReader r(m.payload);
             while (!r.atEnd()) {

@@ -289,14 +289,14 @@ TEST_F(ManagerTransfer, TheScheduleTimeTakesATimeTypedOverIt)
 TEST_F(ManagerTransfer, TheScheduleFolderIsChosenThroughThePrompterAndTheLastPassIsShown)
 {
     const QDateTime at(QDate(2026, 5, 1), QTime(2, 0));
-    ASSERT_TRUE(WriteLastBackupPass(
-        {at,
-         {QStringLiteral("自动备份 A: 已备份到 /srv/A-260501-0200.cwz"),
-          QStringLiteral("自动备份 Sample: 磁盘已满")}}));
+    ASSERT_TRUE(WriteLastBackupPass({at,
+                                     {QStringLiteral("自动备份 A: 已备份到 /srv/A-260501-0200.cwz"),
+                                      QStringLiteral("自动备份 Sample: 磁盘已满")}}));
     TSrvAutoBackupForm dialog(home.link(), form.get());
     auto* last = dialog.findChild<QLabel*>(QStringLiteral("LabelLastRun"));
     ASSERT_NE(last, nullptr);
-    EXPECT_TRUE(last->text().startsWith(QStringLiteral("上次自动备份(2026-05-01 02:00)未全部完成：")))
+    EXPECT_TRUE(
+        last->text().startsWith(QStringLiteral("上次自动备份(2026-05-01 02:00)未全部完成：")))
         << last->text().toStdString();
     EXPECT_TRUE(last->text().contains(QStringLiteral("自动备份 Sample: 磁盘已满")));
 

@@ -119,8 +119,8 @@ TEST_F(Operations, ABackupWhoseDateCannotBeRecordedIsDoneAndSaysSo)
     home.execute(QStringLiteral("QMXSM_A"), QStringLiteral("drop table T_Options"));
     const QString path = container(QStringLiteral("A-nodate.cwz"));
     TTransferResult backedUp {TTransferError::ConnectFailed, {}};
-    EXPECT_NO_THROW(backedUp = BackupAccountSet(home.link(), QStringLiteral("A"),
-                                                QStringLiteral("甲"), path));
+    EXPECT_NO_THROW(
+        backedUp = BackupAccountSet(home.link(), QStringLiteral("A"), QStringLiteral("甲"), path));
     EXPECT_TRUE(backedUp) << backedUp.Message.toStdString();
     EXPECT_TRUE(QFileInfo::exists(path));
     const QList<PromptCall> told = home.prompter().callsOf(PromptKind::Info);
@@ -396,15 +396,16 @@ TEST_F(Operations, CodesFromOutsideMeetTheCodeRule)
     EXPECT_EQ(restored.Error, TTransferError::BadCode);
     EXPECT_EQ(home.databases(), before);
 
-    for (const QString& bad : {QStringLiteral("..\\..\\x"), QStringLiteral("../x"),
-                               QStringLiteral("a b"), QStringLiteral("x'y"),
-                               QStringLiteral("x]y"), QString(25, QLatin1Char('c'))}) {
+    for (const QString& bad :
+         {QStringLiteral("..\\..\\x"), QStringLiteral("../x"), QStringLiteral("a b"),
+          QStringLiteral("x'y"), QStringLiteral("x]y"), QString(25, QLatin1Char('c'))}) {
         const TTransferResult checked = CheckRestoreCode(bad);
         EXPECT_EQ(checked.Error, TTransferError::BadCode) << bad.toStdString();
         EXPECT_EQ(checked.Message, CodeCharacterProblem(bad)) << bad.toStdString();
         EXPECT_FALSE(checked.Message.isEmpty());
     }
-    for (const QString& good : {QStringLiteral("C"), QStringLiteral("账套1"), QStringLiteral("a.b-c")})
+    for (const QString& good :
+         {QStringLiteral("C"), QStringLiteral("账套1"), QStringLiteral("a.b-c")})
         EXPECT_TRUE(CheckRestoreCode(good)) << good.toStdString();
 }
 
@@ -412,9 +413,8 @@ TEST_F(Operations, CodesFromOutsideMeetTheCodeRule)
 TEST_F(Operations, AMissingFolderIsSaidInChineseWithThePathBeforeAnyWork)
 {
     const QString missing = container(QStringLiteral("gone"));
-    const TTransferResult result = BackupAccountSet(home.link(), QStringLiteral("A"),
-                                                    QStringLiteral("甲"),
-                                                    missing + QStringLiteral("/A.cwz"));
+    const TTransferResult result = BackupAccountSet(
+        home.link(), QStringLiteral("A"), QStringLiteral("甲"), missing + QStringLiteral("/A.cwz"));
     EXPECT_EQ(result.Error, TTransferError::TargetNotRemovable);
     EXPECT_EQ(result.Message,
               QStringLiteral("备份文件所在的文件夹不存在：") + QDir::toNativeSeparators(missing));

@@ -79,9 +79,8 @@ TEST(BackupSchedule, APassBacksUpIdleSetsAndSkipsBusyOnes)
     Touch(folder + QStringLiteral("/A-250101-0200.cwz"));
     Touch(folder + QStringLiteral("/A-250102-0200.cwz"));
 
-    const QStringList lines
-        = RunScheduledBackups(home.link(), schedule, QDateTime(QDate(2026, 5, 1), QTime(2, 0)),
-                              ClientLoginsInUse());
+    const QStringList lines = RunScheduledBackups(
+        home.link(), schedule, QDateTime(QDate(2026, 5, 1), QTime(2, 0)), ClientLoginsInUse());
     ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.filter(QStringLiteral("自动备份 Sample: 跳过")).size() == 1)
         << lines.join('\n').toStdString();

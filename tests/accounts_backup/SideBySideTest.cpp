@@ -60,8 +60,7 @@ protected:
 };
 
 // A link of its own on another thread, its messages kept off the shared prompter.
-template <typename Work>
-std::thread OnOwnLink(TLinkData& from, Work work)
+template <typename Work> std::thread OnOwnLink(TLinkData& from, Work work)
 {
     return std::thread([&from, work] {
         QString shown;
@@ -102,8 +101,8 @@ TEST_F(SideBySide, TwoBackupsAndAScheduledPassAtOnceEachKeepTheirOwnSet)
 {
     const QString autoFolder = home.home().file(QStringLiteral("Auto"));
     QDir().mkpath(autoFolder);
-    const TBackupSchedule schedule {TScheduleState::On, QTime(2, 0),
-                                    {QStringLiteral("A"), QStringLiteral("B")}, autoFolder, 7};
+    const TBackupSchedule schedule {
+        TScheduleState::On, QTime(2, 0), {QStringLiteral("A"), QStringLiteral("B")}, autoFolder, 7};
     const QDateTime at(QDate(2026, 5, 1), QTime(2, 0));
     constexpr int Trials = 3;
     for (int trial = 0; trial < Trials; ++trial) {
@@ -177,8 +176,7 @@ TEST_F(SideBySide, WhatKilledOperationsLeftIsSwept)
     };
     const QDateTime now = QDateTime::currentDateTime();
     const QString dead = temp + QStringLiteral("#rk$cw&backup-999999999-0123abcd.tmp");
-    const QString running
-        = temp + QStringLiteral("#rk$cw&backup-%1-0123abcd.tmp").arg(::getpid());
+    const QString running = temp + QStringLiteral("#rk$cw&backup-%1-0123abcd.tmp").arg(::getpid());
     const QString oldFixed = temp + QStringLiteral("#rk$cw&backup.tmp");
     const QString recentFixed = temp + QStringLiteral("#rk$cw&backup1.tmp");
     const QString other = temp + QStringLiteral("#rk$cw&backup-notes.txt");
@@ -209,11 +207,10 @@ TEST_F(SideBySide, ABackupKilledWhileReadingItBackLeavesTheOlderFile)
 
     EXPECT_EXIT(
         {
-            BackupAccountSet(home.link(), QStringLiteral("A"), {}, a,
-                             [](TTransferStep step, int) {
-                                 if (step == TTransferStep::Verify)
-                                     std::raise(SIGKILL);
-                             });
+            BackupAccountSet(home.link(), QStringLiteral("A"), {}, a, [](TTransferStep step, int) {
+                if (step == TTransferStep::Verify)
+                    std::raise(SIGKILL);
+            });
             std::exit(0);
         },
         ::testing::KilledBySignal(SIGKILL), "");

@@ -156,8 +156,8 @@ TEST(AbuseTest, ClientsThatNeverReadCostABoundedAmount)
     }
     // Their replies back up until the service stops reading them ...
     ServiceProcess::Stat stat;
-    ASSERT_TRUE(WaitUntil([&] { return (stat = service.stat()).unsent >= kReaders * kMaxUnsent; },
-                          60000))
+    ASSERT_TRUE(
+        WaitUntil([&] { return (stat = service.stat()).unsent >= kReaders * kMaxUnsent; }, 60000))
         << stat.unsent;
     long peakKiB = stat.residentKiB;
     qint64 peakUnsent = stat.unsent;

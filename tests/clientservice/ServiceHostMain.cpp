@@ -84,7 +84,8 @@ int main(int argc, char** argv)
     LogDatabase db;
     ClientService service(db.link());
     ConnectionLimits limits = service.Limits();
-    limits.recordTimeLimitMs = Option(args, QStringLiteral("--record-ms"), limits.recordTimeLimitMs);
+    limits.recordTimeLimitMs
+        = Option(args, QStringLiteral("--record-ms"), limits.recordTimeLimitMs);
     limits.acceptRetryMs = Option(args, QStringLiteral("--accept-retry-ms"), limits.acceptRetryMs);
     service.SetLimits(limits);
     long recorded = 0;

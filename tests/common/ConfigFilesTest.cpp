@@ -206,8 +206,8 @@ TEST_F(ConfigFiles, FileThatIsThereButCannotBeReadIsNamedWithItsReason)
                                                     + path + QStringLiteral(": ")))
                 << problems.first().toStdString();
             EXPECT_FALSE(problems.first().endsWith(QStringLiteral(": ")));
-            EXPECT_FALSE(WriteIniValue(path, QStringLiteral("S"), QStringLiteral("K"),
-                                       QStringLiteral("v")));
+            EXPECT_FALSE(
+                WriteIniValue(path, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v")));
             EXPECT_FALSE(QFileInfo::exists(target));
             ASSERT_TRUE(QFile::remove(path));
         }

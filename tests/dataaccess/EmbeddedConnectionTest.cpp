@@ -108,8 +108,9 @@ TEST_F(EmbeddedTest, StatementsBeatWhetherOrNotTheyReportProgress)
         connection->execute("create table #t(i int) declare @i int set @i = 0"
                             " while @i < 10 begin insert into #t values(@i) set @i = @i + 1 end");
         const int beforeLong = beats;
-        EXPECT_EQ(connection->query("select count(*) from #t a cross join #t b cross join #t c"
-                                    " cross join #t d cross join #t e")
+        EXPECT_EQ(connection
+                      ->query("select count(*) from #t a cross join #t b cross join #t c"
+                              " cross join #t d cross join #t e")
                       .firstValue()
                       .toInt(),
                   100000);

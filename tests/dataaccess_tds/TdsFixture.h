@@ -40,6 +40,6 @@ protected:
 #define OPEN_PEER(script)                                                                          \
     do {                                                                                           \
         openPeer(script);                                                                          \
-        if (HasFatalFailure())                                                      \
+        if (HasFatalFailure())                                                                     \
             return;                                                                                \
     } while (0)

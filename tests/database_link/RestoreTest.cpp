@@ -135,9 +135,9 @@ TEST(MasterDataPath, IsTheFolderBeforeTheNativeSeparatorAndMaster)
     const Case cases[] = {
         {"/srv/sql/data/master.mdf", "/srv/sql/data"},
         {"/d/master.mdf", "/d"},
-        {"/master.mdf", ""},                  // the root folder
-        {"/srv/data/MASTER.mdf", ""},         // the search keeps letter case
-        {"C:\\Data\\master.mdf", ""},         // not this system's separator
+        {"/master.mdf", ""},                              // the root folder
+        {"/srv/data/MASTER.mdf", ""},                     // the search keeps letter case
+        {"C:\\Data\\master.mdf", ""},                     // not this system's separator
         {"/a/masterpiece/master.mdf", "/a/masterpiece"},  // the folder that holds the file
         {"/mnt/master/qmx/Data/master.mdf", "/mnt/master/qmx/Data"},
     };

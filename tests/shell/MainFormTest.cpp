@@ -293,8 +293,9 @@ TEST(MainFormStart, APassThatFellShortIsInTheStatusBarAfterARestart)
             EXPECT_FALSE(message.contains(QStringLiteral("自动备份"))) << message.toStdString();
         else
             EXPECT_EQ(message, shown);
-        EXPECT_TRUE(Child<QAction>(form, "LastBackupAction")->text().startsWith(
-            QStringLiteral("上次自动备份：2026-05-01 02:00，")));
+        EXPECT_TRUE(Child<QAction>(form, "LastBackupAction")
+                        ->text()
+                        .startsWith(QStringLiteral("上次自动备份：2026-05-01 02:00，")));
         form.Sequencer().StopForExit();
     }
 }

@@ -48,7 +48,8 @@ protected:
         if (!socket.waitForConnected(5000))
             return false;
         // Header, then one option (encryption at offset 6, one byte), the terminator, its value.
-        const char prelogin[] = {0x12, 0x01, 0x00, 0x0F, 0, 0, 1, 0, 0x01, 0x00, 0x06, 0x00, 0x01, char(0xFF), 0x00};
+        const char prelogin[]
+            = {0x12, 0x01, 0x00, 0x0F, 0, 0, 1, 0, 0x01, 0x00, 0x06, 0x00, 0x01, char(0xFF), 0x00};
         socket.write(prelogin, sizeof prelogin);
         if (!socket.waitForReadyRead(5000))
             return false;
@@ -62,7 +63,8 @@ protected:
         socket.connectToHost(QHostAddress::LocalHost, port);
         if (!socket.waitForConnected(5000))
             return -1;
-        const char prelogin[] = {0x12, 0x01, 0x00, 0x0F, 0, 0, 1, 0, 0x01, 0x00, 0x06, 0x00, 0x01, char(0xFF), 0x00};
+        const char prelogin[]
+            = {0x12, 0x01, 0x00, 0x0F, 0, 0, 1, 0, 0x01, 0x00, 0x06, 0x00, 0x01, char(0xFF), 0x00};
         socket.write(prelogin, sizeof prelogin);
         QByteArray reply;
         while (reply.size() < 8 || reply.size() < (quint8(reply[2]) << 8 | quint8(reply[3])))
@@ -138,8 +140,9 @@ TEST_F(EndpointFixture, MakesItsCertificateAtFirstStartWithAnOwnerOnlyKey)
     const QFileInfo key(GetExePath() + QStringLiteral("TdsServer.key"));
     ASSERT_TRUE(certificate.exists());
     ASSERT_TRUE(key.exists());
-    EXPECT_EQ(key.permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
-                                    | QFileDevice::WriteUser),
+    EXPECT_EQ(key.permissions()
+                  & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                      | QFileDevice::WriteUser),
               QFileDevice::Permissions());
     EXPECT_EQ(EncryptionAnswer(port), 0);  // the login encrypted, the rest as the client left it
 
@@ -159,7 +162,8 @@ TEST_F(EndpointFixture, AConfiguredCertificateThatDoesNotLoadLeavesThePortClear)
     SetTds(QStringLiteral("Key"), QStringLiteral("shop.key"));
     StartUp();
     ASSERT_TRUE(endpoint.IsListening());
-    EXPECT_TRUE(endpoint.StateText().startsWith(QStringLiteral("TDS数据库端口：%1（无法加密：").arg(port)))
+    EXPECT_TRUE(
+        endpoint.StateText().startsWith(QStringLiteral("TDS数据库端口：%1（无法加密：").arg(port)))
         << endpoint.StateText().toStdString();
     EXPECT_TRUE(endpoint.StateText().contains(QStringLiteral("shop.crt")));
     EXPECT_FALSE(QFileInfo::exists(GetExePath() + QStringLiteral("shop.crt")));
@@ -174,7 +178,7 @@ TEST(TdsServerSettings, DefaultsAndValues)
     EXPECT_EQ(settings.port, 1433);
     EXPECT_EQ(settings.certificate, QStringLiteral("TdsServer.crt"));
     EXPECT_EQ(settings.key, QStringLiteral("TdsServer.key"));
-    ASSERT_TRUE(WriteIniValue(GetServerIniFile(), QStringLiteral("TdsServer"), QStringLiteral("Port"),
-                              QStringLiteral("14330")));
+    ASSERT_TRUE(WriteIniValue(GetServerIniFile(), QStringLiteral("TdsServer"),
+                              QStringLiteral("Port"), QStringLiteral("14330")));
     EXPECT_EQ(ReadTdsServerSettings().port, 14330);
 }

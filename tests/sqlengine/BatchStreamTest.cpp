@@ -121,9 +121,10 @@ TEST_F(BatchStreamTest, ConsumerCancelsBetweenRows)
     struct Flagged : StreamTrace {
         bool cancelRequested() override { return items.size() >= 2; }
     } flagged;
-    EXPECT_TRUE(session->run("insert into T values(200) insert into T values(201) "
-                             "insert into T values(202)",
-                             flagged)
+    EXPECT_TRUE(session
+                    ->run("insert into T values(200) insert into T values(201) "
+                          "insert into T values(202)",
+                          flagged)
                     .cancelled);
     EXPECT_EQ(flagged.text(), "done 1; done 1");
 }
@@ -185,7 +186,8 @@ TEST_F(BatchStreamTest, QueriesTakePagesAndPercentages)
     const std::vector<StreamCase> cases = {
         {"select K from T order by K offset 1 rows fetch next 2 rows only",
          "done 5; cols K; row 2; row 3; end; done 2"},
-        {"select K from T order by K desc offset 3 row", "done 5; cols K; row 2; row 1; end; done 2"},
+        {"select K from T order by K desc offset 3 row",
+         "done 5; cols K; row 2; row 1; end; done 2"},
         {"declare @n int = 4 select K from T order by K offset @n rows fetch first 9 rows only",
          "done 5; cols K; row 5; end; done 1"},
         {"select top 40 percent K from T order by K", "done 5; cols K; row 1; row 2; end; done 2"},

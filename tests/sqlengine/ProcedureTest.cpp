@@ -79,8 +79,8 @@ TEST_F(ProcedureTest, RemoteCallsReturnOutputParameters)
 {
     StreamTrace t;
     BatchOutcome outcome = session->call(
-        "AddRow", {{"@k", "int", std::int64_t {9}, false}, {"@total", "int", std::monostate {}, true}},
-        t);
+        "AddRow",
+        {{"@k", "int", std::int64_t {9}, false}, {"@total", "int", std::monostate {}, true}}, t);
     EXPECT_FALSE(outcome.anyError);
     EXPECT_EQ(t.text(), "doneinproc; doneinproc; doneinproc; return 0; out @total=1; doneproc");
     StreamTrace q;

@@ -68,7 +68,8 @@ TEST_F(ShellTest, PrintsResultSetsAsTabSeparatedText)
                 "select 1 as a, NULL as b, 'x' as c union all select 2, 3, 'y' select 'z' as d"),
         "SQLCMDPASSWORD=pw1");
     EXPECT_EQ(o.exitCode, 0) << o.err;
-    EXPECT_EQ(o.out, "a\tb\tc\n1\tNULL\tx\n2\t3\ty\n\n(2 rows affected)\nd\nz\n\n(1 row affected)\n");
+    EXPECT_EQ(o.out,
+              "a\tb\tc\n1\tNULL\tx\n2\t3\ty\n\n(2 rows affected)\nd\nz\n\n(1 row affected)\n");
     EXPECT_EQ(o.err, "");
 }
 
@@ -143,13 +144,14 @@ TEST_F(ShellTest, ProgramDirectoryGivesTheDatabasesAndThePasswordOfItsLoginFile)
     // A password given outright wins; a login file that cannot be read is named, not skipped.
     EXPECT_NE(shell("--home " + quote(home) + " -P wrong -Q " + quote("select 1")).exitCode, 0);
     ASSERT_EQ(std::remove((home + "/QMXCMC.ini").c_str()), 0);
-    ASSERT_EQ(::symlink("QMXCMC.ini", (home + "/QMXCMC.ini").c_str()), 0);  // unreadable even for root
+    ASSERT_EQ(::symlink("QMXCMC.ini", (home + "/QMXCMC.ini").c_str()),
+              0);  // unreadable even for root
     Outcome unreadable = shell("--home " + quote(home) + " -Q " + quote("select 1"));
     EXPECT_EQ(unreadable.exitCode, 1);
     EXPECT_NE(unreadable.err.find(home + "/QMXCMC.ini"), std::string::npos) << unreadable.err;
-    EXPECT_EQ(shell("--home " + quote(home) + " --data " + data() + " -Q " + quote("select 1"))
-                  .exitCode,
-              2);
+    EXPECT_EQ(
+        shell("--home " + quote(home) + " --data " + data() + " -Q " + quote("select 1")).exitCode,
+        2);
 }
 
 }  // namespace

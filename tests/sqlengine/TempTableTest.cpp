@@ -91,8 +91,9 @@ TEST_F(TempTableTest, TableVariablesLiveForTheirBatch)
                  t);
     EXPECT_EQ(t.text(), "done; done 2; done 1; done 1; cols Code,N; row b,20; end; done 1");
     EXPECT_EQ(errorOf("select * from @Pick"), 208);
-    EXPECT_EQ(scalar("declare @Pick table (X int) insert @Pick values (7) select count(*) from @Pick"),
-              "1");
+    EXPECT_EQ(
+        scalar("declare @Pick table (X int) insert @Pick values (7) select count(*) from @Pick"),
+        "1");
 }
 
 }  // namespace

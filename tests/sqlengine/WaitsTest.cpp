@@ -85,8 +85,8 @@ TEST_F(WaitsTest, CancelStopsAStatementWhileItRuns)
     makeBig();
     run("begin tran insert T values (1)");
     CancellingTrace t(50);
-    const BatchOutcome outcome
-        = session->run("select count(*) from Big a cross join Big b cross join Big c cross join Big d", t);
+    const BatchOutcome outcome = session->run(
+        "select count(*) from Big a cross join Big b cross join Big c cross join Big d", t);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_EQ(t.rowsSeen, 0);
     // The read was stopped, the transaction around it kept.

@@ -341,6 +341,7 @@ TEST_F(BackupRestoreTest, ReplaceInPlaceOverALeftOverLogLeavesOnlyTheNewFiles)
                              RestoreMode::Replace);
     EXPECT_EQ(readRows(target.fileName), (std::vector<std::string> {"new 1", "new 2"}));
     for (const std::string& name : filesIn(dataDir))
-        EXPECT_TRUE(name.find(".old-") == std::string::npos && name.find("-wal") == std::string::npos)
+        EXPECT_TRUE(name.find(".old-") == std::string::npos
+                    && name.find("-wal") == std::string::npos)
             << name;
 }

@@ -111,9 +111,8 @@ TEST_F(MovedDirectoryTest, ACopyWorksOnItsOwnFilesAndLeavesTheOriginalAlone)
     EXPECT_EQ(original.find("Books")->fileName, books.fileName);
     EXPECT_FALSE(original.find("Fresh"));
     EXPECT_EQ(readRows(books.fileName), (std::vector<std::string> {"original"}));
-    EXPECT_EQ(filesIn(dataDir),
-              (std::vector<std::string> {"Books.mdf", "Books_log.ldf", "master.mdf",
-                                         "mastlog.ldf"}));
+    EXPECT_EQ(filesIn(dataDir), (std::vector<std::string> {"Books.mdf", "Books_log.ldf",
+                                                           "master.mdf", "mastlog.ldf"}));
     EXPECT_EQ(selectFileName(dataDir, "master"), dataDir + "/master.mdf");
 }
 

@@ -23,10 +23,10 @@ QByteArray StartDisplay(QProcess& server)
     if (program.isEmpty())
         return {};
     // -displayfd: the server picks a free number and writes it once it accepts clients.
-    server.start(program, {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                           QStringLiteral("-screen"), QStringLiteral("0"),
-                           QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                           QStringLiteral("tcp")});
+    server.start(program,
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                  QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp")});
     if (!server.waitForStarted(5000))
         return {};
     QByteArray number;

@@ -21,8 +21,8 @@ Bytes preloginRequest()
     // version, encryption off, instance "", thread id, mars off
     Bytes out;
     ByteWriter w(out);
-    const std::vector<std::pair<std::uint8_t, Bytes>> options = {
-        {0, {9, 0, 0, 0, 0, 0}}, {1, {0}}, {2, {0}}, {3, {1, 2, 3, 4}}, {4, {0}}};
+    const std::vector<std::pair<std::uint8_t, Bytes>> options
+        = {{0, {9, 0, 0, 0, 0, 0}}, {1, {0}}, {2, {0}}, {3, {1, 2, 3, 4}}, {4, {0}}};
     std::size_t offset = options.size() * 5 + 1;
     for (const auto& [token, value] : options) {
         w.u8(token);
@@ -38,25 +38,30 @@ Bytes preloginRequest()
 
 Bytes login7Payload(const LoginFields& f)
 {
-    const std::vector<Bytes> texts = {
-        ucs2FromUtf8("testhost"), ucs2FromUtf8(f.user), obfuscatePassword(ucs2FromUtf8(f.password)),
-        ucs2FromUtf8("tests"),    ucs2FromUtf8("server"), Bytes{},
-        ucs2FromUtf8("testlib"),  ucs2FromUtf8(""),     ucs2FromUtf8(f.database)};
+    const std::vector<Bytes> texts = {ucs2FromUtf8("testhost"),
+                                      ucs2FromUtf8(f.user),
+                                      obfuscatePassword(ucs2FromUtf8(f.password)),
+                                      ucs2FromUtf8("tests"),
+                                      ucs2FromUtf8("server"),
+                                      Bytes {},
+                                      ucs2FromUtf8("testlib"),
+                                      ucs2FromUtf8(""),
+                                      ucs2FromUtf8(f.database)};
     const std::size_t headerSize = 94;
     Bytes out;
     ByteWriter w(out);
     w.u32le(0);  // length, patched below
     w.u32le(f.version);
     w.u32le(f.packetSize);
-    w.u32le(7);      // client program version
-    w.u32le(1234);   // pid
-    w.u32le(0);      // connection id
+    w.u32le(7);     // client program version
+    w.u32le(1234);  // pid
+    w.u32le(0);     // connection id
     w.u8(0xE0);
     w.u8(0x03);
     w.u8(0);
     w.u8(0);
-    w.u32le(0);      // time zone
-    w.u32le(0x0804); // lcid
+    w.u32le(0);       // time zone
+    w.u32le(0x0804);  // lcid
     std::size_t offset = headerSize;
     for (const Bytes& t : texts) {
         w.u16le(std::uint16_t(offset));
@@ -64,7 +69,7 @@ Bytes login7Payload(const LoginFields& f)
         offset += t.size();
     }
     for (int i = 0; i < 6; ++i)
-        w.u8(std::uint8_t(i));  // client id
+        w.u8(std::uint8_t(i));     // client id
     for (int i = 0; i < 3; ++i) {  // SSPI, attach file, change password: empty
         w.u16le(std::uint16_t(offset));
         w.u16le(0);
@@ -136,7 +141,7 @@ sqlengine::Value rowValue(ByteReader& r, const Column& c)
         return readValue(r, c.type);
     const std::uint8_t pointer = r.u8();
     if (pointer == 0)
-        return std::monostate{};
+        return std::monostate {};
     r.skip(pointer + 8);
     return readValue(r, c.type);
 }

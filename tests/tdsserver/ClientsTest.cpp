@@ -46,7 +46,8 @@ protected:
                     "(5), (6), (7), (8), (9)");
         dir_ = endpoint_->dir();
         // FreeTDS reads its settings from the test's folder, never from /etc.
-        std::ofstream(dir_ + "/freetds.conf") << "[global]\n\ttds version = 7.4\n\tclient charset = UTF-8\n";
+        std::ofstream(dir_ + "/freetds.conf")
+            << "[global]\n\ttds version = 7.4\n\tclient charset = UTF-8\n";
         setenv("FREETDSCONF", (dir_ + "/freetds.conf").c_str(), 1);
         setenv("TDS_TEST_PASSWORD", LiveEndpoint::kPassword, 1);
     }
@@ -59,16 +60,16 @@ protected:
 
     static Outcome python(const std::string& testCase)
     {
-        return run("/usr/bin/python3 -B " QMX_SOURCE_DIR "/tests/tdsserver/clients.py " + testCase + " "
-                   + std::to_string(endpoint_->port()));
+        return run("/usr/bin/python3 -B " QMX_SOURCE_DIR "/tests/tdsserver/clients.py " + testCase
+                   + " " + std::to_string(endpoint_->port()));
     }
 
     static Outcome tsql(const std::string& input)
     {
         const std::string file = dir_ + "/input.sql";
         std::ofstream(file) << input << "\nexit\n";
-        return run("tsql -H 127.0.0.1 -p " + std::to_string(endpoint_->port()) + " -U sa -P '" + LiveEndpoint::kPassword
-                   + "' -D acct < " + file);
+        return run("tsql -H 127.0.0.1 -p " + std::to_string(endpoint_->port()) + " -U sa -P '"
+                   + LiveEndpoint::kPassword + "' -D acct < " + file);
     }
 
     static std::string dir_;
@@ -83,7 +84,7 @@ LiveEndpoint* TdsClients::endpoint_ = nullptr;
 TEST_F(TdsClients, TsqlQueriesAndSeesErrors)
 {
     const Outcome r = tsql("select code, name, wide from kemu where code = '1001'\ngo\n"
-                       "select * from nothere\ngo\nselect 40 + 2 as answer\ngo");
+                           "select * from nothere\ngo\nselect 40 + 2 as answer\ngo");
     EXPECT_NE(r.output.find("1001\t库存现金\t現金𠀀"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Msg 208"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("42"), std::string::npos) << r.output;
@@ -92,14 +93,14 @@ TEST_F(TdsClients, TsqlQueriesAndSeesErrors)
 TEST_F(TdsClients, TsqlWithAWrongPasswordIsRefused)
 {
     const Outcome r = run("echo exit | tsql -H 127.0.0.1 -p " + std::to_string(endpoint_->port())
-                      + " -U sa -P wrong");
+                          + " -U sa -P wrong");
     EXPECT_NE(r.output.find("Login failed for user 'sa'"), std::string::npos) << r.output;
 }
 
 TEST_F(TdsClients, PythonDrivers)
 {
-    for (const char* testCase : {"pymssql:chinese", "pymssql:error", "pymssql:login", "odbc:chinese",
-                                 "odbc:error", "odbc:login"}) {
+    for (const char* testCase : {"pymssql:chinese", "pymssql:error", "pymssql:login",
+                                 "odbc:chinese", "odbc:error", "odbc:login"}) {
         const Outcome r = python(testCase);
         EXPECT_EQ(r.status, 0) << testCase << "\n" << r.output;
     }
@@ -115,7 +116,8 @@ TEST_F(TdsClients, TypedParametersAndRollback)
 
 TEST_F(TdsClients, TransactionsAndFormatOnly)
 {
-    for (const char* testCase : {"pymssql:transactions", "odbc:transactions", "pymssql:fmtonly", "odbc:fmtonly"}) {
+    for (const char* testCase :
+         {"pymssql:transactions", "odbc:transactions", "pymssql:fmtonly", "odbc:fmtonly"}) {
         const Outcome r = python(testCase);
         EXPECT_EQ(r.status, 0) << testCase << "\n" << r.output;
     }

@@ -57,7 +57,8 @@ public:
     void commit() override
     {
         if (log.empty())
-            throw sqlengine::SqlError(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+            throw sqlengine::SqlError(
+                3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
         log += "commit;";
     }
     void rollback() override { log += "rollback;"; }
@@ -75,7 +76,9 @@ public:
         if (password != "right")
             throw sqlengine::SqlError(18456, "Login failed for user 'sa'.", 14);
         if (database == "missing")
-            throw sqlengine::SqlError(4060, "Cannot open database \"missing\" requested by the login. The login failed.", 11);
+            throw sqlengine::SqlError(
+                4060, "Cannot open database \"missing\" requested by the login. The login failed.",
+                11);
         database_ = database;
         return std::make_unique<ScriptedSession>(&database_);
     }
@@ -126,7 +129,7 @@ protected:
 
     ScriptedBackend backend;
     RecordingTransport transport;
-    Connection connection{backend, transport};
+    Connection connection {backend, transport};
     bool loginAccepted = false;
 };
 
@@ -243,7 +246,8 @@ TEST_F(TdsConversation, ErrorIsFollowedByTheNextResultSet)
             const Bytes bytes = frame(PacketType::Login7, login7Payload(f));
             ASSERT_TRUE(old.receive(bytes.data(), bytes.size()));
             EXPECT_EQ(tokensOf(readReplies(t.take(), kTds71), 0xAD)[0].version, kTds71);
-            const Bytes b2 = frame(PacketType::SqlBatch, sqlBatchPayload("error then rows", kTds71));
+            const Bytes b2
+                = frame(PacketType::SqlBatch, sqlBatchPayload("error then rows", kTds71));
             ASSERT_TRUE(old.receive(b2.data(), b2.size()));
             const auto tokens = readReplies(t.take(), kTds71);
             ASSERT_EQ(tokensOf(tokens, 0xAA).size(), 1u);
@@ -286,7 +290,7 @@ TEST_F(TdsConversation, TransactionsCarryTheirDescriptorsWhicheverWayTheyBeginAn
         EXPECT_EQ(env.size(), 1u);
         EXPECT_EQ(tokens.back().type, 0xFD);
         EXPECT_EQ(tokens.back().status, kDoneFinal);  // no DONE_INXACT, as SQL Server
-        return env.empty() ? Token{} : env[0];
+        return env.empty() ? Token {} : env[0];
     };
     const auto manager = [&](TransactionRequest request) {
         EXPECT_TRUE(send(PacketType::TransactionManager, transactionPayload(request)));

@@ -30,11 +30,12 @@ const char* const kPassword = "Tls密码#2";
 int loopbackSocket(std::uint16_t port, bool listening)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
+    sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = listening ? ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 4) == 0
+    const bool ok = listening ? ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
+                                    && ::listen(fd, 4) == 0
                               : ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     if (!ok) {
         ::close(fd);
@@ -48,7 +49,7 @@ class Relay {
 public:
     explicit Relay(std::uint16_t target) : listener_(loopbackSocket(0, true))
     {
-        sockaddr_in a{};
+        sockaddr_in a {};
         socklen_t size = sizeof a;
         getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
         port_ = ntohs(a.sin_port);
@@ -111,8 +112,9 @@ protected:
         plain_ = startListener(nullptr);
         encrypting_ = startListener(tds::TlsContext::load(dir_ + "/tds.crt", dir_ + "/tds.key"));
         for (const char* level : {"request", "require", "off"})
-            std::ofstream(conf(level)) << "[global]\n\ttds version = 7.4\n\tclient charset = UTF-8\n"
-                                       << "\tencryption = " << level << "\n";
+            std::ofstream(conf(level))
+                << "[global]\n\ttds version = 7.4\n\tclient charset = UTF-8\n"
+                << "\tencryption = " << level << "\n";
         setenv("TDS_TEST_PASSWORD", kPassword, 1);
     }
 
@@ -149,16 +151,17 @@ protected:
 
     static Outcome python(const std::string& level, const std::string& testCase)
     {
-        return run("FREETDSCONF=" + conf(level) + " TDS_TEST_ODBC_OPTIONS='Encryption=" + level + "' "
-                   + "/usr/bin/python3 -B " QMX_SOURCE_DIR "/tests/tdsserver/clients.py " + testCase + " "
-                   + std::to_string(encrypting_->port()));
+        return run("FREETDSCONF=" + conf(level) + " TDS_TEST_ODBC_OPTIONS='Encryption=" + level
+                   + "' " + "/usr/bin/python3 -B " QMX_SOURCE_DIR "/tests/tdsserver/clients.py "
+                   + testCase + " " + std::to_string(encrypting_->port()));
     }
 
     // The password as LOGIN7 carries it, scrambled but not encrypted.
     static bool carriesPassword(const tds::Bytes& bytes)
     {
         const tds::Bytes password = tds::obfuscatePassword(tds::ucs2FromUtf8(kPassword));
-        return std::search(bytes.begin(), bytes.end(), password.begin(), password.end()) != bytes.end();
+        return std::search(bytes.begin(), bytes.end(), password.begin(), password.end())
+               != bytes.end();
     }
 
     static std::string dir_;
@@ -183,10 +186,11 @@ TEST_F(EncryptedClients, TsqlHidesItsPasswordWhateverItAsks)
         bool passwordInClear;
     };
     // "request" leaves encryption off after the login, "require" keeps it on throughout.
-    for (const Case& c : {Case{"request", false}, Case{"require", false}, Case{"off", true}}) {
+    for (const Case& c : {Case {"request", false}, Case {"require", false}, Case {"off", true}}) {
         Relay relay(encrypting_->port());
         const Outcome r = tsql(c.level, relay.port(), kQuery);
-        EXPECT_NE(r.output.find("库存现金\t現金𠀀"), std::string::npos) << c.level << "\n" << r.output;
+        EXPECT_NE(r.output.find("库存现金\t現金𠀀"), std::string::npos) << c.level << "\n"
+                                                                        << r.output;
         const tds::Bytes& sent = relay.fromClient();
         EXPECT_EQ(carriesPassword(sent), c.passwordInClear) << c.level;
         const std::string text(sent.begin(), sent.end());
@@ -194,7 +198,8 @@ TEST_F(EncryptedClients, TsqlHidesItsPasswordWhateverItAsks)
             const tds::Bytes q = tds::ucs2FromUtf8("kemu where code");
             return std::string(q.begin(), q.end());
         }();
-        EXPECT_EQ(text.find(query) != std::string::npos, std::string(c.level) != "require") << c.level;
+        EXPECT_EQ(text.find(query) != std::string::npos, std::string(c.level) != "require")
+            << c.level;
     }
 }
 
@@ -209,7 +214,8 @@ TEST_F(EncryptedClients, AClientThatRequiresEncryptionRefusesAServerWithoutIt)
 TEST_F(EncryptedClients, PythonDriversOverTls)
 {
     for (const char* level : {"require", "request", "off"}) {
-        for (const char* testCase : {"pymssql:chinese", "odbc:chinese", "pymssql:params", "odbc:params"}) {
+        for (const char* testCase :
+             {"pymssql:chinese", "odbc:chinese", "pymssql:params", "odbc:params"}) {
             const Outcome r = python(level, testCase);
             EXPECT_EQ(r.status, 0) << level << " " << testCase << "\n" << r.output;
         }

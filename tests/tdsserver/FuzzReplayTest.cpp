@@ -13,9 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 TEST(TdsFuzzCorpus, EveryInputRunsThroughTheTarget)
 {
     int inputs = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(QMX_SOURCE_DIR "/tdsserver/fuzz/tds-corpus")) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(QMX_SOURCE_DIR "/tdsserver/fuzz/tds-corpus")) {
         std::ifstream file(entry.path(), std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        const std::vector<std::uint8_t> bytes {std::istreambuf_iterator<char>(file),
+                                               std::istreambuf_iterator<char>()};
         SCOPED_TRACE(entry.path().filename().string());
         EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0);
         ++inputs;

@@ -23,7 +23,8 @@ std::string makeTempDir()
 
 }  // namespace
 
-LiveEndpoint::LiveEndpoint(const std::string& database, const std::string& setup) : dir_(makeTempDir())
+LiveEndpoint::LiveEndpoint(const std::string& database, const std::string& setup)
+    : dir_(makeTempDir())
 {
     const std::string data = dir_ + "/data";
     sqlengine::Instance::create(data, kPassword);
@@ -51,7 +52,7 @@ LiveEndpoint::~LiveEndpoint()
 WireClient::WireClient(std::uint16_t port)
 {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
+    sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -13,7 +13,7 @@ using std::chrono::milliseconds;
 namespace {
 
 struct FakeClock {
-    LoginThrottle::Clock::time_point now{};
+    LoginThrottle::Clock::time_point now {};
     LoginThrottle::Now function()
     {
         return [this] { return now; };
@@ -22,7 +22,7 @@ struct FakeClock {
 
 struct ThrottleFixture : ::testing::Test {
     FakeClock clock;
-    LoginThrottle throttle{ThrottlePolicy{}, clock.function()};
+    LoginThrottle throttle {ThrottlePolicy {}, clock.function()};
 
     void fail(const std::string& address, int times)
     {
@@ -35,7 +35,8 @@ struct ThrottleFixture : ::testing::Test {
 
 class CountingBackend : public Backend {
 public:
-    std::unique_ptr<BackendSession> open(const std::string&, const std::string& password, const std::string&) override
+    std::unique_ptr<BackendSession> open(const std::string&, const std::string& password,
+                                         const std::string&) override
     {
         ++opened;
         if (password != "right")
@@ -53,9 +54,9 @@ public:
 TEST_F(ThrottleFixture, DelaysGrowAfterTheFreeFailuresUpToTheCap)
 {
     // The delay before the next answer after n failures in a row.
-    const std::pair<int, milliseconds> steps[] = {{1, 0ms},    {2, 0ms},     {3, 1000ms},  {4, 2000ms},
-                                                  {5, 4000ms}, {6, 8000ms},  {7, 16000ms}, {8, 30000ms},
-                                                  {9, 30000ms}, {20, 30000ms}};
+    const std::pair<int, milliseconds> steps[]
+        = {{1, 0ms},    {2, 0ms},     {3, 1000ms},  {4, 2000ms},  {5, 4000ms},
+           {6, 8000ms}, {7, 16000ms}, {8, 30000ms}, {9, 30000ms}, {20, 30000ms}};
     int failures = 0;
     for (const auto& [after, delay] : steps) {
         fail("10.0.0.9", after - failures);

@@ -159,8 +159,8 @@ TEST(SecureChannel, AnswersTheClientsEncryptionOptionAsSqlServerDoes)
         Encryption answer;
     };
     const Case cases[] = {
-        {Encryption::Off, true, Encryption::Off},          // the login alone encrypted
-        {Encryption::On, true, Encryption::On},            // the whole connection
+        {Encryption::Off, true, Encryption::Off},  // the login alone encrypted
+        {Encryption::On, true, Encryption::On},    // the whole connection
         {Encryption::Required, true, Encryption::On},
         {Encryption::NotSupported, true, Encryption::NotSupported},
         {std::nullopt, true, Encryption::NotSupported},
@@ -186,7 +186,8 @@ TEST(SecureChannel, EncryptsTheWholeConnectionWhenTheClientAsks)
     const Bytes sealed = client.seal(login);
     Bytes plain, wire;
     for (std::size_t at = 0; at < sealed.size(); at += 7)
-        ASSERT_TRUE(channel.fromWire(sealed.data() + at, std::min<std::size_t>(7, sealed.size() - at), plain, wire));
+        ASSERT_TRUE(channel.fromWire(sealed.data() + at,
+                                     std::min<std::size_t>(7, sealed.size() - at), plain, wire));
     EXPECT_EQ(plain, login);
     EXPECT_TRUE(wire.empty());
 
@@ -211,11 +212,13 @@ TEST(SecureChannel, EncryptsOnlyTheLoginPacketWhenEncryptionIsOff)
 
     // Two records for one packet, and a clear batch right behind them.
     const Bytes login = loginPacket();
-    const Bytes firstHalf(login.begin(), login.begin() + 50), secondHalf(login.begin() + 50, login.end());
+    const Bytes firstHalf(login.begin(), login.begin() + 50),
+        secondHalf(login.begin() + 50, login.end());
     const Bytes batch = frame(PacketType::SqlBatch, sqlBatchPayload("select 1"));
     const Bytes firstRecord = client.seal(firstHalf);
     const Bytes sent = concat(concat(firstRecord, client.seal(secondHalf)), batch);
-    EXPECT_EQ(std::search(sent.begin(), sent.end(), login.begin() + 8, login.begin() + 40), sent.end());
+    EXPECT_EQ(std::search(sent.begin(), sent.end(), login.begin() + 8, login.begin() + 40),
+              sent.end());
     Bytes plain, wire;
     ASSERT_TRUE(channel.fromWire(sent.data(), sent.size(), plain, wire)) << channel.fault();
     EXPECT_EQ(plain, concat(login, batch));
@@ -234,7 +237,7 @@ TEST(SecureChannel, RefusesWhatIsNotAHandshake)
     };
     const Case cases[] = {
         {"a login in clear", loginPacket()},
-        {"a packet shorter than its header", Bytes{0x12, 0x01, 0x00, 0x04, 0, 0, 1, 0}},
+        {"a packet shorter than its header", Bytes {0x12, 0x01, 0x00, 0x04, 0, 0, 1, 0}},
         {"garbage in a prelogin packet", frame(PacketType::Prelogin, Bytes(300, 0x16))},
     };
     for (const Case& c : cases) {
@@ -246,7 +249,7 @@ TEST(SecureChannel, RefusesWhatIsNotAHandshake)
         EXPECT_FALSE(channel.fault().empty()) << c.what;
         EXPECT_TRUE(plain.empty()) << c.what;
         Bytes out;
-        EXPECT_FALSE(channel.toWire(Bytes{1, 2, 3}, out)) << c.what;
+        EXPECT_FALSE(channel.toWire(Bytes {1, 2, 3}, out)) << c.what;
     }
 }
 

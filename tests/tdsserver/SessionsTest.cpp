@@ -13,14 +13,14 @@ using namespace tdstest;
 namespace {
 
 // Ten digits crossed into a table of 1000 rows: four of it crossed take hours to count.
-const char* const kSetup =
-    "create table ledger (id int primary key, memo nvarchar(20)); "
-    "create table D (N int); "
-    "insert D values (0) insert D values (1) insert D values (2) insert D values (3) "
-    "insert D values (4) insert D values (5) insert D values (6) insert D values (7) "
-    "insert D values (8) insert D values (9); "
-    "create table Big (N int); "
-    "insert Big select a.N * 100 + b.N * 10 + c.N from D a cross join D b cross join D c";
+const char* const kSetup
+    = "create table ledger (id int primary key, memo nvarchar(20)); "
+      "create table D (N int); "
+      "insert D values (0) insert D values (1) insert D values (2) insert D values (3) "
+      "insert D values (4) insert D values (5) insert D values (6) insert D values (7) "
+      "insert D values (8) insert D values (9); "
+      "create table Big (N int); "
+      "insert Big select a.N * 100 + b.N * 10 + c.N from D a cross join D b cross join D c";
 
 class TdsSessions : public ::testing::Test {
 protected:
@@ -50,7 +50,8 @@ protected:
         if (rows.empty() || rows[0].values.empty())
             return "<no rows>";
         const auto& v = rows[0].values[0];
-        return std::holds_alternative<std::int64_t>(v) ? std::to_string(std::get<std::int64_t>(v)) : "?";
+        return std::holds_alternative<std::int64_t>(v) ? std::to_string(std::get<std::int64_t>(v))
+                                                       : "?";
     }
 
     // The connection threads end shortly after their clients leave.
@@ -119,7 +120,8 @@ TEST_F(TdsSessions, TransactSqlTransactionsAreAnnounced)
 TEST_F(TdsSessions, ADroppedConnectionRollsItsTransactionBack)
 {
     // Dropped while idle, and while a statement runs that would count for hours.
-    for (const char* running : {"", "select count(*) from Big a cross join Big b cross join Big c cross join Big d"}) {
+    for (const char* running :
+         {"", "select count(*) from Big a cross join Big b cross join Big c cross join Big d"}) {
         SCOPED_TRACE(running);
         {
             WireClient dying = connect();
@@ -143,8 +145,9 @@ TEST_F(TdsSessions, AttentionStopsTheRunningStatementAndKeepsTheTransaction)
 {
     WireClient c = connect();
     c.batch("begin tran insert ledger values (1, N'保留')");
-    for (const char* longOne : {"select count(*) from Big a cross join Big b cross join Big c cross join Big d",
-                                "waitfor delay '02:00:00'"}) {
+    for (const char* longOne :
+         {"select count(*) from Big a cross join Big b cross join Big c cross join Big d",
+          "waitfor delay '02:00:00'"}) {
         SCOPED_TRACE(longOne);
         c.send(tds::PacketType::SqlBatch, sqlBatchPayload(longOne));
         c.send(tds::PacketType::Attention, {});
@@ -155,7 +158,7 @@ TEST_F(TdsSessions, AttentionStopsTheRunningStatementAndKeepsTheTransaction)
         EXPECT_EQ(tokens.back().status, tds::kDoneAttention);
         EXPECT_EQ(scalarText(c, "select @@trancount"), "1");
     }
-    EXPECT_EQ(envTypes(c.batch("commit")), std::vector<std::uint8_t>{9});
+    EXPECT_EQ(envTypes(c.batch("commit")), std::vector<std::uint8_t> {9});
     EXPECT_EQ(scalarText(c, "select count(*) from ledger"), "1");
 }
 
@@ -172,7 +175,8 @@ TEST_F(TdsSessions, WritersWaitForEachOtherAndTimeOutWith1222)
     EXPECT_EQ(errors[0].text, "Lock request time out period exceeded.");
     EXPECT_EQ(tokens.back().status & tds::kDoneError, tds::kDoneError);
     // Without a limit the second writer goes on once the first commits.
-    second.send(tds::PacketType::SqlBatch, sqlBatchPayload("set lock_timeout -1 insert ledger values (3, N'等')"));
+    second.send(tds::PacketType::SqlBatch,
+                sqlBatchPayload("set lock_timeout -1 insert ledger values (3, N'等')"));
     first.batch("commit");
     EXPECT_EQ(errorsOf(second.reply()), "");
     EXPECT_EQ(scalarText(first, "select count(*) from ledger"), "2");
@@ -189,14 +193,15 @@ TEST_F(TdsSessions, BrowseInformationNamesTheBaseTablesAndKeys)
     std::vector<std::uint8_t> order;
     for (const Token& t : tokens)
         order.push_back(t.type);
-    EXPECT_EQ(order, (std::vector<std::uint8_t>{0x81, 0xA4, 0xA5, 0xD1, 0xFD}));
+    EXPECT_EQ(order, (std::vector<std::uint8_t> {0x81, 0xA4, 0xA5, 0xD1, 0xFD}));
     const auto tables = tokensOf(tokens, 0xA4);
     ASSERT_EQ(tables.size(), 1u);
-    EXPECT_EQ(tables[0].tables, (std::vector<std::vector<std::string>>{{"dbo", "ledger"}}));
+    EXPECT_EQ(tables[0].tables, (std::vector<std::vector<std::string>> {{"dbo", "ledger"}}));
     const auto sources = tokensOf(tokens, 0xA5);
     ASSERT_EQ(sources.size(), 1u);
     using Source = Token::ColumnSource;
-    EXPECT_EQ(sources[0].sources, (std::vector<Source>{{1, 1, 0x20, "memo"}, {2, 1, 0x08, ""}, {3, 0, 0x04, ""}}));
+    EXPECT_EQ(sources[0].sources,
+              (std::vector<Source> {{1, 1, 0x20, "memo"}, {2, 1, 0x08, ""}, {3, 0, 0x04, ""}}));
     c.batch("set no_browsetable off");
     EXPECT_TRUE(tokensOf(c.batch(query), 0xA4).empty());
 }

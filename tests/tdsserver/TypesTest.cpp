@@ -30,7 +30,7 @@ Value roundTrip(const ColumnType& type, const Value& v)
         // In a row, a text pointer and timestamp come first; none for NULL.
         const std::uint8_t pointer = r.u8();
         if (pointer == 0)
-            return std::monostate{};
+            return std::monostate {};
         r.skip(pointer + 8u);
     }
     Value out = readValue(r, read);
@@ -38,7 +38,8 @@ Value roundTrip(const ColumnType& type, const Value& v)
     return out;
 }
 
-ColumnType type(Kind kind, std::uint32_t length = 0, std::uint8_t precision = 18, std::uint8_t scale = 0)
+ColumnType type(Kind kind, std::uint32_t length = 0, std::uint8_t precision = 18,
+                std::uint8_t scale = 0)
 {
     ColumnType t;
     t.kind = kind;
@@ -67,35 +68,42 @@ TEST(TdsTypes, ValuesComeBackAsWritten)
         {"int from text", type(Kind::Int), std::string("42"), std::int64_t(42)},
         {"decimal", type(Kind::Decimal, 0, 18, 2), 12345.67, 12345.67},
         {"negative numeric", type(Kind::Numeric, 0, 10, 3), std::string("-1.0005"), -1.001},
-        {"decimal 38", type(Kind::Decimal, 0, 38, 0), std::string("12345678901234567"), std::int64_t(12345678901234567)},
+        {"decimal 38", type(Kind::Decimal, 0, 38, 0), std::string("12345678901234567"),
+         std::int64_t(12345678901234567)},
         {"money", type(Kind::Money), std::string("-922337203685477.5808"), -922337203685477.5808},
         {"money rounds to four places", type(Kind::Money), 12.34567, 12.3457},
         {"smallmoney", type(Kind::SmallMoney), 214748.3647, 214748.3647},
         {"float", type(Kind::Float), 1.5e300, 1.5e300},
         {"real", type(Kind::Real), 0.5, 0.5},
-        {"datetime", type(Kind::DateTime), std::string("2024-02-29 23:59:59.997"), std::string("2024-02-29 23:59:59.997")},
-        {"datetime rounds to 1/300 s", type(Kind::DateTime), std::string("2000-01-01 00:00:00.002"), std::string("2000-01-01 00:00:00.003")},
-        {"datetime before 1900", type(Kind::DateTime), std::string("1753-01-01 00:00:00.000"), std::string("1753-01-01 00:00:00.000")},
-        {"smalldatetime", type(Kind::SmallDateTime), std::string("2079-06-06 23:59:00.000"), std::string("2079-06-06 23:59:00.000")},
+        {"datetime", type(Kind::DateTime), std::string("2024-02-29 23:59:59.997"),
+         std::string("2024-02-29 23:59:59.997")},
+        {"datetime rounds to 1/300 s", type(Kind::DateTime), std::string("2000-01-01 00:00:00.002"),
+         std::string("2000-01-01 00:00:00.003")},
+        {"datetime before 1900", type(Kind::DateTime), std::string("1753-01-01 00:00:00.000"),
+         std::string("1753-01-01 00:00:00.000")},
+        {"smalldatetime", type(Kind::SmallDateTime), std::string("2079-06-06 23:59:00.000"),
+         std::string("2079-06-06 23:59:00.000")},
         {"varchar gbk", type(Kind::VarChar, 20), std::string("会计科目"), std::string("会计科目")},
         {"char padded", type(Kind::Char, 6), std::string("科目"), std::string("科目  ")},
-        {"nvarchar with a surrogate pair", type(Kind::NVarChar, 10), std::string("𠀀中"), std::string("𠀀中")},
+        {"nvarchar with a surrogate pair", type(Kind::NVarChar, 10), std::string("𠀀中"),
+         std::string("𠀀中")},
         {"nchar padded", type(Kind::NChar, 3), std::string("中"), std::string("中  ")},
-        {"varbinary", type(Kind::VarBinary, 4), Blob{{1, 0, 255}}, Blob{{1, 0, 255}}},
-        {"binary padded", type(Kind::Binary, 4), Blob{{1}}, Blob{{1, 0, 0, 0}}},
+        {"varbinary", type(Kind::VarBinary, 4), Blob {{1, 0, 255}}, Blob {{1, 0, 255}}},
+        {"binary padded", type(Kind::Binary, 4), Blob {{1}}, Blob {{1, 0, 0, 0}}},
         {"text", type(Kind::Text), std::string("长文本"), std::string("长文本")},
         {"ntext", type(Kind::NText), std::string("長文本𠀀"), std::string("長文本𠀀")},
-        {"image", type(Kind::Image), Blob{{9, 8}}, Blob{{9, 8}}},
+        {"image", type(Kind::Image), Blob {{9, 8}}, Blob {{9, 8}}},
     };
     for (const Case& c : cases) {
         const Value got = roundTrip(c.type, c.in);
         if (std::holds_alternative<double>(c.out) && std::holds_alternative<double>(got)) {
             EXPECT_NEAR(std::get<double>(got), std::get<double>(c.out),
-                        1e-9 * std::max(1.0, std::abs(std::get<double>(c.out)))) << c.name;
+                        1e-9 * std::max(1.0, std::abs(std::get<double>(c.out))))
+                << c.name;
         } else {
             EXPECT_EQ(got, c.out) << c.name;
         }
-        EXPECT_TRUE(sqlengine::isNull(roundTrip(c.type, std::monostate{}))) << c.name << " NULL";
+        EXPECT_TRUE(sqlengine::isNull(roundTrip(c.type, std::monostate {}))) << c.name << " NULL";
     }
 }
 
@@ -125,15 +133,16 @@ TEST(TdsTypes, BytesClientsDependOn)
 {
     // decimal(5,2) 1.23: length 5, positive, 123 little-endian.
     EXPECT_EQ(written(type(Kind::Decimal, 0, 5, 2), 1.23),
-              (Bytes{0x6A, 5, 5, 2, 5, 1, 123, 0, 0, 0}));
+              (Bytes {0x6A, 5, 5, 2, 5, 1, 123, 0, 0, 0}));
     // money 1.0: high half first.
-    EXPECT_EQ(written(type(Kind::Money), std::int64_t(1)), (Bytes{0x6E, 8, 8, 0, 0, 0, 0, 0x10, 0x27, 0, 0}));
+    EXPECT_EQ(written(type(Kind::Money), std::int64_t(1)),
+              (Bytes {0x6E, 8, 8, 0, 0, 0, 0, 0x10, 0x27, 0, 0}));
     // datetime 1900-01-02 00:00:01: one day, 300 ticks.
     EXPECT_EQ(written(type(Kind::DateTime), std::string("1900-01-02 00:00:01")),
-              (Bytes{0x6F, 8, 8, 1, 0, 0, 0, 0x2C, 0x01, 0, 0}));
+              (Bytes {0x6F, 8, 8, 1, 0, 0, 0, 0x2C, 0x01, 0, 0}));
     // varchar carries the collation of code page 936.
     EXPECT_EQ(written(type(Kind::VarChar, 2), std::string("中")),
-              (Bytes{0xA7, 2, 0, 0x04, 0x08, 0xD0, 0x00, 0x00, 2, 0, 0xD6, 0xD0}));
+              (Bytes {0xA7, 2, 0, 0x04, 0x08, 0xD0, 0x00, 0x00, 2, 0, 0xD6, 0xD0}));
 }
 
 TEST(TdsTokens, DoneAndRowFormsFollowTheVersion)
@@ -141,15 +150,15 @@ TEST(TdsTokens, DoneAndRowFormsFollowTheVersion)
     Bytes wide, narrow;
     TokenWriter(wide, 0x74000004u).done(DoneKind::Done, kDoneCount, 0xC1, 3);
     TokenWriter(narrow, 0x71000001).done(DoneKind::Done, kDoneCount, 0xC1, 3);
-    EXPECT_EQ(wide, (Bytes{0xFD, 0x10, 0, 0xC1, 0, 3, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(narrow, (Bytes{0xFD, 0x10, 0, 0xC1, 0, 3, 0, 0, 0}));
+    EXPECT_EQ(wide, (Bytes {0xFD, 0x10, 0, 0xC1, 0, 3, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(narrow, (Bytes {0xFD, 0x10, 0, 0xC1, 0, 3, 0, 0, 0}));
 
-    const std::vector<Column> columns(9, Column{"c", type(Kind::Int), true, {}});
+    const std::vector<Column> columns(9, Column {"c", type(Kind::Int), true, {}});
     std::vector<Value> mostlyNull(9);
     mostlyNull[0] = std::int64_t(7);
     Bytes nbc;
     TokenWriter(nbc, 0x74000004u).row(columns, mostlyNull);
-    EXPECT_EQ(nbc, (Bytes{0xD2, 0xFE, 0x01, 4, 7, 0, 0, 0}));
+    EXPECT_EQ(nbc, (Bytes {0xD2, 0xFE, 0x01, 4, 7, 0, 0, 0}));
     const std::vector<Value> full(9, Value(std::int64_t(1)));
     Bytes row;
     TokenWriter(row, 0x74000004u).row(columns, full);
@@ -167,9 +176,12 @@ TEST(TdsTypes, TruncatedValuesAreRefusedWhenRead)
     const Bytes bytes = written(type(Kind::NVarChar, 10), std::string("中文"));
     for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
         ByteReader r(bytes.data(), cut);
-        EXPECT_THROW({
-            const ColumnType t = readTypeInfo(r, 0x74000004u);
-            readValue(r, t);
-        }, WireError) << cut;
+        EXPECT_THROW(
+            {
+                const ColumnType t = readTypeInfo(r, 0x74000004u);
+                readValue(r, t);
+            },
+            WireError)
+            << cut;
     }
 }

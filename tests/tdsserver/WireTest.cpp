@@ -51,8 +51,10 @@ TEST(TdsPackets, AssemblerAnswersCompleteIncompleteOrBad)
         {"length below the header", header(1, 1, 7), Parse::Bad},
         {"length zero", header(1, 1, 0), Parse::Bad},
         {"packet above the limit", header(1, 1, 40000), Parse::Bad},
-        {"type changes inside a message", cat(cat(header(1, 0, 10), {'a', 0}), cat(header(3, 1, 10), {'a', 0})), Parse::Bad},
-        {"message above the cap", cat(cat(header(1, 0, 1008), Bytes(1000)), cat(header(1, 1, 108), Bytes(100))), Parse::Bad},
+        {"type changes inside a message",
+         cat(cat(header(1, 0, 10), {'a', 0}), cat(header(3, 1, 10), {'a', 0})), Parse::Bad},
+        {"message above the cap",
+         cat(cat(header(1, 0, 1008), Bytes(1000)), cat(header(1, 1, 108), Bytes(100))), Parse::Bad},
     };
     for (const Case& c : cases) {
         Message m;

@@ -264,10 +264,11 @@ TEST_F(Creation, FailureInTheMiddleLeavesNothingAndRetrySucceeds)
     EXPECT_EQ(failed.Error, CreationError::StepFailed);
     EXPECT_EQ(failed.FailedStep, CreationStep::Dictionaries);
     // The step and the database's reason on a second line.
-    EXPECT_TRUE(failed.Message.startsWith(
-        QStringLiteral("数据库创建失败！\n失败的步骤：数据字典，原因：")))
+    EXPECT_TRUE(
+        failed.Message.startsWith(QStringLiteral("数据库创建失败！\n失败的步骤：数据字典，原因：")))
         << failed.Message.toStdString();
-    EXPECT_TRUE(failed.Message.contains(QStringLiteral("T_DictType"))) << failed.Message.toStdString();
+    EXPECT_TRUE(failed.Message.contains(QStringLiteral("T_DictType")))
+        << failed.Message.toStdString();
     EXPECT_FALSE(seen.contains(CreationStep::Reports));
     EXPECT_FALSE(home->listed(p.Code));
     EXPECT_FALSE(home->databaseExists(p.Code));
@@ -364,8 +365,9 @@ TEST_F(Creation, MissingTemplateBackupCreatesNothing)
     const TCreationResult result = create(p);
     ASSERT_TRUE(QFile::rename(aside, backup));
     EXPECT_EQ(result.Error, CreationError::DatabaseNotCreated);
-    EXPECT_EQ(result.Message, QStringLiteral("数据库创建失败！\n失败的步骤：创建数据库，原因：文件或文件夹不存在：")
-                                  + QDir::toNativeSeparators(backup))
+    EXPECT_EQ(result.Message,
+              QStringLiteral("数据库创建失败！\n失败的步骤：创建数据库，原因：文件或文件夹不存在：")
+                  + QDir::toNativeSeparators(backup))
         << result.Message.toStdString();
     EXPECT_FALSE(home->databaseExists(p.Code));
     EXPECT_FALSE(home->listed(p.Code));

@@ -168,7 +168,8 @@ bool useProgramDirectory(Options& o)
     EditionCode = 51;
     IsServerMode = true;
     SetProgramHome(QFile::decodeName(o.home.c_str()));
-    o.dataDir = QFile::encodeName(QDir(ProgramHome()).filePath(QStringLiteral("Data"))).toStdString();
+    o.dataDir
+        = QFile::encodeName(QDir(ProgramHome()).filePath(QStringLiteral("Data"))).toStdString();
     if (o.passwordGiven)
         return true;
     if (const std::optional<QString> problem = IniReadProblem(GetClientIniFile())) {
