@@ -3,7 +3,7 @@
 # Does nothing when everything is already there.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git clang-format
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   zlib1g-dev libsqlite3-dev libsodium-dev libxxhash-dev
   libssl-dev unixodbc-dev tdsodbc libsqliteodbc freetds-bin python3-pymssql python3-pyodbc
