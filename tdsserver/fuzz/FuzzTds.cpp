@@ -56,7 +56,7 @@ public:
     {
         for (const RpcParameter& p : call.parameters) {
             if (p.output)
-                sink.outputParameter(p.name, {p.name, p.type, true}, p.value);
+                sink.outputParameter(p.name, {p.name, p.type, true, {}}, p.value);
         }
         sink.returnStatus(int(call.parameters.size()));
         sink.done(DoneKind::DoneProc, std::nullopt, false);
