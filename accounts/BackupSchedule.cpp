@@ -2,7 +2,6 @@
 
 #include "accounts/AccountBackup.h"
 #include "common/ConfigFiles.h"
-#include "common/IniFile.h"
 #include "database/LinkDM.h"
 #include "dataaccess/SqlQuote.h"
 
@@ -20,14 +19,9 @@ const QString BackedUpMark = QStringLiteral(": 已备份到 ");
 // Between the lines of a report in one INI value: no account set's line holds one.
 const QChar ReportSeparator = QLatin1Char('\t');
 
-QString ReadKey(const QString& key)
+QString ReadKey(const IniKey& key)
 {
-    return ReadIniValue(GetServerIniFile(), ScheduleSection, key).value_or(QString()).trimmed();
-}
-
-bool WriteKey(const QString& key, const QString& value)
-{
-    return WriteIniValue(GetServerIniFile(), ScheduleSection, key, value);
+    return ReadServerIniValue(key).trimmed();
 }
 
 struct TChosenSet {
@@ -74,39 +68,39 @@ QString BackUpOne(TLinkData& link, const TChosenSet& set, const QString& folder,
 TBackupSchedule ReadBackupSchedule()
 {
     TBackupSchedule schedule;
-    if (ReadKey(QStringLiteral("Enabled")) == QLatin1String("1"))
+    if (ReadKey(IniKeys::ScheduleEnabled) == QLatin1String("1"))
         schedule.State = TScheduleState::On;
-    if (const QTime time = QTime::fromString(ReadKey(QStringLiteral("Time")), TimeFormat);
+    if (const QTime time = QTime::fromString(ReadKey(IniKeys::ScheduleTime), TimeFormat);
         time.isValid())
         schedule.TimeOfDay = time;
-    for (const QString& code : ReadKey(QStringLiteral("AccountSets")).split(QLatin1Char(',')))
+    for (const QString& code : ReadKey(IniKeys::ScheduleAccountSets).split(QLatin1Char(',')))
         if (!code.trimmed().isEmpty())
             schedule.Codes << code.trimmed();
-    schedule.Folder = ReadKey(QStringLiteral("Folder"));
+    schedule.Folder = ReadKey(IniKeys::ScheduleFolder);
     bool ok = false;
-    if (const int keep = ReadKey(QStringLiteral("Keep")).toInt(&ok); ok && keep > 0)
+    if (const int keep = ReadKey(IniKeys::ScheduleKeep).toInt(&ok); ok && keep > 0)
         schedule.Keep = keep;
     return schedule;
 }
 
 bool WriteBackupSchedule(const TBackupSchedule& schedule)
 {
-    return WriteKey(QStringLiteral("Enabled"), schedule.State == TScheduleState::On
-                                                   ? QStringLiteral("1")
-                                                   : QStringLiteral("0"))
-           && WriteKey(QStringLiteral("Time"), schedule.TimeOfDay.toString(TimeFormat))
-           && WriteKey(QStringLiteral("AccountSets"), schedule.Codes.join(QLatin1Char(',')))
-           && WriteKey(QStringLiteral("Folder"), schedule.Folder)
-           && WriteKey(QStringLiteral("Keep"), QString::number(schedule.Keep));
+    return WriteServerIniValue(IniKeys::ScheduleEnabled, schedule.State == TScheduleState::On
+                                                             ? QStringLiteral("1")
+                                                             : QStringLiteral("0"))
+           && WriteServerIniValue(IniKeys::ScheduleTime, schedule.TimeOfDay.toString(TimeFormat))
+           && WriteServerIniValue(IniKeys::ScheduleAccountSets,
+                                  schedule.Codes.join(QLatin1Char(',')))
+           && WriteServerIniValue(IniKeys::ScheduleFolder, schedule.Folder)
+           && WriteServerIniValue(IniKeys::ScheduleKeep, QString::number(schedule.Keep));
 }
 
 TBackupPassReport ReadLastBackupPass()
 {
     TBackupPassReport report;
-    report.At = QDateTime::fromString(ReadKey(QStringLiteral("LastRun")), StampFormat);
+    report.At = QDateTime::fromString(ReadKey(IniKeys::LastRun), StampFormat);
     if (report.At.isValid())
-        report.Lines
-            = ReadKey(QStringLiteral("LastRunReport")).split(ReportSeparator, Qt::SkipEmptyParts);
+        report.Lines = ReadKey(IniKeys::LastRunReport).split(ReportSeparator, Qt::SkipEmptyParts);
     return report;
 }
 
@@ -118,8 +112,8 @@ bool WriteLastBackupPass(const TBackupPassReport& report)
                      .replace(ReportSeparator, QLatin1Char(' '))
                      .replace(QLatin1Char('\n'), QLatin1Char(' '))
                      .replace(QLatin1Char('\r'), QLatin1Char(' '));
-    return WriteKey(QStringLiteral("LastRun"), report.At.toString(StampFormat))
-           && WriteKey(QStringLiteral("LastRunReport"), lines.join(ReportSeparator));
+    return WriteServerIniValue(IniKeys::LastRun, report.At.toString(StampFormat))
+           && WriteServerIniValue(IniKeys::LastRunReport, lines.join(ReportSeparator));
 }
 
 bool IsBackedUpLine(const QString& line)

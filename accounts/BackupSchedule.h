@@ -20,8 +20,6 @@ struct TBackupSchedule {
     int Keep = 7;       // files kept per account set
 };
 
-inline const QString ScheduleSection = QStringLiteral("AutoBackup");
-
 // Keys Enabled (0/1), Time (HH:mm), AccountSets (codes separated by ",", empty for all),
 // Folder, Keep; a missing or malformed key takes the default.
 TBackupSchedule ReadBackupSchedule();

@@ -1,22 +1,17 @@
 #include "common/ConfigFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QDebug>
 
 #include "common/IniFile.h"
 #include "common/ProgramHome.h"
 #include "common/ProgramValues.h"
-#include "common/ServerIniDefaults.h"
 
 namespace {
 
-const QString ServerSection = QStringLiteral("ServerInfo");
-const QString PortKey = QStringLiteral("ServerPort");
-const QString AllowedClientsKey = QStringLiteral("AllowedClients");
-const QString LoginSection = QStringLiteral("LoginInfo");
-const QString PasswordKey = QStringLiteral("SAPassword");
-
+constexpr int TradeEdition = 1;
 constexpr int FinanceTradeEdition = 51;
 
 QString loginFileName()
@@ -54,12 +49,13 @@ QString GetClientIniFile()
 
 int DefaultServerPort()
 {
-    return ServerIniDefaultOf(ServerSection, PortKey).toInt();
+    return ServerIniDefaultOf(IniKeys::ServerPort).toInt();
 }
 
 int ReadServerPort()
 {
-    const auto stored = ReadIniValue(GetServerIniFile(), ServerSection, PortKey);
+    const auto stored
+        = ReadIniValue(GetServerIniFile(), IniKeys::ServerPort.section, IniKeys::ServerPort.key);
     if (!stored)
         return DefaultServerPort();
     bool isInteger = false;
@@ -69,43 +65,39 @@ int ReadServerPort()
 
 bool WriteServerPort(int port)
 {
-    return WriteIniValue(GetServerIniFile(), ServerSection, PortKey, QString::number(port));
+    return WriteServerIniValue(IniKeys::ServerPort, QString::number(port));
 }
 
 QString ReadAllowedClients()
 {
-    return ReadIniValue(GetServerIniFile(), ServerSection, AllowedClientsKey).value_or(QString());
+    return ReadServerIniValue(IniKeys::AllowedClients);
 }
 
 TdsServerSettings ReadTdsServerSettings()
 {
-    const QString file = GetServerIniFile();
-    const QString section = QStringLiteral("TdsServer");
     TdsServerSettings settings;
     bool isInteger = false;
-    const auto value = [&](const QString& key) {
-        return ReadIniValue(file, section, key).value_or(ServerIniDefaultOf(section, key));
-    };
-    const int enabled = value(QStringLiteral("Enabled")).toInt(&isInteger);
+    const int enabled = ReadServerIniValue(IniKeys::TdsEnabled).toInt(&isInteger);
     settings.enabled = !isInteger || enabled != 0;
-    const int port = value(QStringLiteral("Port")).toInt(&isInteger);
+    const int port = ReadServerIniValue(IniKeys::TdsPort).toInt(&isInteger);
     if (isInteger)
         settings.port = port;
-    settings.certificate = value(QStringLiteral("Certificate"));
-    settings.key = value(QStringLiteral("Key"));
+    settings.certificate = ReadServerIniValue(IniKeys::TdsCertificate);
+    settings.key = ReadServerIniValue(IniKeys::TdsKey);
     return settings;
 }
 
 QString ReadSAPassword()
 {
     warnIfExposed();
-    return ReadIniValue(GetClientIniFile(), LoginSection, PasswordKey).value_or(QString());
+    return ReadIniValue(GetClientIniFile(), IniKeys::SAPassword.section, IniKeys::SAPassword.key)
+        .value_or(QString());
 }
 
 bool WriteSAPassword(const QString& password)
 {
-    return WriteIniValue(GetClientIniFile(), LoginSection, PasswordKey, password,
-                         FileAccess::OwnerOnly);
+    return WriteIniValue(GetClientIniFile(), IniKeys::SAPassword.section, IniKeys::SAPassword.key,
+                         password, FileAccess::OwnerOnly);
 }
 
 bool LoginFileExposed()
@@ -126,4 +118,65 @@ QStringList UnreadableSettingsFiles()
             problems << QStringLiteral("cannot read the settings file %1: %2")
                             .arg(QDir::toNativeSeparators(path), *reason);
     return problems;
+}
+
+QList<ServerIniDefault> ServerIniDefaults()
+{
+    const auto row = [](const IniKey& key, const QString& value) {
+        return ServerIniDefault {key.section, key.key, value};
+    };
+    return {
+        row(IniKeys::ServerPort,
+            EditionCode == TradeEdition ? QStringLiteral("7813") : QStringLiteral("5198")),
+        row(IniKeys::AllowedClients, QString()),
+        row(IniKeys::Backend, QStringLiteral("embedded")),
+        row(IniKeys::TdsPort, QStringLiteral("1433")),
+        row(IniKeys::TdsEnabled, QStringLiteral("1")),
+        // In the program directory unless a path says otherwise; made at first run.
+        row(IniKeys::TdsCertificate, QStringLiteral("TdsServer.crt")),
+        row(IniKeys::TdsKey, QStringLiteral("TdsServer.key")),
+        row(IniKeys::ScheduleEnabled, QStringLiteral("0")),
+        row(IniKeys::ScheduleTime, QStringLiteral("02:00")),
+        row(IniKeys::ScheduleAccountSets, QString()),  // every listed account set
+        row(IniKeys::ScheduleFolder, QString()),       // the program's "Backup" folder
+        row(IniKeys::ScheduleKeep, QStringLiteral("7")),
+    };
+}
+
+QString ServerIniDefaultOf(const IniKey& key)
+{
+    for (const ServerIniDefault& entry : ServerIniDefaults())
+        if (entry.section.compare(key.section, Qt::CaseInsensitive) == 0
+            && entry.key.compare(key.key, Qt::CaseInsensitive) == 0)
+            return entry.value;
+    return QString();
+}
+
+QString ReadServerIniValue(const IniKey& key)
+{
+    return ReadIniValue(GetServerIniFile(), key.section, key.key).value_or(ServerIniDefaultOf(key));
+}
+
+bool WriteServerIniValue(const IniKey& key, const QString& value)
+{
+    return WriteIniValue(GetServerIniFile(), key.section, key.key, value);
+}
+
+bool WriteServerIniDefaultsIfMissing()
+{
+    const QString path = GetServerIniFile();
+    if (QFileInfo::exists(path))
+        return true;
+    // Written aside and renamed into place, so a reader never meets half the keys.
+    const QString partial = path + QStringLiteral(".part");
+    QFile::remove(partial);
+    for (const ServerIniDefault& entry : ServerIniDefaults())
+        if (!WriteIniValue(partial, entry.section, entry.key, entry.value, FileAccess::OwnerOnly)) {
+            QFile::remove(partial);
+            return false;
+        }
+    // A file that appeared meanwhile is kept: rename never replaces one.
+    if (!QFile::rename(partial, path))
+        QFile::remove(partial);
+    return QFileInfo::exists(path);
 }

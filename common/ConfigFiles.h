@@ -1,8 +1,59 @@
 #pragma once
 // The two INI files in the program directory: the server file with the client service's port
-// and the login file that remembers the sa password.
+// and the login file that remembers the sa password. Every key either file holds is named
+// here, and the server file's defaults are one table (ServerIniDefaults).
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+struct IniKey {
+    QString section;
+    QString key;
+};
+
+namespace IniKeys {
+inline const QString ServerInfo = QStringLiteral("ServerInfo");
+inline const QString TdsServer = QStringLiteral("TdsServer");
+inline const QString AutoBackup = QStringLiteral("AutoBackup");
+inline const QString LoginInfo = QStringLiteral("LoginInfo");
+
+// The server file.
+inline const IniKey ServerPort {ServerInfo, QStringLiteral("ServerPort")};
+inline const IniKey AllowedClients {ServerInfo, QStringLiteral("AllowedClients")};
+inline const IniKey Backend {ServerInfo, QStringLiteral("Backend")};
+inline const IniKey TdsPort {TdsServer, QStringLiteral("Port")};
+inline const IniKey TdsEnabled {TdsServer, QStringLiteral("Enabled")};
+inline const IniKey TdsCertificate {TdsServer, QStringLiteral("Certificate")};
+inline const IniKey TdsKey {TdsServer, QStringLiteral("Key")};
+inline const IniKey ScheduleEnabled {AutoBackup, QStringLiteral("Enabled")};
+inline const IniKey ScheduleTime {AutoBackup, QStringLiteral("Time")};
+inline const IniKey ScheduleAccountSets {AutoBackup, QStringLiteral("AccountSets")};
+inline const IniKey ScheduleFolder {AutoBackup, QStringLiteral("Folder")};
+inline const IniKey ScheduleKeep {AutoBackup, QStringLiteral("Keep")};
+// What the last automatic pass did: state the program keeps, not a setting with a default.
+inline const IniKey LastRun {AutoBackup, QStringLiteral("LastRun")};
+inline const IniKey LastRunReport {AutoBackup, QStringLiteral("LastRunReport")};
+// The login file.
+inline const IniKey SAPassword {LoginInfo, QStringLiteral("SAPassword")};
+}  // namespace IniKeys
+
+// A setting of the server file with the value it has when missing.
+struct ServerIniDefault {
+    QString section;
+    QString key;
+    QString value;
+};
+// In the order the file lists them; values that depend on the edition follow EditionCode.
+QList<ServerIniDefault> ServerIniDefaults();
+// The default of one key; empty for a key the table does not hold.
+QString ServerIniDefaultOf(const IniKey& key);
+// Writes the server INI file with every default (owner-only) when no such file exists, so
+// the administrator edits a file that is there. False when it is missing and cannot be written.
+bool WriteServerIniDefaultsIfMissing();
+
+// One value of the server file, or the table's default when the key is missing.
+QString ReadServerIniValue(const IniKey& key);
+bool WriteServerIniValue(const IniKey& key, const QString& value);
 
 // The program directory, ending with a separator.
 QString GetExePath();

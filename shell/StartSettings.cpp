@@ -1,7 +1,6 @@
 #include "shell/StartSettings.h"
 
 #include "common/ConfigFiles.h"
-#include "common/ServerIniDefaults.h"
 
 #include <QDir>
 #include <QTextStream>

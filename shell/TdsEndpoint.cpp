@@ -2,7 +2,6 @@
 
 #include "clientservice/AllowList.h"
 #include "common/ConfigFiles.h"
-#include "common/ServerIniDefaults.h"
 #include "database/LinkDM.h"
 #include "tdsserver/Endpoint.h"
 
@@ -81,10 +80,9 @@ void TTdsEndpoint::SetIdentity(const TdsServerSettings& settings, tds::EndpointS
     listen.certificateFile = path(settings.certificate);
     listen.keyFile = path(settings.key);
     // Only the program's own pair is made; a configured one that is missing is an error to see.
-    const QString section = QStringLiteral("TdsServer");
     listen.makeMissingCertificate
-        = settings.certificate == ServerIniDefaultOf(section, QStringLiteral("Certificate"))
-          && settings.key == ServerIniDefaultOf(section, QStringLiteral("Key"));
+        = settings.certificate == ServerIniDefaultOf(IniKeys::TdsCertificate)
+          && settings.key == ServerIniDefaultOf(IniKeys::TdsKey);
 }
 
 void TTdsEndpoint::Stop()

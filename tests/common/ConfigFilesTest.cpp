@@ -10,7 +10,6 @@
 #include "common/IniFile.h"
 #include "common/ProgramHome.h"
 #include "common/ProgramValues.h"
-#include "common/ServerIniDefaults.h"
 #include "TempHome.h"
 
 namespace {
