@@ -1,5 +1,6 @@
 // Real SQL Server clients (FreeTDS tsql, pymssql, the FreeTDS ODBC driver through pyodbc)
 // against the endpoint over the embedded engine, on a loopback port of its own.
+#include "LiveClients.h"
 #include "LiveEndpoint.h"
 
 #include <gtest/gtest.h>
@@ -15,24 +16,8 @@
 namespace {
 
 using tdstest::LiveEndpoint;
-
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
-
-Outcome run(const std::string& command)
-{
-    Outcome r;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return r;
-    std::array<char, 4096> buffer;
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        r.output.append(buffer.data(), n);
-    r.status = pclose(pipe);
-    return r;
-}
+using tdstest::Outcome;
+using tdstest::run;
 
 class TdsClients : public ::testing::Test {
 protected:

@@ -1,5 +1,7 @@
 #include "LiveEndpoint.h"
 
+#include "LiveClients.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -10,18 +12,6 @@
 #include <stdexcept>
 
 namespace tdstest {
-
-namespace {
-
-std::string makeTempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "tdsserver-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-}  // namespace
 
 LiveEndpoint::LiveEndpoint(const std::string& database, const std::string& setup)
     : dir_(makeTempDir())
