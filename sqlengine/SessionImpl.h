@@ -115,6 +115,8 @@ private:
     void spWho(const Statement& call);
     void ensureModuleTable(const std::string& schema);
     bool moduleExists(const std::string& schema, const std::string& name, const char* type);
+    // CREATE needs a name no table or module holds, ALTER a module of this type to replace.
+    void checkModuleTarget(const Statement& s, const std::string& schema, const char* type);
     void failStatement(const SqlError& e, const Statement& s);
     void endStatement(const Statement& s);
     int lineOf(const Statement& s) const;

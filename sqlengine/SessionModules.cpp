@@ -38,16 +38,21 @@ bool SessionImpl::moduleExists(const std::string& schema, const std::string& nam
     return find.step();
 }
 
-void SessionImpl::runCreateProcedure(const Statement& s)
+void SessionImpl::checkModuleTarget(const Statement& s, const std::string& schema, const char* type)
 {
-    std::string schema = schemaFor(s.target.database);
-    bool exists = moduleExists(schema, s.target.name, "P");
+    const bool exists = moduleExists(schema, s.target.name, type);
     if (s.replace && !exists)
         throw sqlError(Err::InvalidObject, {s.target.name});
     if (!s.replace
         && (exists || !columnsOf(schema, s.target.name).empty()
             || moduleExists(schema, s.target.name, "")))
         throw sqlError(Err::ObjectExists, {s.target.name});
+}
+
+void SessionImpl::runCreateProcedure(const Statement& s)
+{
+    std::string schema = schemaFor(s.target.database);
+    checkModuleTarget(s, schema, "P");
     ensureModuleTable(schema);
     SqliteStatement put = link_.prepare("INSERT OR REPLACE INTO " + moduleTable(schema)
                                         + " (name, type, definition, created) VALUES (?1, 'P', ?2, "
@@ -58,13 +63,7 @@ void SessionImpl::runCreateProcedure(const Statement& s)
 void SessionImpl::runCreateView(const Statement& s)
 {
     std::string schema = schemaFor(s.target.database);
-    bool exists = moduleExists(schema, s.target.name, "V");
-    if (s.replace && !exists)
-        throw sqlError(Err::InvalidObject, {s.target.name});
-    if (!s.replace
-        && (exists || !columnsOf(schema, s.target.name).empty()
-            || moduleExists(schema, s.target.name, "")))
-        throw sqlError(Err::ObjectExists, {s.target.name});
+    checkModuleTarget(s, schema, "V");
     Translator t(*this);
     std::string sql = t.createView(s, schema);
     link_.exec("SAVEPOINT create_view");
