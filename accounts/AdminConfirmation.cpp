@@ -33,9 +33,15 @@ TAccountResult ConfirmAdminPassword(TLinkData& link, const QString& code,
     return {};
 }
 
-TAccountResult ConfirmPurge(TLinkData& link, const QString& code)
+TAccountResult ConfirmWhileDatabaseExists(TLinkData& link, const QString& code,
+                                          const TPasswordQuestion& question)
 {
     if (!HasAccountSetDatabase(link, code))
         return {};
-    return ConfirmAdminPassword(link, code, ChangeQuestion(code, AccountTexts::RefusePurge));
+    return ConfirmAdminPassword(link, code, question);
+}
+
+TAccountResult ConfirmPurge(TLinkData& link, const QString& code)
+{
+    return ConfirmWhileDatabaseExists(link, code, ChangeQuestion(code, AccountTexts::RefusePurge));
 }

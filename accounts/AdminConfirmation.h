@@ -24,7 +24,10 @@ TPasswordQuestion OverwriteQuestion();
 TAccountResult ConfirmAdminPassword(TLinkData& link, const QString& code,
                                     const TPasswordQuestion& question);
 
-// What a purge needs first: the password while the database is there. A purge cut short after
-// its drop leaves a row with no database; a second purge removes it without a password, there
-// being none left to read and nothing left to protect.
+// The password while the account set's database is there. A purge cut short after its drop
+// leaves a row with no database: a second purge, or a restore over its code, needs no password,
+// there being none left to read and nothing left to protect.
+TAccountResult ConfirmWhileDatabaseExists(TLinkData& link, const QString& code,
+                                          const TPasswordQuestion& question);
+// What a purge needs first.
 TAccountResult ConfirmPurge(TLinkData& link, const QString& code);

@@ -1,6 +1,5 @@
 #include "accounts/RestoreFlow.h"
 
-#include "accounts/AccountAdmin.h"
 #include "accounts/AdminConfirmation.h"
 #include "common/Prompter.h"
 
@@ -36,13 +35,9 @@ TTransferResult Fail(TTransferError error, const QString& message = {})
     return {error, message};
 }
 
-// A code whose database is gone (a purge cut short after its drop) has no password left to
-// read and nothing left to protect: it is replaced without one, as the purge removes it.
 TTransferResult ConfirmOverwrite(TLinkData& link, const QString& code)
 {
-    if (!HasAccountSetDatabase(link, code))
-        return {};
-    const TAccountResult confirmed = ConfirmAdminPassword(link, code, OverwriteQuestion());
+    const TAccountResult confirmed = ConfirmWhileDatabaseExists(link, code, OverwriteQuestion());
     if (confirmed)
         return {};
     if (confirmed.Error == TAccountError::Cancelled)
