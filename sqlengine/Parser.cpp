@@ -53,9 +53,10 @@ std::vector<StatementPtr> Parser::parseAll()
                            {isWord("view", 1) ? "CREATE VIEW" : "CREATE/ALTER PROCEDURE"});
         // A batch may start with a procedure's name alone: EXEC is understood.
         if (out.empty() && isName() && !isStatementStart() && !isSymbol(":", 1)) {
-            std::size_t offset = peek().offset;
+            std::size_t first = pos_;
             out.push_back(execStatement());
-            out.back()->offset = offset;
+            out.back()->offset = tokens_[std::min(first, tokens_.size() - 1)].offset;
+            noteStatement(*out.back(), first);
             continue;
         }
         out.push_back(statement());
@@ -238,6 +239,35 @@ bool isGoLine(const std::string& line)
 std::vector<StatementPtr> parseBatch(const std::string& batch)
 {
     return Parser(batch).parseAll();
+}
+
+std::vector<StatementPtr> parseTokens(const std::string& batch, std::vector<Token> tokens,
+                                      ParseSites& sites)
+{
+    return Parser(batch, std::move(tokens), sites).parseAll();
+}
+
+void Parser::noteLiteral(Expr& e, std::size_t token)
+{
+    if (sites_)
+        sites_->literals.push_back({token, &e, false});
+}
+
+void Parser::noteNegated(const Expr& e)
+{
+    if (!sites_)
+        return;
+    for (auto it = sites_->literals.rbegin(); it != sites_->literals.rend(); ++it)
+        if (it->expr == &e) {
+            it->negated = !it->negated;
+            return;
+        }
+}
+
+void Parser::noteStatement(Statement& s, std::size_t token)
+{
+    if (sites_)
+        sites_->statements.emplace_back(token, &s);
 }
 
 TypeName parseTypeName(const std::string& text)

@@ -64,6 +64,8 @@ StatementPtr Parser::procedureStatement(bool alter, std::size_t start)
         s->body.push_back(statement());
     }
     s->text = text_.substr(start);
+    if (sites_)
+        sites_->keepsText = true;
     return s;
 }
 
@@ -90,6 +92,8 @@ StatementPtr Parser::viewStatement(bool alter, std::size_t start)
     if (peek().kind != TokenKind::End)
         fail();
     s->text = text_.substr(start);
+    if (sites_)
+        sites_->keepsText = true;
     return s;
 }
 

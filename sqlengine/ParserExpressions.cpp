@@ -164,10 +164,12 @@ ExprPtr Parser::unary()
             if (auto* i = std::get_if<std::int64_t>(&operand->value)) {
                 if (*i != INT64_MIN) {
                     *i = -*i;
+                    noteNegated(*operand);
                     return operand;
                 }
             } else if (auto* d = std::get_if<double>(&operand->value)) {
                 *d = -*d;
+                noteNegated(*operand);
                 return operand;
             }
         }
@@ -188,29 +190,42 @@ ExprPtr Parser::literal(Value v)
     return e;
 }
 
-ExprPtr Parser::numberLiteral(const std::string& text)
+namespace {
+
+Value numberValue(const std::string& text)
 {
     bool integral = text.find_first_of(".eE") == std::string::npos;
     if (integral) {
         std::int64_t v = 0;
         auto r = std::from_chars(text.data(), text.data() + text.size(), v);
         if (r.ec == std::errc() && r.ptr == text.data() + text.size())
-            return literal(v);
+            return v;
     }
     try {
-        return literal(std::stod(text));
+        return std::stod(text);
     } catch (const std::exception&) {
         throw sqlError(Err::ArithmeticOverflow, {"expression", "numeric"});
     }
 }
 
-ExprPtr Parser::binaryLiteral(const std::string& hex)
+Value binaryValue(const std::string& hex)
 {
     Blob b;
     std::string digits = hex.size() % 2 ? "0" + hex : hex;
     for (std::size_t i = 0; i < digits.size(); i += 2)
         b.bytes.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-    return literal(std::move(b));
+    return b;
+}
+
+}  // namespace
+
+Value literalValue(const Token& t)
+{
+    if (t.kind == TokenKind::Number)
+        return numberValue(t.text);
+    if (t.kind == TokenKind::Binary)
+        return binaryValue(t.text);
+    return t.text;
 }
 
 // primary := number | string | 0xhex | @var | @@name | '(' select ')' | '(' expr ')' | NULL |
@@ -221,15 +236,13 @@ ExprPtr Parser::primary()
     const Token t = peek();
     switch (t.kind) {
     case TokenKind::Number:
-        ++pos_;
-        return numberLiteral(t.text);
     case TokenKind::String:
     case TokenKind::NString:
-        ++pos_;
-        return literal(t.text);
-    case TokenKind::Binary:
-        ++pos_;
-        return binaryLiteral(t.text);
+    case TokenKind::Binary: {
+        ExprPtr e = literal(literalValue(t));
+        noteLiteral(*e, pos_++);
+        return e;
+    }
     case TokenKind::Variable: {
         ++pos_;
         auto e = std::make_unique<Expr>(ExprKind::Variable);

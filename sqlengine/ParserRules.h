@@ -5,6 +5,7 @@
 #include "sqlengine/Ast.h"
 #include "sqlengine/Errors.h"
 #include "sqlengine/Lexer.h"
+#include "sqlengine/Parser.h"
 
 #include <cstdint>
 #include <string>
@@ -20,6 +21,12 @@ bool isReserved(const Token& t);
 class Parser {
 public:
     explicit Parser(const std::string& text) : text_(text), tokens_(tokenize(text)) {}
+    Parser(const std::string& text, std::vector<Token> tokens, ParseSites& sites)
+        : text_(text),
+          tokens_(std::move(tokens)),
+          sites_(&sites)
+    {
+    }
     TypeName typeNameOnly();
     std::vector<StatementPtr> parseAll();
 
@@ -161,8 +168,6 @@ private:
     ExprPtr multiplicative();
     ExprPtr unary();
     ExprPtr literal(Value v);
-    ExprPtr numberLiteral(const std::string& text);
-    ExprPtr binaryLiteral(const std::string& hex);
     ExprPtr primary();
     ExprPtr nameOrCall();
     ExprPtr caseExpr();
@@ -174,6 +179,10 @@ private:
     std::size_t pos_ = 0;
     int depth_ = 0;
     bool intoAllowed_ = false;  // the next SELECT may name a table to make (INTO)
+    ParseSites* sites_ = nullptr;
+    void noteLiteral(Expr& e, std::size_t token);
+    void noteNegated(const Expr& e);
+    void noteStatement(Statement& s, std::size_t token);
 };
 
 }  // namespace sqlengine

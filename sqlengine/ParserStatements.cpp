@@ -9,9 +9,10 @@ namespace sqlengine {
 StatementPtr Parser::statement()
 {
     DepthGuard guard(depth_);
-    std::size_t offset = peek().offset;
+    std::size_t first = pos_;
     StatementPtr s = statementBody();
-    s->offset = offset;
+    s->offset = tokens_[std::min(first, tokens_.size() - 1)].offset;
+    noteStatement(*s, first);
     return s;
 }
 

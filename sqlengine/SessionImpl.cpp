@@ -711,9 +711,11 @@ void SessionImpl::runCreateTable(const Statement& s)
     ErrorContext context = contextFor(s.target);
     link_.exec("SAVEPOINT create_table");
     try {
-        if (s.target.name.rfind("#@", 0) == 0)  // a table variable declared again by a procedure
+        if (s.target.name.rfind("#@", 0) == 0) {  // may be declared again by a procedure
+            tableVariablesMade_ = true;
             link_.exec("DROP TABLE IF EXISTS " + quoteIdentifier(kTempSchema) + "."
                        + quoteIdentifier(s.target.name));
+        }
         link_.exec(sql, context);
         registerIdentity(s, context.schema);
         link_.exec("RELEASE create_table");

@@ -1,6 +1,7 @@
 #pragma once
 // A session: one SQLite connection on which the current database and every other database
 // a statement names are attached, the batch's variables, and the statement runner.
+#include "sqlengine/BatchCache.h"
 #include "sqlengine/Ast.h"
 #include "sqlengine/BatchStream.h"
 #include "sqlengine/Catalog.h"
@@ -200,6 +201,9 @@ private:
     std::map<std::string, std::int64_t>
         schemaCookies_;                    // by lower-case schema, when columnCache_ was filled
     std::set<std::string> cookieChecked_;  // schemas whose cookie was read in this batch
+    bool tableVariablesMade_ = false;
+    BatchCache parsed_;  // batches by shape      // a table variable waits to be dropped at the
+                         // batch's end
     std::int64_t rowCount_ = 0;
     std::map<std::string, std::optional<IdentitySpec>> identityCache_;   // as columnCache_
     std::optional<std::pair<std::string, std::string>> identityInsert_;  // schema key, table

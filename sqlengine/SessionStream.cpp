@@ -119,9 +119,9 @@ void dropTableVariables(SqliteLink& link)
 BatchOutcome SessionImpl::run(const std::string& batch, BatchConsumer& consumer)
 {
     batchText_ = &batch;
-    std::vector<StatementPtr> statements;
+    std::shared_ptr<const ParsedBatch> statements;
     try {
-        statements = parseBatch(batch);
+        statements = parsed_.parse(batch);
     } catch (const SqlError& e) {
         batchText_ = nullptr;
         consumer.error(messageOf(e, nullptr), ErrorEnds::Batch);
@@ -130,7 +130,7 @@ BatchOutcome SessionImpl::run(const std::string& batch, BatchConsumer& consumer)
         consumer.done(done);
         return BatchOutcome {false, true};
     }
-    BatchOutcome outcome = runParsed(statements, consumer);
+    BatchOutcome outcome = runParsed(*statements, consumer);
     batchText_ = nullptr;
     return outcome;
 }
@@ -190,7 +190,9 @@ BatchOutcome SessionImpl::runParsed(const std::vector<StatementPtr>& statements,
             s.removeWaitHandlers();
             s.out_ = nullptr;
             s.variables_.clear();
-            dropTableVariables(s.link_);
+            if (s.tableVariablesMade_)
+                dropTableVariables(s.link_);
+            s.tableVariablesMade_ = false;
         }
     } done {*this};
     installWaitHandlers();

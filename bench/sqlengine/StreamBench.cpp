@@ -1,7 +1,8 @@
 // Statements per second of the engine beside plain SQLite doing the same work, in process:
 // a point select by primary key, a single-row insert in its own transaction, a 1,000-row result
 // streamed, a procedure call; and the peak memory of streaming 10k and 1M rows.
-//   bench_sqlengine_stream [work-dir] [rounds]
+//   bench_sqlengine_stream [work-dir] [rounds] [insert|select|stream|call|memory]
+// A section named alone runs by itself, for a profiler.
 #include "sqlengine/BatchStream.h"
 #include "sqlengine/Engine.h"
 
@@ -83,7 +84,8 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-template <typename Make> double engineRate(sqlengine::Session& session, int rounds, Make make)
+// Kept out of line so that a profiler can single it out.
+template <typename Make> [[gnu::noinline]] double engineRate(sqlengine::Session& session, int rounds, Make make)
 {
     Counter c;
     auto start = Clock::now();
@@ -98,6 +100,37 @@ void line(const char* what, double engine, double plain)
                 100.0 * engine / plain);
 }
 
+// Rows the selects read when the timed inserts are skipped: one transaction each side.
+void fill(sqlengine::Session& session, PlainDb& plain, int rounds)
+{
+    std::string batch = "begin tran ";
+    for (int i = 0; i < rounds; ++i)
+        batch += "insert into P values (" + std::to_string(i) + ", 'v" + std::to_string(i) + "') ";
+    session.execute(batch + "commit");
+    plain.exec("BEGIN");
+    for (int i = 0; i < rounds; ++i)
+        plain.exec(
+            ("INSERT INTO P VALUES (" + std::to_string(i) + ", 'v" + std::to_string(i) + "')")
+                .c_str());
+    plain.exec("COMMIT");
+}
+
+// Peak memory while streaming: the table doubles up to 1M rows.
+void streamMemory(sqlengine::Session& session)
+{
+    session.execute("create table Big (K int not null primary key, V varchar(40) null)");
+    session.execute("insert into Big values (0, 'a fairly ordinary forty-byte row text')");
+    for (int n = 1; n < 1048576; n *= 2)
+        session.execute("insert into Big select K + " + std::to_string(n) + ", V from Big");
+    for (long rows : {10000L, 1000000L}) {
+        Counter c;
+        long before = residentKb();
+        session.run("select K, V from Big where K < " + std::to_string(rows), c);
+        std::printf("stream of %7ld rows: peak resident %ld kB, %+ld kB over the start\n", c.rows,
+                    c.peakKb, c.peakKb - before);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -105,6 +138,8 @@ int main(int argc, char** argv)
     namespace fs = std::filesystem;
     fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "bench_stream";
     int rounds = argc > 2 ? std::atoi(argv[2]) : 2000;
+    std::string only = argc > 3 ? argv[3] : "";
+    auto runs = [&only](const char* section) { return only.empty() || only == section; };
     fs::remove_all(work);
     fs::create_directories(work);
     std::string data = (work / "data").string();
@@ -115,41 +150,38 @@ int main(int argc, char** argv)
     session->execute("create procedure GetRow @k int as select V from P where K = @k");
     PlainDb plain((work / "plain.db").string());
 
-    double engineInsert = engineRate(*session, rounds, [](int i) {
-        return "insert into P values (" + std::to_string(i) + ", 'v" + std::to_string(i) + "')";
-    });
-    double plainInsert = plain.rate("INSERT INTO P VALUES (?1, 'v' || ?1)", rounds, 0);
-    line("single-row insert (commit)", engineInsert, plainInsert);
-
-    double engineSelect = engineRate(*session, rounds, [rounds](int i) {
-        return "select V from P where K = " + std::to_string((i * 7919) % rounds);
-    });
-    double plainSelect = plain.rate("SELECT K, V FROM P WHERE K = ?1", rounds, 0);
-    line("point select by key", engineSelect, plainSelect);
-
-    int streams = std::max(20, rounds / 20);
-    double engineStream = engineRate(
-        *session, streams, [](int) { return std::string("select K, V from P where K < 1000"); });
-    double plainStream = plain.rate("SELECT K, V FROM P WHERE K < 1000 + ?1 * 0", streams, 0);
-    line("1,000-row result streamed", engineStream, plainStream);
-
-    double engineCall = engineRate(*session, rounds, [rounds](int i) {
-        return "exec GetRow " + std::to_string((i * 7919) % rounds);
-    });
-    line("procedure call", engineCall, plainSelect);
-
-    // Peak memory while streaming: the table doubles up to 1M rows.
-    session->execute("create table Big (K int not null primary key, V varchar(40) null)");
-    session->execute("insert into Big values (0, 'a fairly ordinary forty-byte row text')");
-    for (int n = 1; n < 1048576; n *= 2)
-        session->execute("insert into Big select K + " + std::to_string(n) + ", V from Big");
-    for (long rows : {10000L, 1000000L}) {
-        Counter c;
-        long before = residentKb();
-        session->run("select K, V from Big where K < " + std::to_string(rows), c);
-        std::printf("stream of %7ld rows: peak resident %ld kB, %+ld kB over the start\n", c.rows,
-                    c.peakKb, c.peakKb - before);
+    if (runs("insert")) {
+        double engineInsert = engineRate(*session, rounds, [](int i) {
+            return "insert into P values (" + std::to_string(i) + ", 'v" + std::to_string(i) + "')";
+        });
+        double plainInsert = plain.rate("INSERT INTO P VALUES (?1, 'v' || ?1)", rounds, 0);
+        line("single-row insert (commit)", engineInsert, plainInsert);
+    } else {
+        fill(*session, plain, rounds);
     }
+    double plainSelect = plain.rate("SELECT K, V FROM P WHERE K = ?1", rounds, 0);
+    if (runs("select")) {
+        double engineSelect = engineRate(*session, rounds, [rounds](int i) {
+            return "select V from P where K = " + std::to_string((i * 7919) % rounds);
+        });
+        line("point select by key", engineSelect, plainSelect);
+    }
+    if (runs("stream")) {
+        int streams = std::max(20, rounds / 20);
+        double engineStream = engineRate(*session, streams, [](int) {
+            return std::string("select K, V from P where K < 1000");
+        });
+        double plainStream = plain.rate("SELECT K, V FROM P WHERE K < 1000 + ?1 * 0", streams, 0);
+        line("1,000-row result streamed", engineStream, plainStream);
+    }
+    if (runs("call")) {
+        double engineCall = engineRate(*session, rounds, [rounds](int i) {
+            return "exec GetRow " + std::to_string((i * 7919) % rounds);
+        });
+        line("procedure call", engineCall, plainSelect);
+    }
+    if (runs("memory"))
+        streamMemory(*session);
     session.reset();
     fs::remove_all(work);
     return 0;
