@@ -124,6 +124,7 @@ struct ColumnDef {
 };
 
 struct Statement;
+struct TranslationMemo;
 using StatementPtr = std::unique_ptr<Statement>;
 
 enum class StatementKind {
@@ -227,6 +228,8 @@ struct Statement {
     std::string text;                    // CreateProcedure/CreateView: the statement as written
     bool hasElse = false;
     std::size_t offset = 0;  // where the statement starts in the batch
+    // The translation of its last run, kept by the session that ran it (TranslationMemo.h).
+    mutable std::shared_ptr<TranslationMemo> memo;
 };
 
 }  // namespace sqlengine

@@ -27,6 +27,7 @@ char numberClass(const std::string& text)
 std::string shapeOf(const std::vector<Token>& tokens)
 {
     std::string key;
+    key.reserve(tokens.back().offset + 2 * tokens.size());
     for (const Token& t : tokens) {
         key += static_cast<char>('A' + static_cast<int>(t.kind));
         if (t.kind == TokenKind::Number)

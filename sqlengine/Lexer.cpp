@@ -43,6 +43,7 @@ public:
     std::vector<Token> run()
     {
         std::vector<Token> out;
+        out.reserve(s_.size() / 4 + 2);  // a token every few characters, seldom fewer
         while (true) {
             skipBlanksAndComments();
             if (i_ >= s_.size())

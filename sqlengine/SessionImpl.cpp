@@ -575,14 +575,18 @@ void SessionImpl::runSelect(const Statement& s)
         (item.assignTo.empty() ? retrieves : assigns) = true;
     if (assigns && (retrieves || sel.unionNext))
         throw sqlError(Err::AssignmentWithRetrieval);
-    Translator t(*this);
-    SqlText text = t.select(sel);
+    auto memo = translated(s, [&](Translator& t, TranslationMemo& m) {
+        m.text = t.select(sel);
+        if (!assigns)
+            m.resultTypes = t.resultTypes(sel);
+    });
+    const SqlText& text = memo->text;
     statementDone_.command = DoneCommand::Select;
     if (!assigns) {
         bool describeOnly = options_.isOn("fmtonly");
         // an assignment sends no count, as SQL Server; SET FMTONLY describes the rows only
         statementDone_.hasCount = !nocount_ && !describeOnly;
-        rowCount_ = streamQuery(text, t.resultTypes(sel),
+        rowCount_ = streamQuery(text, memo->resultTypes,
                                 describeOnly ? RowsWanted::None : RowsWanted::All);
         statementDone_.count = rowCount_;
         return;
@@ -600,10 +604,12 @@ void SessionImpl::runDml(const Statement& s)
 {
     if (options_.isOn("fmtonly"))
         return;
-    Translator t(*this);
-    SqlText text = s.kind == StatementKind::Insert   ? t.insert(s)
-                   : s.kind == StatementKind::Update ? t.update(s)
-                                                     : t.remove(s);
+    auto memo = translated(s, [&](Translator& t, TranslationMemo& m) {
+        m.text = s.kind == StatementKind::Insert   ? t.insert(s)
+                 : s.kind == StatementKind::Update ? t.update(s)
+                                                   : t.remove(s);
+    });
+    const SqlText& text = memo->text;
     ErrorContext context = contextFor(s.target);
     context.isUpdate = s.kind == StatementKind::Update;
     std::int64_t changed = runSql(text, nullptr, context);

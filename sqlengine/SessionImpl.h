@@ -1,6 +1,7 @@
 #pragma once
 // A session: one SQLite connection on which the current database and every other database
 // a statement names are attached, the batch's variables, and the statement runner.
+#include "sqlengine/TranslationMemo.h"
 #include "sqlengine/BatchCache.h"
 #include "sqlengine/Ast.h"
 #include "sqlengine/BatchStream.h"
@@ -86,6 +87,30 @@ private:
     void runDropModule(const Statement& s);
     std::shared_ptr<const Statement> findProcedure(const ObjectName& name, std::string& schema);
     std::shared_ptr<const Statement> parsedModule(const std::string& definition);
+    // A statement's translation kept from its last run (SessionMemo.cpp).
+    TranslationMemo* reusableTranslation(const Statement& s);
+    bool stillHolds(const TranslationMemo& memo);
+    std::optional<std::int64_t> schemaVersion(const std::string& schema);
+    // The statement's translation: the one kept from its last run while it holds, else made
+    // by translate and kept when nothing it read changes from run to run.
+    template <typename Translate>
+    std::shared_ptr<const TranslationMemo> translated(const Statement& s, Translate translate)
+    {
+        if (reusableTranslation(s))
+            return s.memo;
+        RecordingResolver resolver = recorder();
+        Translator t(resolver);
+        auto memo = std::make_shared<TranslationMemo>();
+        translate(t, *memo);
+        memo->reusable = resolver.reusable() && !memo->text.identity;
+        if (memo->reusable) {
+            memo->pins = t.pins();
+            memo->facts = std::move(resolver.facts());
+        }
+        s.memo = memo;
+        return memo;
+    }
+    RecordingResolver recorder();
     // Runs a procedure with its arguments; answers the return status and the parameters' values.
     std::int64_t runProcedure(const Statement& definition, const Statement& call,
                               std::vector<Value>& finalValues);

@@ -4,6 +4,7 @@
 #include "sqlengine/Lexer.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace sqlengine {
 
@@ -231,6 +232,7 @@ std::string Translator::emitSelectCore(const Select& sel)
             if (i)
                 out += ", ";
             if (e.kind == ExprKind::Literal && std::holds_alternative<std::int64_t>(e.value)) {
+                pin(e, PinKind::Value);
                 std::int64_t pos = std::get<std::int64_t>(e.value);
                 if (pos < 1 || pos > static_cast<std::int64_t>(sel.items.size()))
                     throw sqlError(Err::OrderByPositionOutOfRange, {std::to_string(pos)});
@@ -314,9 +316,22 @@ std::string Translator::emitTable(const ObjectName& name, const std::string& ali
 
 // ---- expressions ----
 
+void Translator::pin(const Expr& e, PinKind kind)
+{
+    if (e.kind != ExprKind::Literal)
+        return;
+    if (kind == PinKind::Type)
+        pins_.push_back({&e, kind, {}, literalType(e.value)});
+    else
+        pins_.push_back({&e, kind, e.value, {}});
+}
+
 std::string Translator::emitLiteral(const Value& v)
 {
+    const Expr* source = std::exchange(literalSource_, nullptr);
     if (inlineLiterals_) {
+        if (source)
+            pin(*source, PinKind::Value);
         if (isNull(v))
             return "NULL";
         if (auto* i = std::get_if<std::int64_t>(&v))
@@ -335,6 +350,7 @@ std::string Translator::emitLiteral(const Value& v)
         return "NULL";
     ParamSlot slot;
     slot.value = v;
+    slot.source = source;
     params_.push_back(std::move(slot));
     return "?" + std::to_string(params_.size());
 }

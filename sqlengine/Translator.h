@@ -13,8 +13,9 @@ namespace sqlengine {
 
 struct ParamSlot {
     bool isVariable = false;
-    Value value;       // a literal
-    std::string name;  // "@v" or "@@rowcount"
+    Value value;                   // a literal
+    std::string name;              // "@v" or "@@rowcount"
+    const Expr* source = nullptr;  // the literal expression the value came from
 };
 
 // The identity column of a table and where its values stand.
@@ -77,6 +78,9 @@ public:
 
 std::string quoteIdentifier(const std::string& name);
 
+// The type SQL Server gives a literal of this value.
+std::optional<SqlType> literalType(const Value& v);
+
 // "#name" tables live in the connection's own SQLite temp schema: one session sees them, and
 // they go with it.
 bool isTempTable(const std::string& name);
@@ -89,6 +93,17 @@ std::string storedIndexName(const std::string& table, const std::string& index);
 class Translator {
 public:
     explicit Translator(NameResolver& resolver) : resolver_(resolver) {}
+
+    // A literal whose value shaped the translation beyond a parameter (ORDER BY 2, a date
+    // part, a result column's type): a translation kept for reuse holds only while it matches.
+    enum class PinKind { Value, Type };
+    struct LiteralPin {
+        const Expr* expr;
+        PinKind kind;
+        Value value;
+        std::optional<SqlType> type;
+    };
+    const std::vector<LiteralPin>& pins() const { return pins_; }
 
     SqlText select(const Select& sel);
     SqlText scalar(const Expr& e);     // SELECT <e>
@@ -189,7 +204,11 @@ private:
     std::string qualified(const ObjectName& name);
     SqlText finish(std::string sql);
 
+    void pin(const Expr& e, PinKind kind);
+
     NameResolver& resolver_;
+    std::vector<LiteralPin> pins_;
+    const Expr* literalSource_ = nullptr;  // the literal emitLiteral is writing, if any
     bool inlineLiterals_ = false;
     std::string localSchema_;  // tables of this schema are named unqualified (inside a view)
     std::vector<ParamSlot> params_;

@@ -8,8 +8,12 @@ namespace sqlengine {
 std::string Translator::emitExpr(const Expr& e)
 {
     switch (e.kind) {
-    case ExprKind::Literal:
-        return emitLiteral(e.value);
+    case ExprKind::Literal: {
+        literalSource_ = &e;
+        std::string out = emitLiteral(e.value);
+        literalSource_ = nullptr;
+        return out;
+    }
     case ExprKind::Column:
         return emitColumn(e);
     case ExprKind::Variable:

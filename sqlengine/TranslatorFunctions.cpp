@@ -177,10 +177,12 @@ std::optional<std::string> Translator::emitDateFunction(const Expr& e)
     }
     if (n == "dateadd") {
         requireArgs(e, 3, 3);
+        pin(*e.args[0], PinKind::Value);
         return "tsql_dateadd(" + emitLiteral(datePartName(*e.args[0])) + ", " + args(e, 1) + ")";
     }
     if (n == "datediff" || n == "datepart") {
         requireArgs(e, n == "datediff" ? 3 : 2, n == "datediff" ? 3 : 2);
+        pin(*e.args[0], PinKind::Value);
         return "tsql_" + n + "(" + emitLiteral(datePartName(*e.args[0])) + ", " + args(e, 1) + ", "
                + emitLiteral(std::int64_t {resolver_.dateFirst()}) + ")";
     }
@@ -198,6 +200,7 @@ std::optional<std::string> Translator::emitCatalogFunction(const Expr& e)
         const Expr& a = *e.args[0];
         if (a.kind != ExprKind::Literal || !std::holds_alternative<std::string>(a.value))
             unsupported("OBJECT_ID with a computed name");
+        pin(a, PinKind::Value);
         std::vector<std::string> parts = splitObjectText(std::get<std::string>(a.value));
         std::string schema
             = isTempTable(parts.back())

@@ -40,19 +40,6 @@ int numericRank(const SqlType& t)
     }
 }
 
-std::optional<SqlType> literalType(const Value& v)
-{
-    if (const auto* s = std::get_if<std::string>(&v))
-        return notNull(named("varchar", std::max<int>(1, static_cast<int>(s->size()))));
-    if (const auto* i = std::get_if<std::int64_t>(&v))
-        return notNull(named(*i >= INT32_MIN && *i <= INT32_MAX ? "int" : "bigint"));
-    if (std::holds_alternative<double>(v))
-        return notNull(named("float"));
-    if (const auto* b = std::get_if<Blob>(&v))
-        return notNull(named("varbinary", std::max<int>(1, static_cast<int>(b->bytes.size()))));
-    return named("int");
-}
-
 std::optional<SqlType> sysVariableType(const std::string& name)
 {
     if (name == "@@version")
@@ -70,12 +57,26 @@ std::optional<SqlType> sysVariableType(const std::string& name)
 
 }  // namespace
 
+std::optional<SqlType> literalType(const Value& v)
+{
+    if (const auto* s = std::get_if<std::string>(&v))
+        return notNull(named("varchar", std::max<int>(1, static_cast<int>(s->size()))));
+    if (const auto* i = std::get_if<std::int64_t>(&v))
+        return notNull(named(*i >= INT32_MIN && *i <= INT32_MAX ? "int" : "bigint"));
+    if (std::holds_alternative<double>(v))
+        return notNull(named("float"));
+    if (const auto* b = std::get_if<Blob>(&v))
+        return notNull(named("varbinary", std::max<int>(1, static_cast<int>(b->bytes.size()))));
+    return named("int");
+}
+
 std::optional<SqlType> Translator::resultType(const Expr& e)
 {
     if (isPredicate(e.kind))
         return named("int");
     switch (e.kind) {
     case ExprKind::Literal:
+        pin(e, PinKind::Type);
         return literalType(e.value);
     case ExprKind::SysVariable:
         return sysVariableType(e.name);

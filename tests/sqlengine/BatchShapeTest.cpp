@@ -85,5 +85,55 @@ TEST_F(BatchShapeTest, ModulesKeepTheirOwnText)
     EXPECT_EQ(scalar("select n from V2"), "20");
 }
 
+// A statement run again keeps its translation only while what the translation read holds.
+TEST_F(BatchShapeTest, KeptTranslationFollowsWhatItRead)
+{
+    const std::string query = "select V + 1 as x from T where K = 1";
+    EXPECT_EQ(errorOf(query), 245);  // 'one' + 1
+    run("drop table T create table T (K int not null primary key, V int null)"
+        "insert into T values (1, 41)");
+    EXPECT_EQ(scalar(query), "42");
+    // another session changes the table under the kept translation
+    openSession("Shape")->execute("drop table T create table T (K int not null primary key, "
+                                  "V varchar(10) null) insert into T values (1, '5')");
+    EXPECT_EQ(trace(query), "cols x; row 6; end; done 1");
+
+    run("create database Other");
+    openSession("Other")->execute("create table T (K int not null primary key, V int null) "
+                                  "insert into T values (1, 99)");
+    run("use Other");
+    EXPECT_EQ(scalar(query), "100");
+    run("use Shape");
+
+    const std::string weekday = "select datepart(weekday, cast('2024-03-04' as datetime)) as d";
+    run("set datefirst 1");
+    EXPECT_EQ(scalar(weekday), "1");
+    run("set datefirst 7");
+    EXPECT_EQ(scalar(weekday), "2");
+}
+
+TEST_F(BatchShapeTest, LiteralsThatShapeTheTranslationAreNotReused)
+{
+    EXPECT_EQ(trace("select K, V from T where K > 1 order by 2"),
+              "cols K,V; row 3,three; row 2,two; end; done 2");
+    EXPECT_EQ(trace("select K, V from T where K > 1 order by 1"),
+              "cols K,V; row 2,two; row 3,three; end; done 2");
+    EXPECT_EQ(scalar("select dateadd('day', 1, cast('2024-03-04' as datetime)) as d"),
+              "2024-03-05 00:00:00.000");
+    EXPECT_EQ(scalar("select dateadd('year', 1, cast('2024-03-04' as datetime)) as d"),
+              "2025-03-04 00:00:00.000");
+    StreamTrace shortText, longText;
+    session->run("select 'ab' as x", shortText);
+    session->run("select 'abcdef' as x", longText);
+    ASSERT_EQ(longText.lastColumns.size(), 1u);
+    EXPECT_EQ(shortText.lastColumns[0].maxLength, 2);
+    EXPECT_EQ(longText.lastColumns[0].maxLength, 6);
+
+    run("create table I (N int identity(1,1) not null, V varchar(5) null)");
+    run("insert into I (V) values ('a')");
+    run("insert into I (V) values ('b')");
+    EXPECT_EQ(scalar("select max(N) from I where V = 'b'"), "2");
+}
+
 }  // namespace
 }  // namespace sqlengine::test
