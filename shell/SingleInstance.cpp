@@ -10,6 +10,9 @@
 namespace {
 
 constexpr int kConnectWaitMs = 1000;
+// The running copy may be busy for a moment (a start, a backup's step): it answers once its
+// loop turns, and it is known to be there, so waiting longer costs nothing.
+constexpr int kAnswerWaitMs = 10000;
 constexpr qint64 kLongestRequest = 16;
 constexpr qint64 kLongestAnswer = 4096;
 
@@ -76,7 +79,7 @@ std::optional<QString> TSingleInstance::WakeRunningCopy(const QString& name)
         return std::nullopt;
     QByteArray answer;
     while (!answer.endsWith('\n') && answer.size() < kLongestAnswer
-           && (socket.bytesAvailable() > 0 || socket.waitForReadyRead(kConnectWaitMs)))
+           && (socket.bytesAvailable() > 0 || socket.waitForReadyRead(kAnswerWaitMs)))
         answer += socket.readAll();
     socket.disconnectFromServer();
     return QString::fromUtf8(answer.trimmed());

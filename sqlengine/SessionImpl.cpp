@@ -343,6 +343,37 @@ bool startsImplicitTransaction(const Statement& s)
     }
 }
 
+// Statements after which the tables' columns are read again. Flow of control and calls of
+// procedures change nothing themselves: the statements they run say so; the built-in
+// procedures (sp_rename, ...) change tables by themselves.
+bool mayChangeTables(const Statement& s)
+{
+    switch (s.kind) {
+    case StatementKind::Select:
+    case StatementKind::Insert:
+    case StatementKind::Update:
+    case StatementKind::Delete:
+    case StatementKind::Declare:
+    case StatementKind::SetVariable:
+    case StatementKind::If:
+    case StatementKind::Block:
+    case StatementKind::While:
+    case StatementKind::Break:
+    case StatementKind::Continue:
+    case StatementKind::Return:
+    case StatementKind::Print:
+    case StatementKind::TryCatch:
+    case StatementKind::Raiserror:
+    case StatementKind::Throw:
+    case StatementKind::WaitFor:
+        return false;
+    case StatementKind::Exec:
+        return s.name.empty() ? false : toLower(s.name).rfind("sp_", 0) == 0;
+    default:
+        return true;
+    }
+}
+
 }  // namespace
 
 void SessionImpl::run(const Statement& s)
@@ -351,9 +382,7 @@ void SessionImpl::run(const Statement& s)
     if (transactionDepth_ == 0 && options_.isOn("implicit_transactions")
         && startsImplicitTransaction(s))
         beginTransaction();
-    if (s.kind != StatementKind::Select && s.kind != StatementKind::Insert
-        && s.kind != StatementKind::Update && s.kind != StatementKind::Delete
-        && s.kind != StatementKind::Declare && s.kind != StatementKind::SetVariable)
+    if (mayChangeTables(s))
         forgetAllColumns();
     switch (s.kind) {
     case StatementKind::Select:
