@@ -218,6 +218,7 @@ private:
     std::uint64_t lastTransactionId_ = 0;
     bool interrupted_ = false;  // SQLite was stopped for a cancel
     std::chrono::steady_clock::time_point lockWaitStart_;
+    std::uint64_t releasesSeen_ = 0;  // commits of this process at the last lock look
 
     std::map<std::string, Variable> variables_;  // by lower-case name, for one batch
     // Column types by "schema.table", kept across batches while the schema's cookie stays the same

@@ -4,10 +4,9 @@
 #include "sqlengine/FlowSignals.h"
 #include "sqlengine/Progress.h"
 #include "sqlengine/SessionImpl.h"
+#include "sqlengine/WriteReleases.h"
 
 #include <sqlite3.h>
-
-#include <thread>
 
 namespace sqlengine {
 
@@ -66,7 +65,14 @@ int SessionImpl::lockWait(void* self, int attempts)
                            : std::chrono::milliseconds(s.options_.lockTimeout);
     if (now - s.lockWaitStart_ >= limit)
         return 0;  // SQLITE_BUSY: error 1222
-    std::this_thread::sleep_for(kLockPoll);
+    // A commit of this process since the last look: try again at once. Else wait for one, or
+    // look again after a poll for writers of other processes.
+    const std::uint64_t released = writeReleases();
+    if (attempts > 0 && released != s.releasesSeen_) {
+        s.releasesSeen_ = released;
+        return 1;
+    }
+    s.releasesSeen_ = waitForWriteRelease(released, kLockPoll);
     return 1;
 }
 

@@ -1,3 +1,4 @@
+#include "sqlengine/WriteReleases.h"
 #include "sqlengine/SqliteLink.h"
 
 #include "sqlengine/Collation.h"
@@ -52,6 +53,7 @@ SqliteLink::SqliteLink()
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db_, 15000);
+    watchWriteReleases(db_);
     beatWhileWorking(db_);
     registerTsqlFunctions(db_, &dateOrder_);
     registerInstanceCollation(db_);

@@ -1,7 +1,7 @@
 // Statements per second of the engine beside plain SQLite doing the same work, in process:
 // a point select by primary key, a single-row insert in its own transaction, a 1,000-row result
 // streamed, a procedure call; and the peak memory of streaming 10k and 1M rows.
-//   bench_sqlengine_stream [work-dir] [rounds] [insert|select|stream|call|memory]
+//   bench_sqlengine_stream [work-dir] [rounds] [insert|select|stream|call|writers|memory]
 // A section named alone runs by itself, for a profiler.
 #include "sqlengine/BatchStream.h"
 #include "sqlengine/Engine.h"
@@ -9,6 +9,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -85,7 +88,8 @@ private:
 };
 
 // Kept out of line so that a profiler can single it out.
-template <typename Make> [[gnu::noinline]] double engineRate(sqlengine::Session& session, int rounds, Make make)
+template <typename Make>
+[[gnu::noinline]] double engineRate(sqlengine::Session& session, int rounds, Make make)
 {
     Counter c;
     auto start = Clock::now();
@@ -113,6 +117,39 @@ void fill(sqlengine::Session& session, PlainDb& plain, int rounds)
             ("INSERT INTO P VALUES (" + std::to_string(i) + ", 'v" + std::to_string(i) + "')")
                 .c_str());
     plain.exec("COMMIT");
+}
+
+// Eight sessions inserting side by side, each row its own transaction: the rate of all
+// together and the longest wait of one insert.
+void concurrentWriters(const std::string& data, int rounds)
+{
+    constexpr int kWriters = 8;
+    sqlengine::Session::open(data, "sa", "bench", "B")
+        ->execute("create table W (K int not null primary key)");
+    std::vector<std::thread> writers;
+    std::vector<double> longest(kWriters, 0);
+    std::atomic<int> failures {0};
+    auto start = Clock::now();
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&, w] {
+            auto session = sqlengine::Session::open(data, "sa", "bench", "B");
+            for (int i = 0; i < rounds; ++i) {
+                auto began = Clock::now();
+                try {
+                    session->execute("insert into W values (" + std::to_string(w * rounds + i)
+                                     + ")");
+                } catch (const std::exception&) {
+                    ++failures;  // a lock wait that ran out (1222)
+                }
+                longest[w] = std::max(longest[w], secondsSince(began));
+            }
+        });
+    for (std::thread& t : writers)
+        t.join();
+    double seconds = secondsSince(start);
+    std::printf("%d writers side by side     %10.1f inserts/s, longest wait %.3f s, %d failed\n",
+                kWriters, kWriters * rounds / seconds,
+                *std::max_element(longest.begin(), longest.end()), failures.load());
 }
 
 // Peak memory while streaming: the table doubles up to 1M rows.
@@ -180,6 +217,8 @@ int main(int argc, char** argv)
         });
         line("procedure call", engineCall, plainSelect);
     }
+    if (runs("writers"))
+        concurrentWriters(data, std::max(20, rounds / 20));
     if (runs("memory"))
         streamMemory(*session);
     session.reset();
