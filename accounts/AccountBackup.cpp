@@ -121,10 +121,9 @@ TTransferResult PackIntoPlace(const QString& backupFile, const QString& containe
     if (!partial.IsValid())
         return Refused(TTransferError::PackFailed,
                        QStringLiteral("备份文件打包失败：") + ExplainSystemReason(error));
-    const TContainerResult packed
-        = PackAndReadBack(backupFile, partial.Path(), stamp,
-                          StepProgress(progress, TTransferStep::Pack),
-                          StepProgress(progress, TTransferStep::Verify), readAt);
+    const TContainerResult packed = PackAndReadBack(
+        backupFile, partial.Path(), stamp, StepProgress(progress, TTransferStep::Pack),
+        StepProgress(progress, TTransferStep::Verify), readAt);
     if (packed.Outcome == TContainerOutcome::Unreadable)
         return Refused(TTransferError::VerifyFailed,
                        QStringLiteral("备份文件校验失败：") + ExplainSystemReason(packed.Error));

@@ -16,7 +16,8 @@ constexpr qint64 PageBytes = 4096;
 
 QString SystemError(const char* what)
 {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                        QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 }  // namespace
@@ -31,7 +32,9 @@ qint64 ReadAtFromDisk(int fd, char* data, qint64 count, qint64 offset)
 }
 
 TTrailingReadBack::TTrailingReadBack(int fd, TCheckFn check, TReadAtFn readAt)
-    : fd_(::fcntl(fd, F_DUPFD_CLOEXEC, 0)), check_(std::move(check)), readAt_(std::move(readAt))
+    : fd_(::fcntl(fd, F_DUPFD_CLOEXEC, 0)),
+      check_(std::move(check)),
+      readAt_(std::move(readAt))
 {
     if (fd_ < 0) {
         error_ = SystemError("cannot read the file back");

@@ -112,8 +112,8 @@ TTransferResult BackupInTurn(TLinkData& link, const QString& container,
     const QString plain = container + QStringLiteral(".bak");
     QFile::remove(plain);
     progress(TTransferStep::Backup, 0);
-    link.AccListDB().execute(QStringLiteral("backup database [QMXSM_Bench] to disk = '%1'")
-                                 .arg(plain));
+    link.AccListDB().execute(
+        QStringLiteral("backup database [QMXSM_Bench] to disk = '%1'").arg(plain));
     progress(TTransferStep::Pack, 0);
     const TContainerResult packed
         = PackBackupFile(plain, container, MakeBackupStamp(Code, QStringLiteral("基准")));

@@ -63,9 +63,8 @@ TEST(ReadBack, AContainerThatReadsBackWrongLeavesTheOldOne)
         {"file cut short", PayloadOffset + 4 + 100, Fault::Short},
     };
     for (const Fault& fault : faults) {
-        const TTransferResult result
-            = PackIntoPlace(plain, target, MakeBackupStamp(QStringLiteral("A"), {}), {},
-                            FaultyReader(fault));
+        const TTransferResult result = PackIntoPlace(
+            plain, target, MakeBackupStamp(QStringLiteral("A"), {}), {}, FaultyReader(fault));
         EXPECT_EQ(result.Error, TTransferError::VerifyFailed) << fault.name;
         EXPECT_TRUE(result.Message.startsWith(QStringLiteral("备份文件校验失败：")))
             << fault.name << ": " << result.Message.toStdString();

@@ -37,13 +37,13 @@ TEST_P(HeapReturnPolicyTest, TrimsOnlyAfterABurstHasEnded)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HeapReturnPolicyTest,
-    ::testing::Values(
-        Case {"NoBurst", {{0, 50}, {10, 0}}},
-        Case {"BurstStillGoing", {{0, 100}, {10, 6}}},
-        Case {"BurstEndedOnceTrimmedOnce", {{0, 150}, {10, 5, 0}, {20, 0}}},
-        Case {"SecondBurstWaitsForTheInterval", {{0, 100}, {10, 0, 0}, {2000, 100}, {3000, 0, 7010},
-                                                 {10010, 0, 0}}},
-        Case {"SmallPeaksAfterATrimAreNoBurst", {{0, 100}, {10, 0, 0}, {20000, 99}, {20010, 0}}}),
+    ::testing::Values(Case {"NoBurst", {{0, 50}, {10, 0}}},
+                      Case {"BurstStillGoing", {{0, 100}, {10, 6}}},
+                      Case {"BurstEndedOnceTrimmedOnce", {{0, 150}, {10, 5, 0}, {20, 0}}},
+                      Case {"SecondBurstWaitsForTheInterval",
+                            {{0, 100}, {10, 0, 0}, {2000, 100}, {3000, 0, 7010}, {10010, 0, 0}}},
+                      Case {"SmallPeaksAfterATrimAreNoBurst",
+                            {{0, 100}, {10, 0, 0}, {20000, 99}, {20010, 0}}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -86,8 +86,8 @@ TEST_F(ResourceTest, ConnectionsBeyondTheCapPerAddressAreClosed)
 // connections left keep working.
 TEST_F(ResourceTest, HeapGoesBackOnceABurstIsOver)
 {
-    service.SetHeapReturn({.burstConnections = 4, .quietConnections = 1, .quietMs = 1,
-                           .minIntervalMs = 0});
+    service.SetHeapReturn(
+        {.burstConnections = 4, .quietConnections = 1, .quietMs = 1, .minIntervalMs = 0});
     auto staying = Connect();
     std::vector<std::unique_ptr<WireClient>> burst;
     for (int i = 0; i < 3; ++i)
