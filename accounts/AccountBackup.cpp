@@ -49,42 +49,6 @@ TTransferResult WriteDatabaseBackup(TLinkData& link, const QString& code, const 
                    QStringLiteral("备份账套数据库失败：") + ExplainSystemReason(reason));
 }
 
-// The container is written under a partial name of its own beside the target, read back, and
-// only then takes the target's name: whatever fails, a file already there stays as it was.
-TTransferResult PackIntoPlace(const QString& backupFile, const QString& containerPath,
-                              const TRKFileStamp& stamp, const TTransferProgressFn& progress)
-{
-    const QFileInfo target(containerPath);
-    const QString partialPrefix = target.fileName() + QStringLiteral(".part");
-    SweepAbandonedOwnFiles(target.absolutePath(), partialPrefix, {});
-    QString error;
-    TOwnFile partial = TOwnFile::Create(target.absolutePath(), partialPrefix, {}, &error);
-    if (!partial.IsValid())
-        return Refused(TTransferError::PackFailed,
-                       QStringLiteral("备份文件打包失败：") + ExplainSystemReason(error));
-    const TContainerResult packed = PackBackupFile(backupFile, partial.Path(), stamp,
-                                                   StepProgress(progress, TTransferStep::Pack));
-    if (!packed || packed.Outcome != TContainerOutcome::Written)
-        return Refused(TTransferError::PackFailed,
-                       QStringLiteral("备份文件打包失败：") + ExplainSystemReason(packed.Error));
-    if (TTransferResult verified
-        = VerifyContainer(partial.Path(), StepProgress(progress, TTransferStep::Verify));
-        !verified)
-        return verified;
-    std::error_code renameError;
-    std::filesystem::rename(QFile::encodeName(partial.Path()).toStdString(),
-                            QFile::encodeName(containerPath).toStdString(), renameError);
-    if (renameError)
-        return Refused(
-            TTransferError::PackFailed,
-            QStringLiteral("备份文件打包失败：")
-                + ExplainSystemReason(
-                    QStringLiteral("cannot write %1: %2")
-                        .arg(containerPath, QString::fromStdString(renameError.message()))));
-    partial.Release();
-    return {};
-}
-
 // The backup itself is done whatever happens here: a failure is told, never thrown.
 void RecordBackupDate(TLinkData& link)
 {
@@ -139,6 +103,44 @@ TTransferResult BackupAccountSet(TLinkData& link, const QString& code, const QSt
     if (!link.ConnectUserDB(AccountSetDBName(code), true))
         return Refused(TTransferError::ConnectFailed, {});
     RecordBackupDate(link);
+    return {};
+}
+
+// The container is written under a partial name of its own beside the target, read back from
+// the disk as it is written, and only then takes the target's name: whatever fails, a file
+// already there stays as it was.
+TTransferResult PackIntoPlace(const QString& backupFile, const QString& containerPath,
+                              const TRKFileStamp& stamp, const TTransferProgressFn& progress,
+                              const TReadAtFn& readAt)
+{
+    const QFileInfo target(containerPath);
+    const QString partialPrefix = target.fileName() + QStringLiteral(".part");
+    SweepAbandonedOwnFiles(target.absolutePath(), partialPrefix, {});
+    QString error;
+    TOwnFile partial = TOwnFile::Create(target.absolutePath(), partialPrefix, {}, &error);
+    if (!partial.IsValid())
+        return Refused(TTransferError::PackFailed,
+                       QStringLiteral("备份文件打包失败：") + ExplainSystemReason(error));
+    const TContainerResult packed = PackAndReadBack(
+        backupFile, partial.Path(), stamp, StepProgress(progress, TTransferStep::Pack),
+        StepProgress(progress, TTransferStep::Verify), readAt);
+    if (packed.Outcome == TContainerOutcome::Unreadable)
+        return Refused(TTransferError::VerifyFailed,
+                       QStringLiteral("备份文件校验失败：") + ExplainSystemReason(packed.Error));
+    if (!packed || packed.Outcome != TContainerOutcome::Written)
+        return Refused(TTransferError::PackFailed,
+                       QStringLiteral("备份文件打包失败：") + ExplainSystemReason(packed.Error));
+    std::error_code renameError;
+    std::filesystem::rename(QFile::encodeName(partial.Path()).toStdString(),
+                            QFile::encodeName(containerPath).toStdString(), renameError);
+    if (renameError)
+        return Refused(
+            TTransferError::PackFailed,
+            QStringLiteral("备份文件打包失败：")
+                + ExplainSystemReason(
+                    QStringLiteral("cannot write %1: %2")
+                        .arg(containerPath, QString::fromStdString(renameError.message()))));
+    partial.Release();
     return {};
 }
 

@@ -3,6 +3,8 @@
 // file, which is packed with the stamp into the container and read back before the backup
 // counts as done and "LastBackupDate" is recorded.
 #include "accounts/AccountTransfer.h"
+#include "accounts/RKFileStamp.h"
+#include "accounts/TrailingReadBack.h"
 
 #include <QDate>
 
@@ -27,6 +29,12 @@ TTransferResult CheckBackupTarget(const QString& containerPath);
 TTransferResult BackupAccountSet(TLinkData& link, const QString& code, const QString& name,
                                  const QString& containerPath,
                                  const TTransferProgressFn& progress = {});
+
+// Packs backupFile into containerPath, through a partial file read back from the disk as it is
+// written (readAt reads it); a container already there stays until the new one has passed.
+TTransferResult PackIntoPlace(const QString& backupFile, const QString& containerPath,
+                              const TRKFileStamp& stamp, const TTransferProgressFn& progress = {},
+                              const TReadAtFn& readAt = ReadAtFromDisk);
 
 // Reads a container back: markers, size field, and the whole payload inflated against its
 // size and Adler-32. The reason on failure.

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 
 namespace {
@@ -72,10 +73,31 @@ qint64 ReadSizeField(QFile& container, QString& error)
     return size;
 }
 
-}  // namespace
+struct TReadBack {
+    TProgressFn Progress;
+    TReadAtFn ReadAt;
+};
 
-TContainerResult PackBackupFile(const QString& sourcePath, const QString& containerPath,
-                                const TRKFileStamp& stamp, const TProgressFn& progress)
+// What the container must read back as: its head as written, then a zlib stream of size bytes.
+TTrailingReadBack::TCheckFn ContainerCheck(const QByteArray& head, qint64 size)
+{
+    return [head, size](const TReadFn& read, QString* error) {
+        QByteArray back(head.size(), '\0');
+        const qint64 got
+            = ReadFull(read, reinterpret_cast<unsigned char*>(back.data()), back.size());
+        if (got != back.size() || back != head) {
+            if (error && error->isEmpty())
+                *error = QStringLiteral("the stamp and size read back differ from those written");
+            return false;
+        }
+        const TWriteFn discard = [](const char*, qint64) { return true; };
+        return InflateExact(read, discard, size, {}, error);
+    };
+}
+
+TContainerResult Pack(const QString& sourcePath, const QString& containerPath,
+                      const TRKFileStamp& stamp, const TProgressFn& progress,
+                      const TReadBack* readBack)
 {
     QFile source(sourcePath);
     if (!source.exists())
@@ -93,12 +115,24 @@ TContainerResult PackBackupFile(const QString& sourcePath, const QString& contai
         return Failure(
             QStringLiteral("cannot create %1: %2").arg(containerPath, out.errorString()));
     const QByteArray head = EncodeFileStamp(stamp) + LittleEndian32(qint32(size));
-    if (out.write(head) != head.size())
+    std::optional<TTrailingReadBack> trailing;
+    if (readBack)
+        trailing.emplace(out.handle(), ContainerCheck(head, size), readBack->ReadAt);
+    qint64 written = 0;
+    const TWriteFn write = [&out, &trailing, &written](const char* data, qint64 count) {
+        if (out.write(data, count) != count)
+            return false;
+        written += count;
+        if (trailing)
+            trailing->Written(written);
+        return true;
+    };
+    if (!write(head.constData(), head.size()))
         return Failure(QStringLiteral("cannot write %1: %2").arg(containerPath, out.errorString()));
 
     QString error;
-    const qint64 packed = DeflateParallel(FileReader(source), FileWriter(out), TDeflateOptions {},
-                                          progress, size, &error);
+    const qint64 packed
+        = DeflateParallel(FileReader(source), write, TDeflateOptions {}, progress, size, &error);
     if (packed < 0 && source.error() != QFileDevice::NoError)
         return Failure(QStringLiteral("cannot read %1: %2").arg(sourcePath, source.errorString()));
     if (packed < 0 && out.error() != QFileDevice::NoError)
@@ -107,7 +141,31 @@ TContainerResult PackBackupFile(const QString& sourcePath, const QString& contai
         return Failure(error);
     if (packed != size)
         return Failure(QStringLiteral("%1 changed while it was packed").arg(sourcePath));
+    if (trailing) {
+        if (readBack->Progress)
+            readBack->Progress(0, 1);
+        if (!trailing->Finish(&error))
+            return {TContainerOutcome::Unreadable, error};
+        if (readBack->Progress)
+            readBack->Progress(1, 1);
+    }
     return Commit(out);
+}
+
+}  // namespace
+
+TContainerResult PackBackupFile(const QString& sourcePath, const QString& containerPath,
+                                const TRKFileStamp& stamp, const TProgressFn& progress)
+{
+    return Pack(sourcePath, containerPath, stamp, progress, nullptr);
+}
+
+TContainerResult PackAndReadBack(const QString& sourcePath, const QString& containerPath,
+                                 const TRKFileStamp& stamp, const TProgressFn& progress,
+                                 const TProgressFn& readBackProgress, const TReadAtFn& readAt)
+{
+    const TReadBack readBack {readBackProgress, readAt};
+    return Pack(sourcePath, containerPath, stamp, progress, &readBack);
 }
 
 TContainerResult UnpackBackupFile(const QString& containerPath, const QString& targetPath,

@@ -5,6 +5,7 @@
 #include "clientservice/AllowList.h"
 #include "clientservice/ClientLink.h"
 #include "clientservice/ConnectionLimits.h"
+#include "clientservice/HeapReturn.h"
 #include "clientservice/HostNames.h"
 
 #include <QElapsedTimer>
@@ -81,6 +82,10 @@ public:
     // Closes the connections that have waited too long for a record to complete; run by a
     // timer while the service listens.
     void CloseStalledConnections();
+    // When the heap freed by a burst of connections goes back to the system.
+    void SetHeapReturn(const HeapReturnPolicy::Settings& settings);
+    // Times the freed heap was handed back.
+    int HeapReturns() const { return heapReturns_; }
 
 signals:
     void activeCountChanged(int count);
@@ -128,6 +133,8 @@ private:
     dataaccess::Connection* AccList() const;
 
     bool Admit(QTcpSocket* socket);
+    void NoteConnectionCount();
+    void ReturnHeapIfQuiet();
 
     ClientLink link_;
     HandshakeParams params_;
@@ -155,4 +162,7 @@ private:
     QTimer* stallTimer_;
     bool capLogged_ = false;
     HostNames hostNames_;
+    HeapReturnPolicy heapReturn_;
+    QTimer* heapTimer_;  // waits for the quiet after a burst
+    int heapReturns_ = 0;
 };

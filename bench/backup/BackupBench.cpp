@@ -1,10 +1,13 @@
 // Backup and restore of one large account set, end to end as the manager runs them.
 //   backup_bench generate HOME MEGABYTES   an instance in HOME/Data with QMXSM_Bench of that size
 //   backup_bench backup HOME CONTAINER     BACKUP + pack + verify
+//   backup_bench backup-in-turn HOME CONTAINER  the same steps one after the other: BACKUP,
+//                                               pack, then read the container back whole
 //   backup_bench restore HOME CONTAINER    unpack + logical names + RESTORE over QMXSM_Bench
 // Each prints "seconds=S peak_rss_kib=K" and when each of its steps began on standard output.
 #include "accounts/AccountBackup.h"
 #include "accounts/AccountRestore.h"
+#include "accounts/ContainerCodec.h"
 #include "common/Prompter.h"
 #include "common/ProgramHome.h"
 #include "database/LinkDM.h"
@@ -13,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -101,6 +105,25 @@ void Report(const QElapsedTimer& timer)
     std::printf("seconds=%.2f peak_rss_kib=%ld\n", double(timer.elapsed()) / 1000, usage.ru_maxrss);
 }
 
+// The steps of a backup without overlap, to compare with.
+TTransferResult BackupInTurn(TLinkData& link, const QString& container,
+                             const TTransferProgressFn& progress)
+{
+    const QString plain = container + QStringLiteral(".bak");
+    QFile::remove(plain);
+    progress(TTransferStep::Backup, 0);
+    link.AccListDB().execute(
+        QStringLiteral("backup database [QMXSM_Bench] to disk = '%1'").arg(plain));
+    progress(TTransferStep::Pack, 0);
+    const TContainerResult packed
+        = PackBackupFile(plain, container, MakeBackupStamp(Code, QStringLiteral("基准")));
+    QFile::remove(plain);
+    if (!packed)
+        return {TTransferError::PackFailed, packed.Error};
+    progress(TTransferStep::Verify, 0);
+    return VerifyContainer(container);
+}
+
 int Run(const QString& mode, const QString& home, const QString& container)
 {
     SetProgramHome(home);
@@ -123,6 +146,8 @@ int Run(const QString& mode, const QString& home, const QString& container)
     };
     if (mode == QLatin1String("backup")) {
         result = BackupAccountSet(link, Code, QStringLiteral("基准"), container, progress);
+    } else if (mode == QLatin1String("backup-in-turn")) {
+        result = BackupInTurn(link, container, progress);
     } else {
         TRestoreSource source;
         TBackupNames names;
@@ -150,8 +175,10 @@ int main(int argc, char** argv)
     if (args.size() == 4 && args[1] == QLatin1String("generate"))
         return Generate(args[2], args[3].toLongLong());
     if (args.size() == 4
-        && (args[1] == QLatin1String("backup") || args[1] == QLatin1String("restore")))
+        && (args[1] == QLatin1String("backup") || args[1] == QLatin1String("backup-in-turn")
+            || args[1] == QLatin1String("restore")))
         return Run(args[1], args[2], args[3]);
-    std::fprintf(stderr, "usage: backup_bench generate|backup|restore HOME MEGABYTES|CONTAINER\n");
+    std::fprintf(stderr, "usage: backup_bench generate|backup|backup-in-turn|restore HOME "
+                         "MEGABYTES|CONTAINER\n");
     return 2;
 }

@@ -17,6 +17,9 @@
 namespace {
 
 constexpr double kSampleSeconds = 10;
+// The pause after a burst before resident memory is read again: longer than the service's
+// wait for quiet before it hands freed heap back.
+constexpr double kQuietSeconds = 2;
 
 long Ask(Child& service, const std::string& command)
 {
@@ -65,6 +68,7 @@ struct Sample {
     long heapUsedKiB;
     long heapFreeKiB;
     long sqliteKiB;
+    long quietResidentKiB;  // after the service has been quiet for a while
 };
 
 // The three figures of the service's "memory" answer.
@@ -94,11 +98,12 @@ int RunChurn(int clients, double seconds, const std::string& csvPath, const std:
         return 1;
     }
     std::fprintf(csv, "seconds,resident_kib,cycles,rows_written,handshake_ms,heap_used_kib,"
-                      "heap_free_kib,sqlite_kib\n");
+                      "heap_free_kib,sqlite_kib,resident_quiet_kib\n");
     std::printf("Churn: %d clients for %.0f s (connect, handshake, login, disconnect)\n", clients,
                 seconds);
-    std::printf("  %8s %12s %10s %10s %12s %10s %10s %10s\n", "seconds", "resident KiB", "cycles",
-                "written", "handshake ms", "heap used", "heap free", "sqlite");
+    std::printf("  %8s %12s %10s %10s %12s %10s %10s %10s %12s\n", "seconds", "resident KiB",
+                "cycles", "written", "handshake ms", "heap used", "heap free", "sqlite",
+                "quiet KiB");
     std::vector<Sample> samples;
     const double start = Now();
     long cycles = 0;
@@ -110,15 +115,19 @@ int RunChurn(int clients, double seconds, const std::string& csvPath, const std:
                   HandshakeMs(port, handshake),
                   -1,
                   -1,
+                  -1,
                   -1};
         AskMemory(service, s);
+        usleep(useconds_t(kQuietSeconds * 1e6));
+        s.quietResidentKiB = service.residentKiB();
         samples.push_back(s);
-        std::fprintf(csv, "%.1f,%ld,%ld,%ld,%.2f,%ld,%ld,%ld\n", s.seconds, s.residentKiB, s.cycles,
-                     s.written, s.handshakeMs, s.heapUsedKiB, s.heapFreeKiB, s.sqliteKiB);
+        std::fprintf(csv, "%.1f,%ld,%ld,%ld,%.2f,%ld,%ld,%ld,%ld\n", s.seconds, s.residentKiB,
+                     s.cycles, s.written, s.handshakeMs, s.heapUsedKiB, s.heapFreeKiB, s.sqliteKiB,
+                     s.quietResidentKiB);
         std::fflush(csv);
-        std::printf("  %8.1f %12ld %10ld %10ld %12.2f %10ld %10ld %10ld\n", s.seconds,
+        std::printf("  %8.1f %12ld %10ld %10ld %12.2f %10ld %10ld %10ld %12ld\n", s.seconds,
                     s.residentKiB, s.cycles, s.written, s.handshakeMs, s.heapUsedKiB, s.heapFreeKiB,
-                    s.sqliteKiB);
+                    s.sqliteKiB, s.quietResidentKiB);
         std::fflush(stdout);
     };
     sample();
@@ -138,9 +147,11 @@ int RunChurn(int clients, double seconds, const std::string& csvPath, const std:
     sample();
     std::fclose(csv);
 
-    long peak = 0;
-    for (const Sample& s : samples)
+    long peak = 0, quietPeak = 0;
+    for (const Sample& s : samples) {
         peak = std::max(peak, s.residentKiB);
+        quietPeak = std::max(quietPeak, s.quietResidentKiB);
+    }
     const auto at = [&](double when) {
         for (const Sample& s : samples) {
             if (s.seconds >= when - 1)
@@ -150,6 +161,8 @@ int RunChurn(int clients, double seconds, const std::string& csvPath, const std:
     };
     std::printf("\n  resident KiB: start %ld, 1 min %ld, 5 min %ld, end %ld, peak %ld\n",
                 samples.front().residentKiB, at(60), at(300), samples.back().residentKiB, peak);
+    std::printf("  resident KiB %.0f s after each burst: end %ld, peak %ld\n", kQuietSeconds,
+                samples.back().quietResidentKiB, quietPeak);
     std::printf("  cycles %ld, rows written %ld, open rows at the end %ld\n", cycles, written,
                 open);
     std::printf("  handshake of a fresh client at the end: %.2f ms\n", samples.back().handshakeMs);

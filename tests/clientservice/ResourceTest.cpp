@@ -82,4 +82,27 @@ TEST_F(ResourceTest, ConnectionsBeyondTheCapPerAddressAreClosed)
     EXPECT_EQ(events.filter(QStringLiteral("too many connections")).size(), 1);
 }
 
+// A burst of connections is followed by one trim of the heap once the service is quiet; the
+// connections left keep working.
+TEST_F(ResourceTest, HeapGoesBackOnceABurstIsOver)
+{
+    service.SetHeapReturn(
+        {.burstConnections = 4, .quietConnections = 1, .quietMs = 1, .minIntervalMs = 0});
+    auto staying = Connect();
+    std::vector<std::unique_ptr<WireClient>> burst;
+    for (int i = 0; i < 3; ++i)
+        burst.push_back(Connect());
+    while (burst.size() > 1) {
+        Disconnect(burst.back());
+        burst.pop_back();
+    }
+    // Two connections left: not yet quiet.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(service.HeapReturns(), 0);
+    Disconnect(burst.back());
+    EXPECT_TRUE(WaitUntil([&] { return service.HeapReturns() == 1; }));
+    LogIn(*staying);
+}
+
 }  // namespace
