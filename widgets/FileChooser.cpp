@@ -4,7 +4,10 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTreeView>
@@ -24,17 +27,26 @@ constexpr TypeName KnownTypes[] = {
     {u"mdk", u"数据库备份文件"},
 };
 
-// Without it the dialog types a file by its MIME comment, and ".cwz" has none: "未知".
+// Without it the dialog types a file by its MIME comment, and ".cwz" has none: "未知"; the
+// comments and Qt's own "Folder" follow the system's language, often English.
 class NamedTypes : public QFileIconProvider {
 public:
-    QString type(const QFileInfo& info) const override
+    QString type(const QFileInfo& info) const override { return FileTypeName(info); }
+};
+
+constexpr int DateColumn = 3;
+
+// The model writes dates in the system's locale, English ("14 Dec 2026") where none is set.
+class ChineseDates : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
     {
-        if (info.isFile()) {
-            const QString known = KnownFileTypeName(info.fileName());
-            if (!known.isEmpty())
-                return known;
-        }
-        return QFileIconProvider::type(info);
+        if (role == Qt::DisplayRole && index.column() == DateColumn)
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
+                return FileDateText(files->lastModified(mapToSource(index)));
+        return QIdentityProxyModel::data(index, role);
     }
 };
 
@@ -57,14 +69,21 @@ void FitColumns(QFileDialog& dialog)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
-void PrepareDialog(QFileDialog& dialog, const QString& filter)
+// The dialogs' own widgets, in the program's words, sized for them.
+void PrepareView(QFileDialog& dialog)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setIconProvider(&SharedTypes());
-    dialog.setNameFilter(filter);
+    dialog.setProxyModel(new ChineseDates(&dialog));
     dialog.setViewMode(QFileDialog::Detail);
     dialog.resize(DialogWidth, DialogHeight);
     FitColumns(dialog);
+}
+
+void PrepareDialog(QFileDialog& dialog, const QString& filter)
+{
+    PrepareView(dialog);
+    dialog.setNameFilter(filter);
 }
 
 // Asked as the dialog asks of the name it returns itself, in Qt's own words.
@@ -105,6 +124,24 @@ QString KnownFileTypeName(const QString& fileName)
     return {};
 }
 
+QString FileTypeName(const QFileInfo& info)
+{
+    if (info.isRoot())
+        return QStringLiteral("驱动器");
+    if (info.isDir())
+        return QStringLiteral("文件夹");
+    const QString known = KnownFileTypeName(info.fileName());
+    if (!known.isEmpty())
+        return known;
+    const QString suffix = info.suffix();
+    return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
+}
+
+QString FileDateText(const QDateTime& modified)
+{
+    return QLocale(QLocale::Chinese, QLocale::China).toString(modified, QLocale::ShortFormat);
+}
+
 QString ChooseFileToOpen(QWidget* parent, const QString& caption, const QString& dir,
                          const QString& filter)
 {
@@ -120,12 +157,9 @@ QString ChooseFileToOpen(QWidget* parent, const QString& caption, const QString&
 QString ChooseFolderToUse(QWidget* parent, const QString& caption, const QString& dir)
 {
     QFileDialog dialog(parent, caption, dir);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    PrepareView(dialog);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);
-    dialog.setViewMode(QFileDialog::Detail);
-    dialog.resize(DialogWidth, DialogHeight);
-    FitColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

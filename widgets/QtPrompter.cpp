@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "widgets/DialogOwner.h"
 #include "widgets/FileChooser.h"
 #include "widgets/FormLook.h"
 #include "widgets/RKInput.h"
@@ -48,9 +49,7 @@ void QtPrompter::setOwner(QWidget* owner)
 
 QWidget* QtPrompter::parentWindow() const
 {
-    if (QWidget* active = QApplication::activeWindow())
-        return active;
-    return owner_.data();
+    return DialogOwner(owner_.data());
 }
 
 void QtPrompter::showInfo(const QString& text, const QString& caption)
@@ -111,7 +110,7 @@ void QtPrompter::closeWaiting()
 
 void QtPrompter::viewSQL(const QString& text, const QString& caption, int fontSize)
 {
-    TRKViewSQLForm form;
+    TRKViewSQLForm form(parentWindow());
     form.showScript(text, caption, fontSize);
     CentreOnScreen(&form);
     form.exec();

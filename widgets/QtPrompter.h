@@ -7,7 +7,7 @@
 
 class QtPrompter : public Prompter {
 public:
-    // Boxes and dialogs belong to the active window, or to the owner when none is active
+    // Boxes and dialogs belong to the window in front (DialogOwner), or to the owner when none is
     // (the main window hidden in the tray): a box without a parent would be the program's
     // last window, and closing it could end the program.
     void setOwner(QWidget* owner);

@@ -6,6 +6,8 @@
 
 #include "widgets/FormLook.h"
 
+const QString TRKViewSQLForm::UntitledCaption = QStringLiteral("SQL脚本");
+
 TRKViewSQLForm::TRKViewSQLForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("RKViewSQLForm"));
@@ -30,7 +32,8 @@ TRKViewSQLForm::TRKViewSQLForm(QWidget* parent) : QDialog(parent)
 
 void TRKViewSQLForm::showScript(const QString& text, const QString& caption, int fontSize)
 {
-    setWindowTitle(caption);
+    // An empty title would show the program file's name in the title bar and the task bar.
+    setWindowTitle(caption.isEmpty() ? UntitledCaption : caption);
     Memo1->setFont(SongFontPoints(fontSize));
     Memo1->setPlainText(text);
 }

@@ -10,7 +10,10 @@ class TRKViewSQLForm : public QDialog {
 public:
     explicit TRKViewSQLForm(QWidget* parent = nullptr);
 
+    // The window's title is caption, or UntitledCaption when it is empty.
     void showScript(const QString& text, const QString& caption, int fontSize);
+
+    static const QString UntitledCaption;
 
     QPlainTextEdit* Memo1;
 

@@ -12,6 +12,7 @@
 
 #include "common/AnsiText.h"
 #include "dataaccess/WorkBeat.h"
+#include "widgets/DialogOwner.h"
 #include "widgets/FormLook.h"
 #include "widgets/WaitingAnimation.h"
 
@@ -42,8 +43,9 @@ int WaitingFormWidth(const QString& text)
 }
 
 TSysWaitingForm::TSysWaitingForm(QWidget* parent)
-    // A tool window of the window that opened it: no task-bar entry of its own.
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+    // Window managers give a tool window a task-bar button of its own; a splash window they
+    // leave out of the task bar, and it still stacks under the boxes its opener shows.
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("SysWaitingForm"));
     // The opener stays the active window: boxes shown meanwhile belong to it.
@@ -174,15 +176,8 @@ TSysWaitingForm* CurrentWaitingForm()
 
 void OpenWaitingForm(const QString& text, QWidget* owner)
 {
-    // Right after a file dialog closes the window manager may not yet have handed the
-    // activation back: the modal window waiting under it is the opener then.
-    QWidget* opener = QApplication::activeWindow();
-    if (!opener)
-        opener = QApplication::activeModalWidget();
-    if (!opener)
-        opener = owner;
     if (!theWaitingForm)
-        theWaitingForm = new TSysWaitingForm(opener);
+        theWaitingForm = new TSysWaitingForm(DialogOwner(owner));
     theWaitingForm->showText(text);
 }
 

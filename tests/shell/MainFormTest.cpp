@@ -349,5 +349,6 @@ TEST_F(MainForm, EveryControlSitsInsideItsFrame)
 TEST(PleaseWait, StaysOutOfTheTaskBar)
 {
     TSysWaitingForm waiting;
-    EXPECT_EQ(waiting.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    // Task bars (icewm's among them) list tool windows; splash windows they leave out.
+    EXPECT_EQ(waiting.windowFlags() & Qt::WindowType_Mask, Qt::SplashScreen);
 }

@@ -1,16 +1,21 @@
 // The program's file dialogs, driven as an operator would.
 #include <QAbstractButton>
 #include <QAbstractFileIconProvider>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "DialogDriver.h"
 #include "common/Prompter.h"
@@ -34,7 +39,14 @@ protected:
         ASSERT_TRUE(folder.isValid());
         previous = InstallPrompter(&windows);
     }
-    void TearDown() override { InstallPrompter(previous); }
+    void TearDown() override
+    {
+        // An overwrite question that never came leaves its driver polling: let it run out
+        // here, not in the next test's dialog, which it would close as unanswered.
+        for (int round = 0; round < 2 * OverwritePolls; ++round)
+            QCoreApplication::processEvents();
+        InstallPrompter(previous);
+    }
     QString inFolder(const QString& name) const { return folder.filePath(name); }
 
     // Accepts the save dialog with name typed (the suggested one when empty), answering
@@ -59,9 +71,10 @@ protected:
                 questions << box->text();
                 box->button(answer)->click();
             },
-            50);
+            OverwritePolls);
     }
 
+    static constexpr int OverwritePolls = 50;
     QTemporaryDir folder;
     QtPrompter windows;
     Prompter* previous = nullptr;
@@ -141,3 +154,76 @@ TEST_F(FileChooser, BackupFilesAreNamedAndColumnsFitTheirText)
 }
 
 }  // namespace
+
+namespace {
+
+// The rows the dialog's list shows, once its model has read the folder: name, type, date.
+QList<QStringList> ShownRows(QFileDialog* dialog, int atLeast)
+{
+    auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!tree)
+        return {};
+    const QAbstractItemModel* model = tree->model();
+    QDeadlineTimer deadline(5000);
+    while (model->rowCount(tree->rootIndex()) < atLeast && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QList<QStringList> rows;
+    for (int row = 0; row < model->rowCount(tree->rootIndex()); ++row) {
+        QStringList texts;
+        for (int column : {0, 2, 3})
+            texts << model->index(row, column, tree->rootIndex()).data().toString();
+        rows << texts;
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(FileChooser, TypesAndDatesAreChineseWhateverTheSystemLanguage)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Backup")));
+    Touch(inFolder(QStringLiteral("S01-201213.cwz")));
+    Touch(inFolder(QStringLiteral("notes.txt")));
+    Touch(inFolder(QStringLiteral("README")));
+    struct TypeCase {
+        QString name;
+        QString type;
+    };
+    const TypeCase types[] = {
+        {QStringLiteral("Backup"), QStringLiteral("文件夹")},
+        {QStringLiteral("S01-201213.cwz"), QStringLiteral("账套备份文件")},
+        {QStringLiteral("notes.txt"), QStringLiteral("TXT 文件")},
+        {QStringLiteral("README"), QStringLiteral("文件")},
+    };
+    for (const TypeCase& c : types)
+        EXPECT_EQ(FileTypeName(QFileInfo(inFolder(c.name))), c.type) << c.name.toStdString();
+
+    // A date in figures only: no month name in the system's language.
+    const QRegularExpression chineseDate(QStringLiteral(R"(^\d{4}/\d{1,2}/\d{1,2} \d{1,2}:\d{2}$)"));
+    struct DialogCase {
+        const char* what;
+        std::function<QString()> open;
+        int rows;
+    };
+    const DialogCase dialogs[] = {
+        {"open", [this] { return ChooseOpenFile(QString(), folder.path(), QStringLiteral("*")); }, 4},
+        {"folder", [this] { return ChooseFolder(QStringLiteral("选择文件夹"), folder.path()); }, 1},
+    };
+    for (const DialogCase& c : dialogs) {
+        SCOPED_TRACE(c.what);
+        QList<QStringList> shown;
+        WhenShown<QFileDialog>([&shown, &c](QFileDialog* dialog) {
+            shown = ShownRows(dialog, c.rows);
+            dialog->close();
+        });
+        c.open();
+        ASSERT_GE(shown.size(), c.rows) << c.what;
+        for (const QStringList& row : shown) {
+            if (row[0] == QStringLiteral("Backup")) {
+                EXPECT_EQ(row[1], QStringLiteral("文件夹")) << c.what;
+            }
+            EXPECT_TRUE(chineseDate.match(row[2]).hasMatch())
+                << c.what << ": " << row[0].toStdString() << " " << row[2].toStdString();
+        }
+    }
+}

@@ -1,3 +1,6 @@
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextStream>
@@ -8,6 +11,7 @@
 #include "common/ConsolePrompter.h"
 #include "DialogDriver.h"
 #include "widgets/QtPrompter.h"
+#include "widgets/RKViewSQL.h"
 #include "ScriptedPrompter.h"
 
 namespace {
@@ -168,6 +172,50 @@ TEST(QtPrompterBoxes, ReturnTheButtonPressedWithTextAndCaption)
                   : windows.askYesNo(QStringLiteral("删除账套吗？"), QStringLiteral("询问"));
         EXPECT_EQ(answer, c.expected) << c.buttonText.toStdString();
     }
+}
+
+
+// Right after a box closes nothing is active for a moment (the backup's password box, then its
+// file dialog): what opens then belongs to the modal window in front, not to the main window.
+TEST(QtPrompterOwner, DialogsBelongToTheModalWindowWhileNothingIsActive)
+{
+    QWidget main;
+    main.show();
+    QDialog manager(&main);
+    manager.setWindowModality(Qt::ApplicationModal);
+    manager.show();
+    QtPrompter windows;
+    windows.setOwner(&main);
+
+    QWidget* boxOwner = nullptr;
+    QApplication::setActiveWindow(nullptr);
+    WhenShown<QMessageBox>([&boxOwner](QMessageBox* box) {
+        boxOwner = box->parentWidget();
+        box->close();
+    });
+    windows.showInfo(QStringLiteral("当前账套数据库备份成功。"), QStringLiteral("提示"));
+    EXPECT_EQ(boxOwner, &manager);
+
+    QWidget* fileOwner = nullptr;
+    QApplication::setActiveWindow(nullptr);
+    WhenShown<QFileDialog>([&fileOwner](QFileDialog* dialog) {
+        fileOwner = dialog->parentWidget();
+        dialog->close();
+    });
+    windows.chooseSaveFile(QString(), QDir::tempPath(), QStringLiteral("(*.cwz)"), QString());
+    EXPECT_EQ(fileOwner, &manager);
+
+    QWidget* viewerOwner = nullptr;
+    QString viewerTitle;
+    QApplication::setActiveWindow(nullptr);
+    WhenShown<TRKViewSQLForm>([&viewerOwner, &viewerTitle](TRKViewSQLForm* viewer) {
+        viewerOwner = viewer->parentWidget();
+        viewerTitle = viewer->windowTitle();
+        viewer->close();
+    });
+    windows.viewSQL(QStringLiteral("use master"), QString(), 9);
+    EXPECT_EQ(viewerOwner, &manager);
+    EXPECT_EQ(viewerTitle, QStringLiteral("SQL脚本")) << "an empty caption shows no program name";
 }
 
 }  // namespace

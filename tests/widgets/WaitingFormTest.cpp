@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -111,11 +112,29 @@ TEST_F(WaitingWindow, BelongsToTheWindowThatOpenedIt)
     ShowWaiting(QStringLiteral("正在备份数据，"));
     TSysWaitingForm* form = CurrentWaitingForm();
     ASSERT_NE(form, nullptr);
-    // A tool window of its opener gets no task-bar entry of its own.
     EXPECT_EQ(form->parentWidget(), &owner);
     EXPECT_TRUE(form->isWindow());
-    EXPECT_TRUE(form->windowFlags().testFlag(Qt::Tool));
+    // Window managers list tool windows in the task bar (icewm: "QMXCWSrv"); splash ones not.
+    EXPECT_EQ(form->windowType(), Qt::SplashScreen);
     CloseWaiting();
+}
+
+// Right after a box closes nothing is active for a moment: the please-wait window still
+// belongs to the modal window the operator works in, not to the main window.
+TEST_F(WaitingWindow, BelongsToTheModalWindowWhileNothingIsActive)
+{
+    QWidget main;
+    main.show();
+    QDialog manager(&main);
+    manager.setWindowModality(Qt::ApplicationModal);
+    manager.show();
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeModalWidget(), &manager);
+    OpenWaitingForm(QStringLiteral("正在备份数据，请稍候......"), &main);
+    TSysWaitingForm* form = CurrentWaitingForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->parentWidget(), &manager);
+    FreeWaitingForm();
 }
 
 TEST(AnsiText, CountsEveryNonAsciiCharacterAsTwoBytes)
