@@ -31,7 +31,7 @@ printf '[ServerInfo]\r\nServerPort=%s\r\n[TdsServer]\r\nPort=%s\r\n' "$(free_por
   > "$home/QMXCWSrv.ini"
 "$build/bin/qmxcwsrvd" --home "$home" > "$work/server.log" 2>&1 &
 server_pid=$!
-for _ in $(seq 300); do grep -q TDS "$work/server.log" && break; sleep 0.1; done
+for _ in $(seq 1200); do grep -q TDS "$work/server.log" && break; sleep 0.1; done
 grep TDS "$work/server.log" || { cat "$work/server.log"; exit 1; }
 sa_password=$(sed -n 's/^SAPassword=\(.*\)\r\?$/\1/p' "$home/QMXCMC.ini" | tr -d '\r')
 # The login encrypted, the rest in clear, as FreeTDS asks by default.
