@@ -324,13 +324,16 @@ TEST_F(WizardForm, CopyBoxOffersListedAccountSets)
     EXPECT_TRUE(lookup->isVisible());
     ASSERT_GE(lookup->count(), 1);
     EXPECT_EQ(lookup->itemText(0), QStringLiteral("Sample 财务例子账"));
-    EXPECT_EQ(form->Params().CopyFromCode, QStringLiteral("Sample"));
-
-    lookup->setCurrentIndex(-1);
+    // nothing is chosen for the operator: a tick alone must not copy a set
+    EXPECT_EQ(lookup->currentIndex(), -1);
+    EXPECT_TRUE(form->Params().CopyFromCode.isEmpty());
     click("btnCreateAccSet");
     EXPECT_EQ(infos().last(),
               QStringLiteral("当选中\"从现有账套复制所有基础资料数据\"时，必须选择一已有的账套。"));
     EXPECT_EQ(focused(), QStringLiteral("DBLkupEmAccList"));
+    EXPECT_FALSE(home->databaseExists(QStringLiteral("CPY")));
+    lookup->setCurrentIndex(0);
+    EXPECT_EQ(form->Params().CopyFromCode, QStringLiteral("Sample"));
 
     QTest::mouseClick(copy, Qt::LeftButton);
     EXPECT_FALSE(lookup->isVisible());
@@ -386,6 +389,7 @@ TEST_F(WizardForm, TickingTheCopyBoxMovesNothingAndTheTypedPasswordIsNotLostUnas
     EXPECT_FALSE(copy->isChecked());
 
     QTest::mouseClick(copy, Qt::LeftButton);
+    find<QComboBox>("DBLkupEmAccList")->setCurrentIndex(0);
     home->prompter().clear();
     home->prompter().queue(Answer::No);
     click("btnCreateAccSet");

@@ -290,7 +290,7 @@ void TSysNewAccSetForm::openAccList()
         DBLkupEmAccList->setItemData(index, rows.fieldText(row, QStringLiteral("DBName")),
                                      kDBNameRole);
     }
-    DBLkupEmAccList->setCurrentIndex(DBLkupEmAccList->count() > 0 ? 0 : -1);
+    DBLkupEmAccList->setCurrentIndex(-1);  // the source is the operator's choice, never a default
 }
 
 int TSysNewAccSetForm::ChosenSourceIndex() const
