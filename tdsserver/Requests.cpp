@@ -67,7 +67,7 @@ RpcCall readCall(ByteReader& r, std::uint32_t tdsVersion)
     const std::uint16_t nameLength = r.u16le();
     call.procedure
         = nameLength == kProcedureById ? wellKnownProcedure(r.u16le()) : ucs2Text(r, nameLength);
-    r.u16le();  // option flags (recompile, no metadata): nothing to do for them
+    call.options = r.u16le();
     while (!r.atEnd() && !isCallSeparator(r.peek(), tdsVersion)) {
         if (call.parameters.size() >= kMaxParameters)
             throw WireError("too many parameters");

@@ -39,8 +39,12 @@ struct RpcParameter {
     sqlengine::Value value;
 };
 
+// Option flags of a call.
+constexpr std::uint16_t kRpcNoMetadata = 0x02;  // results without COLMETADATA: the client has it
+
 struct RpcCall {
     std::string procedure;  // by name, or the name of a well-known procedure id
+    std::uint16_t options = 0;
     std::vector<RpcParameter> parameters;
 };
 

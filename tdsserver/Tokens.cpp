@@ -24,6 +24,8 @@ constexpr std::uint8_t kInterfaceSql = 1;
 constexpr std::uint8_t kProgramVersion[4] = {11, 0, 0, 0};
 constexpr std::uint16_t kFlagNullable = 0x0001;
 constexpr std::uint16_t kFlagUpdatableUnknown = 0x0008;
+constexpr std::uint16_t kFlagHidden = 0x2000;
+constexpr std::uint16_t kNoMetadata = 0xFFFF;
 
 // A B_VARCHAR or US_VARCHAR holds at most this many UTF-16 units.
 std::string clip(const std::string& utf8, std::size_t units)
@@ -120,7 +122,8 @@ void TokenWriter::columnMetadata(const std::vector<Column>& columns)
             w.u32le(0);
         else
             w.u16le(0);
-        w.u16le(std::uint16_t((c.nullable ? kFlagNullable : 0) | kFlagUpdatableUnknown));
+        w.u16le(std::uint16_t((c.nullable ? kFlagNullable : 0) | kFlagUpdatableUnknown
+                              | (c.hidden ? kFlagHidden : 0)));
         writeTypeInfo(w, c.type, version_);
         if (isLargeType(c.type.kind)) {
             if (wide())
@@ -130,6 +133,13 @@ void TokenWriter::columnMetadata(const std::vector<Column>& columns)
         }
         bVarChar(c.name);
     }
+}
+
+void TokenWriter::noMetadata()
+{
+    ByteWriter w(out_);
+    w.u8(kColMetadata);
+    w.u16le(kNoMetadata);
 }
 
 void TokenWriter::row(const std::vector<Column>& columns,

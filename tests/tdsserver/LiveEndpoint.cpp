@@ -75,7 +75,7 @@ void WireClient::send(tds::PacketType type, const Bytes& payload)
 
 std::vector<Token> WireClient::reply()
 {
-    return readReplies(replyBytes());
+    return readReplies(replyBytes(), tds::kTds74, &columns_);
 }
 
 Bytes WireClient::replyBytes()
@@ -119,6 +119,12 @@ std::vector<Token> WireClient::login(const std::string& password, const std::str
 std::vector<Token> WireClient::batch(const std::string& text)
 {
     send(tds::PacketType::SqlBatch, sqlBatchPayload(text));
+    return reply();
+}
+
+std::vector<Token> WireClient::rpc(const Bytes& payload)
+{
+    send(tds::PacketType::Rpc, payload);
     return reply();
 }
 
