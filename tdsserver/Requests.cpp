@@ -191,6 +191,15 @@ std::string declaredType(const ColumnType& t)
         return "ntext";
     case Kind::Image:
         return "image";
+    case Kind::Date:
+        return "date";
+    case Kind::DateTime2:
+        return "datetime2";
+    // Types the engine does not declare travel as their text.
+    case Kind::Time:
+        return "varchar(16)";
+    case Kind::UniqueIdentifier:
+        return "char(36)";
     }
     return "sql_variant";
 }
