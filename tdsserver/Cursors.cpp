@@ -9,7 +9,7 @@ namespace tds {
 
 namespace {
 
-constexpr std::size_t kMaxCursors = 256;           // open at once on one connection
+constexpr std::size_t kMaxCursors = 256;            // open at once on one connection
 constexpr std::size_t kMaxCursorBytes = 64u << 20;  // rows all of them hold
 constexpr std::size_t kMaxPrepared = 4096;
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
@@ -52,8 +52,7 @@ const Value* valueAt(const RpcCall& call, std::size_t position, const char* name
     return &call.parameters[at].value;
 }
 
-std::optional<std::int64_t> integerAt(const RpcCall& call, std::size_t position,
-                                      const char* name)
+std::optional<std::int64_t> integerAt(const RpcCall& call, std::size_t position, const char* name)
 {
     const Value* v = valueAt(call, position, name);
     if (!v)
@@ -203,9 +202,8 @@ bool ServerCursors::handles(const std::string& procedure)
 {
     const std::string name = lower(procedure);
     return name == "sp_cursoropen" || name == "sp_cursorfetch" || name == "sp_cursorclose"
-           || name == "sp_cursoroption" || name == "sp_cursorprepare"
-           || name == "sp_cursorexecute" || name == "sp_cursorprepexec"
-           || name == "sp_cursorunprepare";
+           || name == "sp_cursoroption" || name == "sp_cursorprepare" || name == "sp_cursorexecute"
+           || name == "sp_cursorprepexec" || name == "sp_cursorunprepare";
 }
 
 void ServerCursors::call(const RpcCall& call, BackendSession& session, BatchSink& sink)
@@ -227,8 +225,12 @@ void ServerCursors::call(const RpcCall& call, BackendSession& session, BatchSink
         else
             unprepareCall(call, sink);
     } catch (const SqlError& e) {
-        sink.message({e.number(), std::uint8_t(e.state()),
-                      std::uint8_t(std::clamp(e.severity(), 11, 25)), e.what(), {}, 1});
+        sink.message({e.number(),
+                      std::uint8_t(e.state()),
+                      std::uint8_t(std::clamp(e.severity(), 11, 25)),
+                      e.what(),
+                      {},
+                      1});
         endCall(call, 1, {}, true, sink);
     }
 }
@@ -270,16 +272,18 @@ ServerCursors::Opened ServerCursors::open(const Statement& statement, const RpcC
         return opened;
     }
     if (snapshot.resultSets > 1) {
-        sink.message({16937, 1, 16,
+        sink.message({16937,
+                      1,
+                      16,
                       "A server cursor cannot be opened on the given statement or statements. "
                       "Use a default result set or client cursor.",
-                      {}, 1});
+                      {},
+                      1});
         return refuse(16937);
     }
     do {
-        opened.handle = lastCursor_ = lastCursor_ == std::numeric_limits<std::int32_t>::max()
-                                          ? 1
-                                          : lastCursor_ + 1;
+        opened.handle = lastCursor_
+            = lastCursor_ == std::numeric_limits<std::int32_t>::max() ? 1 : lastCursor_ + 1;
     } while (cursors_.count(opened.handle));
     const Cursor& cursor
         = cursors_
@@ -305,8 +309,9 @@ void ServerCursors::openCall(const RpcCall& call, BackendSession& session, Batch
         firstValue = 6;
     }
     const Opened opened = open(statement, call, firstValue, scroll, session, sink);
-    finishOpen(call, {slot(call, 0, "@cursor"), slot(call, 2, "@scrollopt"), slot(call, 3, "@ccopt"),
-                      slot(call, 4, "@rowcount")},
+    finishOpen(call,
+               {slot(call, 0, "@cursor"), slot(call, 2, "@scrollopt"), slot(call, 3, "@ccopt"),
+                slot(call, 4, "@rowcount")},
                opened, {}, sink);
 }
 
@@ -328,10 +333,9 @@ void ServerCursors::prepareCall(const RpcCall& call, bool execute, BackendSessio
     const std::size_t shift = execute ? 1 : 0;
     if (prepared_.size() >= kMaxPrepared)
         throw SqlError(8179, "Too many prepared statements on this connection.");
-    const Statement statement {requiredText(call, 2 + shift, "@stmt"),
-                               valueAt(call, 1 + shift, "@params")
-                                   ? *valueAt(call, 1 + shift, "@params")
-                                   : Value {}};
+    const Statement statement {
+        requiredText(call, 2 + shift, "@stmt"),
+        valueAt(call, 1 + shift, "@params") ? *valueAt(call, 1 + shift, "@params") : Value {}};
     const std::int32_t scroll
         = std::int32_t(integerAt(call, 4 + shift, "@scrollopt").value_or(kScrollForwardOnly));
     const std::int32_t handle = ++lastPrepared_;
@@ -365,8 +369,9 @@ void ServerCursors::executeCall(const RpcCall& call, BackendSession& session, Ba
     const std::int32_t scroll
         = std::int32_t(integerAt(call, 2, "@scrollopt").value_or(kScrollForwardOnly));
     const Opened opened = open(found->second, call, 5, scroll, session, sink);
-    finishOpen(call, {slot(call, 1, "@cursor"), slot(call, 2, "@scrollopt"),
-                      slot(call, 3, "@ccopt"), slot(call, 4, "@rowcount")},
+    finishOpen(call,
+               {slot(call, 1, "@cursor"), slot(call, 2, "@scrollopt"), slot(call, 3, "@ccopt"),
+                slot(call, 4, "@rowcount")},
                opened, {}, sink);
 }
 

@@ -26,7 +26,8 @@ std::uint64_t tenTo(int n)
 
 [[noreturn]] void notADate()
 {
-    throw SqlError(241, "Conversion failed when converting date and/or time from character string.");
+    throw SqlError(241,
+                   "Conversion failed when converting date and/or time from character string.");
 }
 
 // "YYYY-MM-DD" at the start of text: days since 0001-01-01.
@@ -35,8 +36,8 @@ bool parseDate(const char* text, std::int64_t* days, int* used)
     int y = 0;
     unsigned m = 0, d = 0;
     int n = 0;
-    if (std::sscanf(text, "%4d-%2u-%2u%n", &y, &m, &d, &n) != 3 || y < 1 || m < 1 || m > 12
-        || d < 1 || d > 31)
+    if (std::sscanf(text, "%4d-%2u-%2u%n", &y, &m, &d, &n) != 3 || y < 1 || m < 1 || m > 12 || d < 1
+        || d > 31)
         return false;
     *days = daysFromCivil(y, m, d) - kDayOne;
     *used = n;
@@ -115,13 +116,12 @@ void writeGuid(ByteWriter& w, const std::string& text)
     unsigned char b[16];
     unsigned v[16];
     if (text.size() != 36
-        || std::sscanf(text.c_str(), "%2x%2x%2x%2x-%2x%2x-%2x%2x-%2x%2x-%2x%2x%2x%2x%2x%2x",
-                       &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9],
-                       &v[10], &v[11], &v[12], &v[13], &v[14], &v[15])
+        || std::sscanf(text.c_str(), "%2x%2x%2x%2x-%2x%2x-%2x%2x-%2x%2x-%2x%2x%2x%2x%2x%2x", &v[0],
+                       &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10],
+                       &v[11], &v[12], &v[13], &v[14], &v[15])
                != 16)
-        throw SqlError(8169,
-                       "Conversion failed when converting from a character string to "
-                       "uniqueidentifier.");
+        throw SqlError(8169, "Conversion failed when converting from a character string to "
+                             "uniqueidentifier.");
     for (int i = 0; i < 16; ++i)
         b[i] = std::uint8_t(v[i]);
     const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
@@ -135,8 +135,8 @@ std::string guidText(const std::uint8_t* p)
     char buf[40];
     std::snprintf(buf, sizeof buf,
                   "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", p[3],
-                  p[2], p[1], p[0], p[5], p[4], p[7], p[6], p[8], p[9], p[10], p[11], p[12],
-                  p[13], p[14], p[15]);
+                  p[2], p[1], p[0], p[5], p[4], p[7], p[6], p[8], p[9], p[10], p[11], p[12], p[13],
+                  p[14], p[15]);
     return buf;
 }
 
@@ -259,8 +259,8 @@ Value readTemporalOrGuid(const ColumnType& t, const std::uint8_t* p, std::size_t
 
 ColumnType downLevel(const ColumnType& t, std::uint32_t tdsVersion)
 {
-    if (tdsVersion >= 0x73000000 || (t.kind != Kind::Date && t.kind != Kind::Time
-                                     && t.kind != Kind::DateTime2))
+    if (tdsVersion >= 0x73000000
+        || (t.kind != Kind::Date && t.kind != Kind::Time && t.kind != Kind::DateTime2))
         return t;
     ColumnType text;
     text.kind = Kind::NVarChar;

@@ -142,7 +142,9 @@ Bytes rpcPayload(std::uint16_t procedureId, const std::string& name,
         w.bytes(text);
         w.u8(a.output ? 1 : 0);
         ColumnType type;
-        if (std::holds_alternative<std::string>(a.value)) {
+        if (a.type) {
+            type = *a.type;
+        } else if (std::holds_alternative<std::string>(a.value)) {
             type.kind = Kind::NVarChar;
             type.length = 4000;
         }

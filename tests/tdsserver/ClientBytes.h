@@ -7,6 +7,7 @@
 #include "tdsserver/Requests.h"
 #include "tdsserver/Tokens.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,13 @@ Bytes login7Payload(const LoginFields& fields);
 Bytes sqlBatchPayload(const std::string& text, std::uint32_t version = tds::kTds74);
 Bytes transactionPayload(tds::TransactionRequest request);
 
-// One parameter of an RPC as a driver sends it: int unless the value is text (nvarchar).
+// One parameter of an RPC as a driver sends it: of `type` when given, else int, or nvarchar
+// for text.
 struct RpcArgument {
     sqlengine::Value value;
     bool output = false;
     std::string name;
+    std::optional<tds::ColumnType> type = std::nullopt;
 };
 // A call by well-known procedure id (sp_cursoropen is 2) or, with id 0, by name.
 Bytes rpcPayload(std::uint16_t procedureId, const std::string& name,

@@ -152,8 +152,8 @@ TEST_F(TdsCursors, OpenAnnouncesTheColumnsAndHandsBackHandleOptionsAndCount)
                    out(std::int64_t(0x2004)), out(std::int64_t(0))};
             const auto tokens = client_->rpc(byName ? rpcPayload(0, "sp_cursoropen", arguments)
                                                     : rpcPayload(kCursorOpen, "", arguments));
-            EXPECT_EQ(order(tokens), (std::vector<std::uint8_t> {0x81, 0xFF, 0x79, 0xAC, 0xAC,
-                                                                 0xAC, 0xAC, 0xFE}))
+            EXPECT_EQ(order(tokens),
+                      (std::vector<std::uint8_t> {0x81, 0xFF, 0x79, 0xAC, 0xAC, 0xAC, 0xAC, 0xFE}))
                 << errorsOf(tokens);
             const auto& columns = tokens.at(0).columns;
             ASSERT_EQ(columns.size(), 3u);
@@ -214,8 +214,8 @@ TEST_F(TdsCursors, AStaticCursorFetchesEveryWay)
     }
     // Where it stands, and how many rows it has.
     fetch(handle, tds::kFetchAbsolute, 4);
-    const auto info = call(kCursorFetch, {in(handle), in(std::int64_t(tds::kFetchInfo)),
-                                          out(), out()});
+    const auto info
+        = call(kCursorFetch, {in(handle), in(std::int64_t(tds::kFetchInfo)), out(), out()});
     EXPECT_EQ(returned(info), (std::vector<std::int64_t> {4, 5}));
     EXPECT_TRUE(codes(info).empty());
 }
@@ -223,11 +223,10 @@ TEST_F(TdsCursors, AStaticCursorFetchesEveryWay)
 TEST_F(TdsCursors, AFetchWithoutMetadataSendsOnlyThePlaceholder)
 {
     const std::int64_t handle = opened(kAll);
-    client_->send(tds::PacketType::Rpc,
-                  rpcPayload(kCursorFetch, "",
-                             {in(handle), in(std::int64_t(tds::kFetchNext)), in(Value {}),
-                              in(std::int64_t(1))},
-                             tds::kRpcNoMetadata));
+    client_->send(tds::PacketType::Rpc, rpcPayload(kCursorFetch, "",
+                                                   {in(handle), in(std::int64_t(tds::kFetchNext)),
+                                                    in(Value {}), in(std::int64_t(1))},
+                                                   tds::kRpcNoMetadata));
     const Bytes bytes = client_->replyBytes();
     ASSERT_GT(bytes.size(), 11u);
     EXPECT_EQ((Bytes {bytes[8], bytes[9], bytes[10]}), (Bytes {0x81, 0xFF, 0xFF}));
@@ -290,8 +289,7 @@ TEST_F(TdsCursors, ABadHandleIsRefusedByEveryCall)
         EXPECT_EQ(tokens.back().status & tds::kDoneError, tds::kDoneError);
     }
     // The connection goes on.
-    EXPECT_EQ(codes(fetch(opened(kAll), tds::kFetchLast, 0, 1)),
-              std::vector<std::string> {"1005"});
+    EXPECT_EQ(codes(fetch(opened(kAll), tds::kFetchLast, 0, 1)), std::vector<std::string> {"1005"});
 }
 
 TEST_F(TdsCursors, StatementsThatGiveNoCursor)
@@ -332,10 +330,10 @@ TEST_F(TdsCursors, ParameterizedAndPreparedCursors)
     const Value declarations = std::string("@from varchar(10)");
     const Value statement = std::string("select code, name from kemu where code >= @from");
     // sp_cursoropen with PARAMETERIZED_STMT: the declarations, then the values.
-    auto tokens = call(kCursorOpen,
-                       {out(), in(statement), out(std::int64_t(tds::kScrollStatic | 0x1000)),
-                        out(std::int64_t(1)), out(std::int64_t(0)), in(declarations),
-                        in(std::string("1004"))});
+    auto tokens
+        = call(kCursorOpen, {out(), in(statement), out(std::int64_t(tds::kScrollStatic | 0x1000)),
+                             out(std::int64_t(1)), out(std::int64_t(0)), in(declarations),
+                             in(std::string("1004"))});
     ASSERT_EQ(returned(tokens).size(), 4u) << errorsOf(tokens);
     EXPECT_EQ(returned(tokens)[3], 2);
     EXPECT_EQ(codes(fetch(returned(tokens)[0], tds::kFetchNext, 0, 5)),
@@ -357,18 +355,17 @@ TEST_F(TdsCursors, ParameterizedAndPreparedCursors)
     EXPECT_NE(cursors[0], cursors[1]);
     EXPECT_EQ(codes(fetch(cursors[0], tds::kFetchLast, 0, 5)),
               (std::vector<std::string> {"1003", "1004", "1005"}));
-    EXPECT_EQ(codes(fetch(cursors[1], tds::kFetchFirst, 0, 5)),
-              std::vector<std::string> {"1005"});
+    EXPECT_EQ(codes(fetch(cursors[1], tds::kFetchFirst, 0, 5)), std::vector<std::string> {"1005"});
     EXPECT_EQ(returnStatus(call(kCursorUnprepare, {in(prepared)})), 0);
     EXPECT_EQ(errorsOf(call(kCursorUnprepare, {in(prepared)})),
               "8179 Could not find prepared statement with handle " + std::to_string(prepared)
                   + ".\n");
 
     // Prepared and executed in one call: both handles come back.
-    tokens = call(kCursorPrepExec,
-                  {out(), out(), in(declarations), in(statement), in(std::int64_t(0)),
-                   out(std::int64_t(tds::kScrollForwardOnly)), out(std::int64_t(1)),
-                   out(std::int64_t(0)), in(std::string("1002"))});
+    tokens
+        = call(kCursorPrepExec, {out(), out(), in(declarations), in(statement), in(std::int64_t(0)),
+                                 out(std::int64_t(tds::kScrollForwardOnly)), out(std::int64_t(1)),
+                                 out(std::int64_t(0)), in(std::string("1002"))});
     const auto values = returned(tokens);
     ASSERT_EQ(values.size(), 5u) << errorsOf(tokens);
     EXPECT_GT(values[0], 0);

@@ -105,13 +105,15 @@ Bytes WireClient::replyBytes()
     }
 }
 
-std::vector<Token> WireClient::login(const std::string& password, const std::string& database)
+std::vector<Token> WireClient::login(const std::string& password, const std::string& database,
+                                     std::uint32_t version)
 {
     send(tds::PacketType::Prelogin, preloginRequest());
     replyBytes();
     LoginFields f;
     f.password = password;
     f.database = database;
+    f.version = version;
     send(tds::PacketType::Login7, login7Payload(f));
     return reply();
 }

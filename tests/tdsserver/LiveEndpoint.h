@@ -44,7 +44,8 @@ public:
     WireClient(const WireClient&) = delete;
     WireClient& operator=(const WireClient&) = delete;
 
-    std::vector<Token> login(const std::string& password, const std::string& database);
+    std::vector<Token> login(const std::string& password, const std::string& database,
+                             std::uint32_t version = tds::kTds74);
     std::vector<Token> batch(const std::string& text);
     std::vector<Token> rpc(const Bytes& payload);
     void send(tds::PacketType type, const Bytes& payload);

@@ -102,17 +102,16 @@ TEST(TdsOdbcCursors, FreeTdsScrollsAStaticServerCursor)
         << "[global]\n\ttds version = 7.4\n\tclient charset = UTF-8\n";
     setenv("FREETDSCONF", (endpoint.dir() + "/freetds.conf").c_str(), 1);
     Odbc odbc;
-    ASSERT_TRUE(odbc.connect(driver->connectionKey().toStdString()
-                             + ";Server=127.0.0.1;Port=" + std::to_string(endpoint.port())
-                             + ";Database=acct;UID=sa;PWD={" + LiveEndpoint::kPassword
-                             + "};TDS_Version=7.4;ClientCharset=UTF-8"))
+    ASSERT_TRUE(odbc.connect(driver->connectionKey().toStdString() + ";Server=127.0.0.1;Port="
+                             + std::to_string(endpoint.port()) + ";Database=acct;UID=sa;PWD={"
+                             + LiveEndpoint::kPassword + "};TDS_Version=7.4;ClientCharset=UTF-8"))
         << odbc.diagnostics();
     ASSERT_TRUE(SQL_SUCCEEDED(SQLSetStmtAttr(odbc.stmt(), SQL_ATTR_CURSOR_TYPE,
                                              reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0)))
         << odbc.diagnostics();
     std::string query = "select code, name from kemu order by code";
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(odbc.stmt(), reinterpret_cast<SQLCHAR*>(query.data()),
-                                            SQL_NTS)))
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLExecDirect(odbc.stmt(), reinterpret_cast<SQLCHAR*>(query.data()), SQL_NTS)))
         << odbc.diagnostics();
     struct Case {
         SQLSMALLINT orientation;
@@ -120,9 +119,9 @@ TEST(TdsOdbcCursors, FreeTdsScrollsAStaticServerCursor)
         const char* code;
     };
     const Case cases[] = {
-        {SQL_FETCH_LAST, 0, "1004"},     {SQL_FETCH_FIRST, 0, "1001"},
-        {SQL_FETCH_NEXT, 0, "1002"},     {SQL_FETCH_ABSOLUTE, 4, "1004"},
-        {SQL_FETCH_PRIOR, 0, "1003"},    {SQL_FETCH_RELATIVE, -2, "1001"},
+        {SQL_FETCH_LAST, 0, "1004"},       {SQL_FETCH_FIRST, 0, "1001"},
+        {SQL_FETCH_NEXT, 0, "1002"},       {SQL_FETCH_ABSOLUTE, 4, "1004"},
+        {SQL_FETCH_PRIOR, 0, "1003"},      {SQL_FETCH_RELATIVE, -2, "1001"},
         {SQL_FETCH_PRIOR, 0, "<no data>"}, {SQL_FETCH_ABSOLUTE, 9, "<no data>"},
     };
     for (const Case& c : cases) {

@@ -176,9 +176,10 @@ TEST(TdsTypes, BytesClientsDependOn)
     EXPECT_EQ(written(type(Kind::DateTime2, 0, 18, 0), std::string("0001-01-02 00:00:02")),
               (Bytes {0x2A, 0, 6, 2, 0, 0, 1, 0, 0}));
     // uniqueidentifier: the first three groups little-endian, the rest as written.
-    EXPECT_EQ(written(type(Kind::UniqueIdentifier), std::string("00112233-4455-6677-8899-AABBCCDDEEFF")),
-              (Bytes {0x24, 16, 16, 0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66, 0x88, 0x99,
-                      0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}));
+    EXPECT_EQ(
+        written(type(Kind::UniqueIdentifier), std::string("00112233-4455-6677-8899-AABBCCDDEEFF")),
+        (Bytes {0x24, 16, 16, 0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66, 0x88, 0x99, 0xAA,
+                0xBB, 0xCC, 0xDD, 0xEE, 0xFF}));
     // varchar carries the collation of code page 936.
     EXPECT_EQ(written(type(Kind::VarChar, 2), std::string("中")),
               (Bytes {0xA7, 2, 0, 0x04, 0x08, 0xD0, 0x00, 0x00, 2, 0, 0xD6, 0xD0}));
@@ -218,9 +219,12 @@ TEST(TdsTokens, NewerTypesGoAsTextToOlderClients)
         std::uint8_t wire;
     };
     const Case cases[] = {
-        {Kind::Date, 0x73000000u, 0x28},      {Kind::Date, 0x72090002u, 0xE7},
-        {Kind::Time, 0x74000004u, 0x29},      {Kind::Time, 0x71000001u, 0xE7},
-        {Kind::DateTime2, 0x730B0003u, 0x2A}, {Kind::DateTime2, 0x72090002u, 0xE7},
+        {Kind::Date, 0x73000000u, 0x28},
+        {Kind::Date, 0x72090002u, 0xE7},
+        {Kind::Time, 0x74000004u, 0x29},
+        {Kind::Time, 0x71000001u, 0xE7},
+        {Kind::DateTime2, 0x730B0003u, 0x2A},
+        {Kind::DateTime2, 0x72090002u, 0xE7},
         // uniqueidentifier is older than TDS 7.3: every client gets it as it is.
         {Kind::UniqueIdentifier, 0x71000001u, 0x24},
     };
