@@ -21,18 +21,11 @@ const char* const kOutOfMemory
 using sqlengine::SqlError;
 using sqlengine::Value;
 
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
 // The parameter called `name`, else the one at `position` of the procedure's list.
 std::size_t slot(const RpcCall& call, std::size_t position, const char* name)
 {
     for (std::size_t i = 0; i < call.parameters.size(); ++i) {
-        if (lower(call.parameters[i].name) == name)
+        if (procedureKey(call.parameters[i].name) == name)
             return i;
     }
     return position < call.parameters.size() ? position : kNone;
@@ -40,7 +33,7 @@ std::size_t slot(const RpcCall& call, std::size_t position, const char* name)
 
 [[noreturn]] void invalidParameter(const RpcCall& call, const char* name)
 {
-    throw SqlError(16902, lower(call.procedure) + ": The value of parameter '" + (name + 1)
+    throw SqlError(16902, procedureKey(call.procedure) + ": The value of parameter '" + (name + 1)
                               + "' is invalid.");
 }
 
@@ -98,15 +91,6 @@ Column integerColumn()
     Column c;
     c.type.kind = Kind::Int;
     return c;
-}
-
-RpcParameter textParameter(const Value& value)
-{
-    RpcParameter p;
-    p.type.kind = Kind::NVarChar;
-    p.type.length = 0xFFFF;  // max
-    p.value = value;
-    return p;
 }
 
 std::string hex(std::int32_t n)
@@ -200,7 +184,7 @@ struct ServerCursors::OpenSlots {
 
 bool ServerCursors::handles(const std::string& procedure)
 {
-    const std::string name = lower(procedure);
+    const std::string name = procedureKey(procedure);
     return name == "sp_cursoropen" || name == "sp_cursorfetch" || name == "sp_cursorclose"
            || name == "sp_cursoroption" || name == "sp_cursorprepare" || name == "sp_cursorexecute"
            || name == "sp_cursorprepexec" || name == "sp_cursorunprepare";
@@ -208,7 +192,7 @@ bool ServerCursors::handles(const std::string& procedure)
 
 void ServerCursors::call(const RpcCall& call, BackendSession& session, BatchSink& sink)
 {
-    const std::string name = lower(call.procedure);
+    const std::string name = procedureKey(call.procedure);
     try {
         if (name == "sp_cursoropen")
             openCall(call, session, sink);
@@ -241,15 +225,9 @@ ServerCursors::Opened ServerCursors::open(const Statement& statement, const RpcC
 {
     if (cursors_.size() >= kMaxCursors)
         throw SqlError(701, kOutOfMemory, 17);
-    RpcCall run;
-    run.procedure = "sp_executesql";
-    run.parameters.push_back(textParameter(statement.text));
-    if (!sqlengine::isNull(statement.declarations))
-        run.parameters.push_back(textParameter(statement.declarations));
-    for (std::size_t i = firstValue; i < call.parameters.size(); ++i)
-        run.parameters.push_back(call.parameters[i]);
     SnapshotSink snapshot(sink, kMaxCursorBytes - bytes_);
-    session.call(run, snapshot);
+    session.call(executeSqlCall(statement.text, statement.declarations, call, firstValue),
+                 snapshot);
 
     Opened opened;
     opened.scroll = effectiveScroll(scroll);
@@ -389,8 +367,9 @@ Cursor& ServerCursors::cursorOf(const RpcCall& call)
     const std::int32_t handle = requiredInteger(call, 0, "@cursor");
     const auto found = cursors_.find(handle);
     if (found == cursors_.end())
-        throw SqlError(16909, lower(call.procedure) + ": The cursor identifier value provided ("
-                                  + hex(handle) + ") is not valid.");
+        throw SqlError(16909, procedureKey(call.procedure)
+                                  + ": The cursor identifier value provided (" + hex(handle)
+                                  + ") is not valid.");
     return found->second;
 }
 

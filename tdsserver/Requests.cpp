@@ -140,6 +140,34 @@ std::vector<RpcCall> parseRpc(const Bytes& payload, std::uint32_t tdsVersion)
     return calls;
 }
 
+RpcCall executeSqlCall(const sqlengine::Value& text, const sqlengine::Value& declarations,
+                       const RpcCall& call, std::size_t firstValue)
+{
+    const auto textParameter = [](const sqlengine::Value& value) {
+        RpcParameter p;
+        p.type.kind = Kind::NVarChar;
+        p.type.length = 0xFFFF;  // max
+        p.value = value;
+        return p;
+    };
+    RpcCall run;
+    run.procedure = "sp_executesql";
+    run.parameters.push_back(textParameter(text));
+    if (!sqlengine::isNull(declarations))
+        run.parameters.push_back(textParameter(declarations));
+    for (std::size_t i = firstValue; i < call.parameters.size(); ++i)
+        run.parameters.push_back(call.parameters[i]);
+    return run;
+}
+
+std::string procedureKey(const std::string& name)
+{
+    std::string key = name;
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return key;
+}
+
 std::string declaredType(const ColumnType& t)
 {
     const auto sized = [&](const char* name, std::uint32_t length) {
