@@ -19,6 +19,8 @@ class BatchSink {
 public:
     virtual ~BatchSink() = default;
     virtual void resultSet(const std::vector<Column>& columns) = 0;
+    // A result set whose columns the client already has: only a placeholder for them goes out.
+    virtual void resultSetKnown(const std::vector<Column>& columns) { resultSet(columns); }
     virtual void row(const std::vector<sqlengine::Value>& values) = 0;
     // One statement ended: its row count when it has one; failed after an error message.
     void statementDone(std::optional<std::uint64_t> rows, bool failed)

@@ -43,6 +43,16 @@ public:
         push();
     }
 
+    void resultSetKnown(const std::vector<Column>& columns) override
+    {
+        if (stopped())
+            return;
+        flushDone(kDoneMore);
+        columns_ = columns;
+        tokens_.noMetadata();
+        push();
+    }
+
     void row(const std::vector<sqlengine::Value>& values) override
     {
         if (stopped())
@@ -384,6 +394,8 @@ bool Connection::rpc(const Message& message)
             break;
         if (PreparedStatements::handles(call.procedure))
             prepared_.call(call, *session_, reply);
+        else if (ServerCursors::handles(call.procedure))
+            cursors_.call(call, *session_, reply);
         else
             session_->call(call, reply);
     }

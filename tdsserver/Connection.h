@@ -4,6 +4,7 @@
 #include "tdsserver/Backend.h"
 #include "tdsserver/Packet.h"
 #include "tdsserver/Prelogin.h"
+#include "tdsserver/Cursors.h"
 #include "tdsserver/Prepared.h"
 #include "tdsserver/SessionOptions.h"
 
@@ -78,6 +79,7 @@ private:
     std::unique_ptr<BackendSession> session_;
     SessionOptions options_;
     PreparedStatements prepared_;
+    ServerCursors cursors_;  // closed with the connection
     std::string endReason_;
     int attentionsAnswered_ = 0;         // attentions seen while a batch ran, answered by its reply
     std::uint64_t transaction_ = 0;      // descriptor of the open transaction, 0 when none

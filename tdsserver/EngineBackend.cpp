@@ -11,8 +11,6 @@ namespace {
 using sqlengine::ServerType;
 
 constexpr std::uint32_t kShortTextLimit = 8000;  // bytes of a varchar or varbinary
-// Types the wire writer has no form of yet travel as text of this many characters.
-constexpr std::uint32_t kTextFormLength = 64;
 
 // Forwards the engine's stream to the connection's reply.
 class StreamForwarder : public sqlengine::BatchConsumer {
@@ -190,11 +188,16 @@ ColumnType typeOf(const sqlengine::ColumnInfo& info)
         t.kind = Kind::Image;
         break;
     case ServerType::UniqueIdentifier:
+        t.kind = Kind::UniqueIdentifier;
+        break;
     case ServerType::Date:
+        t.kind = Kind::Date;
+        break;
     case ServerType::Time:
     case ServerType::DateTime2:
-        t.kind = Kind::NVarChar;
-        t.length = kTextFormLength;
+        t.kind = info.type == ServerType::Time ? Kind::Time : Kind::DateTime2;
+        // Without a precision of its own the type has SQL Server's default scale, 7.
+        t.scale = std::uint8_t(info.precision > 0 ? std::clamp(info.scale, 0, 7) : 7);
         break;
     }
     return t;

@@ -8,13 +8,6 @@ namespace {
 
 constexpr std::size_t kMaxPrepared = 4096;  // per connection
 
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
 [[noreturn]] void missingArgument(const std::string& procedure)
 {
     throw sqlengine::SqlError(201, "Procedure or function '" + procedure
@@ -61,15 +54,6 @@ private:
     std::int32_t handle_;
 };
 
-RpcParameter textParameter(const sqlengine::Value& value)
-{
-    RpcParameter p;
-    p.type.kind = Kind::NVarChar;
-    p.type.length = 0xFFFF;  // max
-    p.value = value;
-    return p;
-}
-
 void endCall(BatchSink& sink, bool failed)
 {
     sink.returnStatus(failed ? -6 : 0);
@@ -86,7 +70,7 @@ void fail(BatchSink& sink, const sqlengine::SqlError& e)
 
 bool PreparedStatements::handles(const std::string& procedure)
 {
-    const std::string name = lower(procedure);
+    const std::string name = procedureKey(procedure);
     return name == "sp_prepare" || name == "sp_execute" || name == "sp_prepexec"
            || name == "sp_unprepare";
 }
@@ -106,20 +90,13 @@ void PreparedStatements::execute(const Statement& statement, const RpcCall& call
                                  std::size_t firstValue, BackendSession& session, BatchSink& sink,
                                  const RpcParameter* handleOut, std::int32_t handle)
 {
-    RpcCall run;
-    run.procedure = "sp_executesql";
-    run.parameters.push_back(textParameter(statement.text));
-    if (!sqlengine::isNull(statement.declarations))
-        run.parameters.push_back(textParameter(statement.declarations));
-    for (std::size_t i = firstValue; i < call.parameters.size(); ++i)
-        run.parameters.push_back(call.parameters[i]);
     HandleSink wrapped(sink, handleOut, handle);
-    session.call(run, wrapped);
+    session.call(executeSqlCall(statement.text, statement.declarations, call, firstValue), wrapped);
 }
 
 void PreparedStatements::call(const RpcCall& call, BackendSession& session, BatchSink& sink)
 {
-    const std::string name = lower(call.procedure);
+    const std::string name = procedureKey(call.procedure);
     try {
         if (name == "sp_prepexec") {
             const std::int32_t handle = prepare(call);

@@ -67,7 +67,7 @@ RpcCall readCall(ByteReader& r, std::uint32_t tdsVersion)
     const std::uint16_t nameLength = r.u16le();
     call.procedure
         = nameLength == kProcedureById ? wellKnownProcedure(r.u16le()) : ucs2Text(r, nameLength);
-    r.u16le();  // option flags (recompile, no metadata): nothing to do for them
+    call.options = r.u16le();
     while (!r.atEnd() && !isCallSeparator(r.peek(), tdsVersion)) {
         if (call.parameters.size() >= kMaxParameters)
             throw WireError("too many parameters");
@@ -140,6 +140,34 @@ std::vector<RpcCall> parseRpc(const Bytes& payload, std::uint32_t tdsVersion)
     return calls;
 }
 
+RpcCall executeSqlCall(const sqlengine::Value& text, const sqlengine::Value& declarations,
+                       const RpcCall& call, std::size_t firstValue)
+{
+    const auto textParameter = [](const sqlengine::Value& value) {
+        RpcParameter p;
+        p.type.kind = Kind::NVarChar;
+        p.type.length = 0xFFFF;  // max
+        p.value = value;
+        return p;
+    };
+    RpcCall run;
+    run.procedure = "sp_executesql";
+    run.parameters.push_back(textParameter(text));
+    if (!sqlengine::isNull(declarations))
+        run.parameters.push_back(textParameter(declarations));
+    for (std::size_t i = firstValue; i < call.parameters.size(); ++i)
+        run.parameters.push_back(call.parameters[i]);
+    return run;
+}
+
+std::string procedureKey(const std::string& name)
+{
+    std::string key = name;
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return key;
+}
+
 std::string declaredType(const ColumnType& t)
 {
     const auto sized = [&](const char* name, std::uint32_t length) {
@@ -191,6 +219,15 @@ std::string declaredType(const ColumnType& t)
         return "ntext";
     case Kind::Image:
         return "image";
+    case Kind::Date:
+        return "date";
+    case Kind::DateTime2:
+        return "datetime2";
+    // Types the engine does not declare travel as their text.
+    case Kind::Time:
+        return "varchar(16)";
+    case Kind::UniqueIdentifier:
+        return "char(36)";
     }
     return "sql_variant";
 }

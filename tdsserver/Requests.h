@@ -39,14 +39,25 @@ struct RpcParameter {
     sqlengine::Value value;
 };
 
+// Option flags of a call.
+constexpr std::uint16_t kRpcNoMetadata = 0x02;  // results without COLMETADATA: the client has it
+
 struct RpcCall {
     std::string procedure;  // by name, or the name of a well-known procedure id
+    std::uint16_t options = 0;
     std::vector<RpcParameter> parameters;
 };
 
 // One or more calls (7.2+ separate them with 0xFF, older versions with 0x80). WireError on a
 // malformed request or a parameter type the endpoint does not read.
 std::vector<RpcCall> parseRpc(const Bytes& payload, std::uint32_t tdsVersion);
+// The call of sp_executesql that runs a statement (with its parameter declarations unless they
+// are NULL) on the values among `call`'s parameters from `firstValue` on: how prepared
+// statements and cursors run.
+RpcCall executeSqlCall(const sqlengine::Value& text, const sqlengine::Value& declarations,
+                       const RpcCall& call, std::size_t firstValue);
+// A name as system procedures and their parameters are named and compared: in lower case.
+std::string procedureKey(const std::string& name);
 // The T-SQL type a parameter is declared with ("nvarchar(20)", "decimal(10,2)").
 std::string declaredType(const ColumnType& type);
 

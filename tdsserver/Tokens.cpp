@@ -1,5 +1,6 @@
 #include "tdsserver/Tokens.h"
 
+#include "tdsserver/Temporal.h"
 #include "tdsserver/Text.h"
 
 #include <algorithm>
@@ -24,6 +25,8 @@ constexpr std::uint8_t kInterfaceSql = 1;
 constexpr std::uint8_t kProgramVersion[4] = {11, 0, 0, 0};
 constexpr std::uint16_t kFlagNullable = 0x0001;
 constexpr std::uint16_t kFlagUpdatableUnknown = 0x0008;
+constexpr std::uint16_t kFlagHidden = 0x2000;
+constexpr std::uint16_t kNoMetadata = 0xFFFF;
 
 // A B_VARCHAR or US_VARCHAR holds at most this many UTF-16 units.
 std::string clip(const std::string& utf8, std::size_t units)
@@ -120,8 +123,9 @@ void TokenWriter::columnMetadata(const std::vector<Column>& columns)
             w.u32le(0);
         else
             w.u16le(0);
-        w.u16le(std::uint16_t((c.nullable ? kFlagNullable : 0) | kFlagUpdatableUnknown));
-        writeTypeInfo(w, c.type, version_);
+        w.u16le(std::uint16_t((c.nullable ? kFlagNullable : 0) | kFlagUpdatableUnknown
+                              | (c.hidden ? kFlagHidden : 0)));
+        writeTypeInfo(w, downLevel(c.type, version_), version_);
         if (isLargeType(c.type.kind)) {
             if (wide())
                 w.u8(0);  // no parts in the table name
@@ -130,6 +134,13 @@ void TokenWriter::columnMetadata(const std::vector<Column>& columns)
         }
         bVarChar(c.name);
     }
+}
+
+void TokenWriter::noMetadata()
+{
+    ByteWriter w(out_);
+    w.u8(kColMetadata);
+    w.u16le(kNoMetadata);
 }
 
 void TokenWriter::row(const std::vector<Column>& columns,
@@ -162,13 +173,13 @@ void TokenWriter::writeRow(const std::vector<Column>& columns,
             if (sqlengine::isNull(values[i]))
                 out_[at + i / 8] |= std::uint8_t(1u << (i % 8));
             else
-                writeValue(w, columns[i].type, values[i]);
+                writeValueFor(w, columns[i].type, values[i], version_);
         }
         return;
     }
     w.u8(kRow);
     for (std::size_t i = 0; i < values.size(); ++i)
-        writeValue(w, columns[i].type, values[i]);
+        writeValueFor(w, columns[i].type, values[i], version_);
 }
 
 void TokenWriter::done(DoneKind kind, std::uint16_t status, std::uint16_t command,
@@ -204,8 +215,8 @@ void TokenWriter::returnValue(std::uint16_t ordinal, const std::string& name, co
     else
         w.u16le(0);
     w.u16le(std::uint16_t((column.nullable ? kFlagNullable : 0) | kFlagUpdatableUnknown));
-    writeTypeInfo(w, column.type, version_);
-    writeValue(w, column.type, value);
+    writeTypeInfo(w, downLevel(column.type, version_), version_);
+    writeValueFor(w, column.type, value, version_);
 }
 
 }  // namespace tds

@@ -45,6 +45,7 @@ struct Column {
     ColumnType type;
     bool nullable = true;
     BaseColumn base;
+    bool hidden = false;  // sent for the driver's use, not shown (a cursor's row status)
 };
 
 struct ServerMessage {
@@ -66,6 +67,8 @@ public:
     // INFO for severity 10 and below, ERROR above.
     void message(const ServerMessage& m, const std::string& serverName);
     void columnMetadata(const std::vector<Column>& columns);
+    // The COLMETADATA placeholder of a result whose columns the client already has.
+    void noMetadata();
     // TABNAME and COLINFO after a result set's COLMETADATA (SET NO_BROWSETABLE ON): the base
     // tables, and for each column its table, base name and key mark (BrowseInfo.cpp).
     void browseInfo(const std::vector<Column>& columns, const std::string& currentDatabase);

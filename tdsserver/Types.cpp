@@ -1,5 +1,6 @@
 #include "tdsserver/Types.h"
 
+#include "tdsserver/Temporal.h"
 #include "tdsserver/Text.h"
 
 #include <cmath>
@@ -21,10 +22,14 @@ namespace {
 enum Wire : std::uint8_t {
     kImage = 0x22,
     kText = 0x23,
+    kGuid = 0x24,
     kVarBinaryOld = 0x25,
     kIntN = 0x26,
     kVarCharOld = 0x27,
     kBinaryOld = 0x2D,
+    kDateN = 0x28,
+    kTimeN = 0x29,
+    kDateTime2N = 0x2A,
     kCharOld = 0x2F,
     kInt1 = 0x30,
     kBit = 0x32,
@@ -220,29 +225,6 @@ std::int64_t moneyUnits(const Value& v)
     return negative ? std::int64_t(-(magnitude - 1)) - 1 : std::int64_t(magnitude);
 }
 
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + std::int64_t(doe) - 719468;
-}
-
-void civilFromDays(std::int64_t z, int* y, unsigned* m, unsigned* d)
-{
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = unsigned(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    *d = doy - (153 * mp + 2) / 5 + 1;
-    *m = mp < 10 ? mp + 3 : mp - 9;
-    *y = int(std::int64_t(yoe) + era * 400 + (*m <= 2));
-}
-
 const std::int64_t kDay1900 = daysFromCivil(1900, 1, 1);
 constexpr std::uint32_t kTicksPerDay = 300u * 86400u;
 
@@ -374,13 +356,25 @@ void writeTypeInfo(ByteWriter& w, const ColumnType& t, std::uint32_t)
         if (t.kind != Kind::Image)
             w.bytes(kCollation, sizeof kCollation);
         return;
+    case Kind::Date:
+        w.u8(kDateN);
+        return;
+    case Kind::Time:
+    case Kind::DateTime2:
+        w.u8(t.kind == Kind::Time ? kTimeN : kDateTime2N);
+        w.u8(t.scale);
+        return;
+    case Kind::UniqueIdentifier:
+        w.u8(kGuid);
+        w.u8(16);
+        return;
     }
 }
 
 void writeValue(ByteWriter& w, const ColumnType& t, const Value& v)
 {
     if (sqlengine::isNull(v)) {
-        if (isLargeType(t.kind))
+        if (isLargeType(t.kind) || isTemporalOrGuid(t.kind))
             w.u8(0);
         else if (t.kind >= Kind::Char)
             w.u16le(0xFFFF);
@@ -482,6 +476,12 @@ void writeValue(ByteWriter& w, const ColumnType& t, const Value& v)
         return;
     case Kind::Image:
         writeLong(w, toBytes(v));
+        return;
+    case Kind::Date:
+    case Kind::Time:
+    case Kind::DateTime2:
+    case Kind::UniqueIdentifier:
+        writeTemporalOrGuid(w, t, v);
         return;
     }
 }
@@ -785,6 +785,21 @@ ColumnType readTypeInfo(ByteReader& r, std::uint32_t)
         if (wire != kImage)
             r.skip(sizeof kCollation);
         return t;
+    case kGuid:
+        if (r.u8() != 16)
+            throw WireError("bad uniqueidentifier size");
+        t.kind = Kind::UniqueIdentifier;
+        return t;
+    case kDateN:
+        t.kind = Kind::Date;
+        return t;
+    case kTimeN:
+    case kDateTime2N:
+        t.kind = wire == kTimeN ? Kind::Time : Kind::DateTime2;
+        t.scale = r.u8();
+        if (t.scale > 7)
+            throw WireError("bad time scale");
+        return t;
     default:
         throw WireError("unknown data type");
     }
@@ -832,6 +847,15 @@ Value readValue(ByteReader& r, const ColumnType& t)
         if (size == 0)
             return std::monostate {};
         return textOf(t, r.take(size));
+    }
+    case kGuid:
+    case kDateN:
+    case kTimeN:
+    case kDateTime2N: {
+        const std::uint8_t size = r.u8();
+        if (size == 0)
+            return std::monostate {};
+        return readTemporalOrGuid(t, r.view(size), size);
     }
     case kText:
     case kNText:

@@ -33,6 +33,11 @@ enum class Kind : std::uint8_t {
     Text,
     NText,
     Image,
+    // TDS 7.3 and later; older clients get them as nvarchar (Temporal.h).
+    Date,
+    Time,
+    DateTime2,
+    UniqueIdentifier,
 };
 
 struct ColumnType {
@@ -40,7 +45,7 @@ struct ColumnType {
     // Bytes for char, varchar, binary, varbinary; characters for nchar and nvarchar.
     std::uint32_t length = 0;
     std::uint8_t precision = 18;
-    std::uint8_t scale = 0;
+    std::uint8_t scale = 0;  // also of time and datetime2: digits of the second's fraction
     // As read from a client: the wire type byte, which says how the value's length is sent.
     std::uint8_t wire = 0;
 };

@@ -121,6 +121,39 @@ Bytes transactionPayload(tds::TransactionRequest request)
     return out;
 }
 
+Bytes rpcPayload(std::uint16_t procedureId, const std::string& name,
+                 const std::vector<RpcArgument>& arguments, std::uint16_t options)
+{
+    Bytes out;
+    ByteWriter w(out);
+    allHeaders(w, tds::kTds74);
+    if (procedureId != 0) {
+        w.u16le(0xFFFF);
+        w.u16le(procedureId);
+    } else {
+        const Bytes text = ucs2FromUtf8(name);
+        w.u16le(std::uint16_t(text.size() / 2));
+        w.bytes(text);
+    }
+    w.u16le(options);
+    for (const RpcArgument& a : arguments) {
+        const Bytes text = ucs2FromUtf8(a.name);
+        w.u8(std::uint8_t(text.size() / 2));
+        w.bytes(text);
+        w.u8(a.output ? 1 : 0);
+        ColumnType type;
+        if (a.type) {
+            type = *a.type;
+        } else if (std::holds_alternative<std::string>(a.value)) {
+            type.kind = Kind::NVarChar;
+            type.length = 4000;
+        }
+        writeTypeInfo(w, type, tds::kTds74);
+        writeValue(w, type, a.value);
+    }
+    return out;
+}
+
 namespace {
 
 std::string bVarChar(ByteReader& r)
@@ -146,10 +179,10 @@ sqlengine::Value rowValue(ByteReader& r, const Column& c)
     return readValue(r, c.type);
 }
 
-void readTokens(const Bytes& payload, std::uint32_t version, std::vector<Token>& out)
+void readTokens(const Bytes& payload, std::uint32_t version, std::vector<Column>& columns,
+                std::vector<Token>& out)
 {
     ByteReader r(payload);
-    std::vector<Column> columns;
     const bool wide = version >= 0x72000000;
     while (!r.atEnd()) {
         Token t;
@@ -191,10 +224,16 @@ void readTokens(const Bytes& payload, std::uint32_t version, std::vector<Token>&
         }
         case 0x81: {
             const std::size_t n = r.u16le();
+            if (n == 0xFFFF) {  // no metadata: the columns stay as they were
+                t.columns = columns;
+                break;
+            }
             columns.assign(n, {});
             for (Column& c : columns) {
                 wide ? r.u32le() : r.u16le();
-                c.nullable = (r.u16le() & 1) != 0;
+                const std::uint16_t flags = r.u16le();
+                c.nullable = (flags & 1) != 0;
+                c.hidden = (flags & 0x2000) != 0;
                 c.type = readTypeInfo(r, version);
                 if (isLargeType(c.type.kind)) {
                     if (wide) {
@@ -255,6 +294,17 @@ void readTokens(const Bytes& payload, std::uint32_t version, std::vector<Token>&
         case 0x79:
             t.number = std::int32_t(r.u32le());
             break;
+        case 0xAC: {
+            r.u16le();  // ordinal
+            t.text = bVarChar(r);
+            r.u8();  // status
+            wide ? r.u32le() : r.u16le();
+            r.u16le();  // flags
+            Column c;
+            c.type = readTypeInfo(r, version);
+            t.values.push_back(rowValue(r, c));
+            break;
+        }
         default:
             throw WireError("unknown token " + std::to_string(t.type));
         }
@@ -264,14 +314,16 @@ void readTokens(const Bytes& payload, std::uint32_t version, std::vector<Token>&
 
 }  // namespace
 
-std::vector<Token> readReplies(const Bytes& bytes, std::uint32_t version)
+std::vector<Token> readReplies(const Bytes& bytes, std::uint32_t version,
+                               std::vector<Column>* columns)
 {
     MessageAssembler assembler(64u << 20);
     assembler.feed(bytes.data(), bytes.size());
     std::vector<Token> out;
+    std::vector<Column> own;
     Message m;
     while (assembler.next(&m) == Parse::Complete)
-        readTokens(m.payload, version, out);
+        readTokens(m.payload, version, columns ? *columns : own, out);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "tdsserver/Requests.h"
 #include "tdsserver/Tokens.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,18 @@ struct LoginFields {
 Bytes login7Payload(const LoginFields& fields);
 Bytes sqlBatchPayload(const std::string& text, std::uint32_t version = tds::kTds74);
 Bytes transactionPayload(tds::TransactionRequest request);
+
+// One parameter of an RPC as a driver sends it: of `type` when given, else int, or nvarchar
+// for text.
+struct RpcArgument {
+    sqlengine::Value value;
+    bool output = false;
+    std::string name;
+    std::optional<tds::ColumnType> type = std::nullopt;
+};
+// A call by well-known procedure id (sp_cursoropen is 2) or, with id 0, by name.
+Bytes rpcPayload(std::uint16_t procedureId, const std::string& name,
+                 const std::vector<RpcArgument>& arguments, std::uint16_t options = 0);
 
 struct Token {
     std::uint8_t type = 0;
@@ -52,10 +65,14 @@ struct Token {
     std::uint16_t status = 0;
     std::uint64_t rows = 0;
     std::uint32_t version = 0;  // LOGINACK
+    // RETURNVALUE: the parameter's name in text, its value in values
 };
 
-// Every token of every reply message in bytes (WireError on anything malformed).
-std::vector<Token> readReplies(const Bytes& bytes, std::uint32_t version = tds::kTds74);
+// Every token of every reply message in bytes (WireError on anything malformed). `columns`
+// keeps the last result's columns from one reply to the next, as a client does for results
+// sent without metadata.
+std::vector<Token> readReplies(const Bytes& bytes, std::uint32_t version = tds::kTds74,
+                               std::vector<tds::Column>* columns = nullptr);
 std::vector<Token> tokensOf(const std::vector<Token>& tokens, std::uint8_t type);
 
 }  // namespace tdstest

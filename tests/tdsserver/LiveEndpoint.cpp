@@ -75,7 +75,7 @@ void WireClient::send(tds::PacketType type, const Bytes& payload)
 
 std::vector<Token> WireClient::reply()
 {
-    return readReplies(replyBytes());
+    return readReplies(replyBytes(), tds::kTds74, &columns_);
 }
 
 Bytes WireClient::replyBytes()
@@ -105,13 +105,15 @@ Bytes WireClient::replyBytes()
     }
 }
 
-std::vector<Token> WireClient::login(const std::string& password, const std::string& database)
+std::vector<Token> WireClient::login(const std::string& password, const std::string& database,
+                                     std::uint32_t version)
 {
     send(tds::PacketType::Prelogin, preloginRequest());
     replyBytes();
     LoginFields f;
     f.password = password;
     f.database = database;
+    f.version = version;
     send(tds::PacketType::Login7, login7Payload(f));
     return reply();
 }
@@ -119,6 +121,12 @@ std::vector<Token> WireClient::login(const std::string& password, const std::str
 std::vector<Token> WireClient::batch(const std::string& text)
 {
     send(tds::PacketType::SqlBatch, sqlBatchPayload(text));
+    return reply();
+}
+
+std::vector<Token> WireClient::rpc(const Bytes& payload)
+{
+    send(tds::PacketType::Rpc, payload);
     return reply();
 }
 

@@ -36,12 +36,18 @@ class WireClient {
 public:
     explicit WireClient(std::uint16_t port);
     ~WireClient();
-    WireClient(WireClient&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    WireClient(WireClient&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1)),
+          columns_(std::move(other.columns_))
+    {
+    }
     WireClient(const WireClient&) = delete;
     WireClient& operator=(const WireClient&) = delete;
 
-    std::vector<Token> login(const std::string& password, const std::string& database);
+    std::vector<Token> login(const std::string& password, const std::string& database,
+                             std::uint32_t version = tds::kTds74);
     std::vector<Token> batch(const std::string& text);
+    std::vector<Token> rpc(const Bytes& payload);
     void send(tds::PacketType type, const Bytes& payload);
     // The tokens of the next whole reply message.
     std::vector<Token> reply();
@@ -51,6 +57,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::vector<tds::Column> columns_;  // of the last result set
 };
 
 // The errors among tokens, as "number text" lines.

@@ -220,3 +220,52 @@ TEST_F(TdsSessions, FormatOnlyDescribesResultsAndRunsNothing)
     c.batch("set fmtonly off");
     EXPECT_EQ(scalarText(c, "select count(*) from ledger"), "0");
 }
+
+TEST_F(TdsSessions, NewerTypesTravelAsThemselvesFromTds73On)
+{
+    const auto typed = [](tds::Kind kind, std::uint8_t scale) {
+        tds::ColumnType t;
+        t.kind = kind;
+        t.scale = scale;
+        return t;
+    };
+    // Parameters of each type, sent as a driver does and selected back (the engine has no time
+    // or uniqueidentifier of its own: they are declared as text).
+    const std::vector<RpcArgument> arguments = {
+        {std::string("select @d as d, @t as t, @d2 as d2, @g as g, cast(@d as date) as c"),
+         false,
+         {}},
+        {std::string("@d date, @t varchar(16), @d2 datetime2, @g char(36)"), false, {}},
+        {std::string("2024-05-06"), false, "@d", typed(tds::Kind::Date, 0)},
+        {std::string("07:08:09.123"), false, "@t", typed(tds::Kind::Time, 3)},
+        {std::string("2024-05-06 07:08:09.1234567"), false, "@d2", typed(tds::Kind::DateTime2, 7)},
+        {std::string("6F9619FF-8B86-D011-B42D-00C04FC964FF"), false, "@g",
+         typed(tds::Kind::UniqueIdentifier, 0)},
+    };
+    for (const std::uint32_t version : {tds::kTds74, tds::kTds72}) {
+        SCOPED_TRACE(version);
+        WireClient c(endpoint_->port());
+        ASSERT_EQ(tokensOf(c.login(LiveEndpoint::kPassword, "acct", version), 0xAD).size(), 1u);
+        const auto tokens = c.rpc(rpcPayload(10, "", arguments));
+        ASSERT_EQ(errorsOf(tokens), "");
+        const auto columns = tokensOf(tokens, 0x81);
+        const auto rows = tokensOf(tokens, 0xD1);
+        ASSERT_EQ(columns.size(), 1u);
+        ASSERT_EQ(rows.size(), 1u);
+        // The date the engine types as date goes as one from 7.3 on, as text before.
+        const tds::Column& date = columns[0].columns.at(4);
+        EXPECT_EQ(date.type.kind, version >= tds::kTds73 ? tds::Kind::Date : tds::Kind::NVarChar);
+        const std::vector<sqlengine::Value> expected
+            = {std::string("2024-05-06"), std::string("07:08:09.123"),
+               std::string("2024-05-06 07:08:09.123"),
+               std::string("6F9619FF-8B86-D011-B42D-00C04FC964FF"), std::string("2024-05-06")};
+        ASSERT_EQ(rows[0].values.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto* text = std::get_if<std::string>(&rows[0].values[i]);
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->substr(0, std::get<std::string>(expected[i]).size()),
+                      std::get<std::string>(expected[i]));
+        }
+    }
+}

@@ -93,6 +93,27 @@ TEST(TdsTypes, ValuesComeBackAsWritten)
         {"text", type(Kind::Text), std::string("长文本"), std::string("长文本")},
         {"ntext", type(Kind::NText), std::string("長文本𠀀"), std::string("長文本𠀀")},
         {"image", type(Kind::Image), Blob {{9, 8}}, Blob {{9, 8}}},
+        {"date", type(Kind::Date), std::string("2024-02-29"), std::string("2024-02-29")},
+        {"date of a datetime's text", type(Kind::Date), std::string("0001-01-01 10:00:00.000"),
+         std::string("0001-01-01")},
+        {"time", type(Kind::Time, 0, 18, 7), std::string("23:59:59.1234567"),
+         std::string("23:59:59.1234567")},
+        {"time of a datetime's text", type(Kind::Time, 0, 18, 3),
+         std::string("2024-01-01 08:30:00.500"), std::string("08:30:00.500")},
+        {"time rounds to its scale", type(Kind::Time, 0, 18, 0), std::string("10:00:00.6"),
+         std::string("10:00:01")},
+        {"datetime2", type(Kind::DateTime2, 0, 18, 7), std::string("9999-12-31 23:59:59.9999999"),
+         std::string("9999-12-31 23:59:59.9999999")},
+        {"datetime2 of a datetime's text", type(Kind::DateTime2, 0, 18, 3),
+         std::string("2024-02-29 23:59:59.997"), std::string("2024-02-29 23:59:59.997")},
+        {"datetime2 of a date", type(Kind::DateTime2, 0, 18, 2), std::string("2024-03-01"),
+         std::string("2024-03-01 00:00:00.00")},
+        {"uniqueidentifier", type(Kind::UniqueIdentifier),
+         std::string("6F9619FF-8B86-D011-B42D-00C04FC964FF"),
+         std::string("6F9619FF-8B86-D011-B42D-00C04FC964FF")},
+        {"uniqueidentifier in lower case", type(Kind::UniqueIdentifier),
+         std::string("6f9619ff-8b86-d011-b42d-00c04fc964ff"),
+         std::string("6F9619FF-8B86-D011-B42D-00C04FC964FF")},
     };
     for (const Case& c : cases) {
         const Value got = roundTrip(c.type, c.in);
@@ -121,6 +142,12 @@ TEST(TdsTypes, ValuesThatDoNotFitAreRefused)
         {"varchar too long", type(Kind::VarChar, 3), std::string("中文")},
         {"not a date", type(Kind::DateTime), std::string("yesterday")},
         {"not a number", type(Kind::Int), std::string("abc")},
+        {"not a date", type(Kind::Date), std::string("2024-13-01")},
+        {"not a time", type(Kind::Time, 0, 18, 7), std::string("25:00")},
+        {"datetime2 past year 9999", type(Kind::DateTime2, 0, 18, 0),
+         std::string("9999-12-31 23:59:59.9")},
+        {"not a uniqueidentifier", type(Kind::UniqueIdentifier), std::string("6F9619FF-8B86")},
+        {"a number for a date", type(Kind::Date), std::int64_t(20240101)},
     };
     for (const Case& c : cases) {
         Bytes out;
@@ -140,6 +167,19 @@ TEST(TdsTypes, BytesClientsDependOn)
     // datetime 1900-01-02 00:00:01: one day, 300 ticks.
     EXPECT_EQ(written(type(Kind::DateTime), std::string("1900-01-02 00:00:01")),
               (Bytes {0x6F, 8, 8, 1, 0, 0, 0, 0x2C, 0x01, 0, 0}));
+    // date: days since 0001-01-01 in three bytes.
+    EXPECT_EQ(written(type(Kind::Date), std::string("0001-01-02")), (Bytes {0x28, 3, 1, 0, 0}));
+    // time(7) 00:00:01: 10^7 units in five bytes.
+    EXPECT_EQ(written(type(Kind::Time, 0, 18, 7), std::string("00:00:01")),
+              (Bytes {0x29, 7, 5, 0x80, 0x96, 0x98, 0, 0}));
+    // datetime2(0) 0001-01-02 00:00:02: the time, then the date.
+    EXPECT_EQ(written(type(Kind::DateTime2, 0, 18, 0), std::string("0001-01-02 00:00:02")),
+              (Bytes {0x2A, 0, 6, 2, 0, 0, 1, 0, 0}));
+    // uniqueidentifier: the first three groups little-endian, the rest as written.
+    EXPECT_EQ(
+        written(type(Kind::UniqueIdentifier), std::string("00112233-4455-6677-8899-AABBCCDDEEFF")),
+        (Bytes {0x24, 16, 16, 0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66, 0x88, 0x99, 0xAA,
+                0xBB, 0xCC, 0xDD, 0xEE, 0xFF}));
     // varchar carries the collation of code page 936.
     EXPECT_EQ(written(type(Kind::VarChar, 2), std::string("中")),
               (Bytes {0xA7, 2, 0, 0x04, 0x08, 0xD0, 0x00, 0x00, 2, 0, 0xD6, 0xD0}));
@@ -169,6 +209,50 @@ TEST(TdsTokens, DoneAndRowFormsFollowTheVersion)
     Bytes none;
     EXPECT_THROW(TokenWriter(none, 0x74000004u).row(columns, bad), sqlengine::SqlError);
     EXPECT_TRUE(none.empty());
+}
+
+TEST(TdsTokens, NewerTypesGoAsTextToOlderClients)
+{
+    struct Case {
+        Kind kind;
+        std::uint32_t version;
+        std::uint8_t wire;
+    };
+    const Case cases[] = {
+        {Kind::Date, 0x73000000u, 0x28},
+        {Kind::Date, 0x72090002u, 0xE7},
+        {Kind::Time, 0x74000004u, 0x29},
+        {Kind::Time, 0x71000001u, 0xE7},
+        {Kind::DateTime2, 0x730B0003u, 0x2A},
+        {Kind::DateTime2, 0x72090002u, 0xE7},
+        // uniqueidentifier is older than TDS 7.3: every client gets it as it is.
+        {Kind::UniqueIdentifier, 0x71000001u, 0x24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.kind)) + " " + std::to_string(c.version));
+        const std::vector<Column> columns {Column {"d", type(c.kind, 0, 18, 3), true, {}}};
+        Bytes metadata;
+        TokenWriter(metadata, c.version).columnMetadata(columns);
+        // token, count, user type (4 or 2 bytes), flags: then the type.
+        const std::size_t typeAt = 3 + (c.version >= 0x72000000u ? 4 : 2) + 2;
+        ASSERT_GT(metadata.size(), typeAt);
+        EXPECT_EQ(metadata[typeAt], c.wire);
+        const Value value = c.kind == Kind::UniqueIdentifier
+                                ? Value(std::string("6F9619FF-8B86-D011-B42D-00C04FC964FF"))
+                                : Value(std::string("2024-05-06 07:08:09.1239"));
+        Bytes row;
+        TokenWriter(row, c.version).row(columns, {value});
+        ByteReader metadataReader(metadata);
+        metadataReader.skip(typeAt);
+        const ColumnType read = readTypeInfo(metadataReader, c.version);
+        ByteReader rowReader(row);
+        rowReader.u8();
+        const Value got = readValue(rowReader, read);
+        // Older clients get the value's text at the type, as SQL Server writes it.
+        const char* const text[] = {"2024-05-06", "07:08:09.124", "2024-05-06 07:08:09.124",
+                                    "6F9619FF-8B86-D011-B42D-00C04FC964FF"};
+        EXPECT_EQ(got, Value(std::string(text[int(c.kind) - int(Kind::Date)])));
+    }
 }
 
 TEST(TdsTypes, TruncatedValuesAreRefusedWhenRead)

@@ -3,6 +3,7 @@
 Usage: clients.py CASE PORT (the sa password in TDS_TEST_PASSWORD). Exits 0 when every
 check of the case holds; prints what it saw either way.
 """
+import datetime
 import os
 import sys
 import threading
@@ -68,6 +69,10 @@ def typed_parameters(connect, marker, placeholder):
           marker + " inserts Chinese text and a number through parameters: %r" % got)
     cur.execute("select count(*) from kemu where amount > " + q, (1000,))
     check(rows(cur)[0][0] == 1, marker + " compares with an integer parameter")
+    cur.execute("select cast(" + q + " as date), cast('2024-02-29' as date)", (datetime.date(2024, 5, 6),))
+    got = rows(cur)
+    check(got == [(datetime.date(2024, 5, 6), datetime.date(2024, 2, 29))],
+          marker + " sends a date parameter and reads date columns: %r" % got)
     conn.rollback()
     cur.execute("select count(*) from kemu where code = '2001'")
     check(rows(cur)[0][0] == 0, marker + " rolls the insert back")
