@@ -23,8 +23,7 @@ double secondsOf(Connection& c, const std::string& sql)
 }
 
 // The outer row count that makes the long query take about aim seconds alone.
-int calibrate(const Environment& env, const Target& target, double aim, int rows,
-              double& seconds)
+int calibrate(const Environment& env, const Target& target, double aim, int rows, double& seconds)
 {
     Connection c(env, target.connection);
     int outer = 16;
@@ -87,7 +86,8 @@ private:
 class LongQueryLoop {
 public:
     LongQueryLoop(const Environment& env, const Target& target, std::string sql)
-        : connection_(env, target.connection), sql_(std::move(sql)),
+        : connection_(env, target.connection),
+          sql_(std::move(sql)),
           thread_([this] { loop(); })
     {
     }
@@ -130,8 +130,8 @@ ContentionResult measureContention(const Environment& env, const Target& target,
                                    const ContentionSettings& settings)
 {
     ContentionResult r;
-    const int outer = calibrate(env, target, settings.longQueryAim, settings.rows,
-                                r.longQuerySeconds);
+    const int outer
+        = calibrate(env, target, settings.longQueryAim, settings.rows, r.longQuerySeconds);
     r.longQueryOuterRows = outer;
     RunSettings shortQueries;
     shortQueries.workload = Workload::PointSelect;

@@ -46,7 +46,9 @@ std::string itemName(int key)
 class Client {
 public:
     Client(Shared& shared, int index)
-        : shared_(shared), connection_(shared.env, shared.target.connection), statement_(connection_),
+        : shared_(shared),
+          connection_(shared.env, shared.target.connection),
+          statement_(connection_),
           random_(std::uint32_t(index) * 7919u + 17u)
     {
         statement_.setTimeout(kQueryTimeoutSeconds);
@@ -119,8 +121,9 @@ void clientThread(Shared& shared, int index)
         return;
     std::vector<std::int64_t> samples;
     samples.reserve(1 << 16);
-    const auto end = shared.start + std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double>(shared.settings.seconds));
+    const auto end = shared.start
+                     + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(shared.settings.seconds));
     client->run(end, samples);
     std::lock_guard lock(shared.mutex);
     shared.samples.insert(shared.samples.end(), samples.begin(), samples.end());
@@ -142,8 +145,8 @@ void createTable(const Environment& env, const Target& target, int rows, InsertK
     for (int first = 1; first <= rows; first += kFillBatch) {
         std::string sql = "INSERT INTO bench_items (id, name, amount) VALUES ";
         for (int key = first; key < first + kFillBatch && key <= rows; ++key)
-            sql += (key == first ? "(" : ",(") + std::to_string(key) + ", '" + itemName(key)
-                   + "', " + std::to_string(key % 1000) + ")";
+            sql += (key == first ? "(" : ",(") + std::to_string(key) + ", '" + itemName(key) + "', "
+                   + std::to_string(key % 1000) + ")";
         c.execute(sql);
         c.commit();
     }
@@ -157,8 +160,8 @@ void createTable(const Environment& env, const Target& target, int rows, InsertK
 Summary runWorkload(const Environment& env, const Target& target, const RunSettings& settings,
                     InsertKeys& keys)
 {
-    Shared shared {env, target, settings, keys, std::latch(settings.threads), std::latch(1), {}, {},
-                   {}, 0, {}};
+    Shared shared {env, target, settings, keys, std::latch(settings.threads), std::latch(1), {},
+                   {},  {},     0,        {}};
     std::vector<std::thread> threads;
     for (int i = 0; i < settings.threads; ++i)
         threads.emplace_back(clientThread, std::ref(shared), i);

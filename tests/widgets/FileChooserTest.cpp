@@ -199,14 +199,16 @@ TEST_F(FileChooser, TypesAndDatesAreChineseWhateverTheSystemLanguage)
         EXPECT_EQ(FileTypeName(QFileInfo(inFolder(c.name))), c.type) << c.name.toStdString();
 
     // A date in figures only: no month name in the system's language.
-    const QRegularExpression chineseDate(QStringLiteral(R"(^\d{4}/\d{1,2}/\d{1,2} \d{1,2}:\d{2}$)"));
+    const QRegularExpression chineseDate(
+        QStringLiteral(R"(^\d{4}/\d{1,2}/\d{1,2} \d{1,2}:\d{2}$)"));
     struct DialogCase {
         const char* what;
         std::function<QString()> open;
         int rows;
     };
     const DialogCase dialogs[] = {
-        {"open", [this] { return ChooseOpenFile(QString(), folder.path(), QStringLiteral("*")); }, 4},
+        {"open", [this] { return ChooseOpenFile(QString(), folder.path(), QStringLiteral("*")); },
+         4},
         {"folder", [this] { return ChooseFolder(QStringLiteral("选择文件夹"), folder.path()); }, 1},
     };
     for (const DialogCase& c : dialogs) {

@@ -174,7 +174,6 @@ TEST(QtPrompterBoxes, ReturnTheButtonPressedWithTextAndCaption)
     }
 }
 
-
 // Right after a box closes nothing is active for a moment (the backup's password box, then its
 // file dialog): what opens then belongs to the modal window in front, not to the main window.
 TEST(QtPrompterOwner, DialogsBelongToTheModalWindowWhileNothingIsActive)
