@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace tds {
@@ -175,6 +176,15 @@ void keepAlive(int fd)
     setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
 }
 
+// How long a receive waits before it gives up (zero: for ever).
+void receiveTimeout(int fd, std::chrono::milliseconds limit)
+{
+    timeval t {};
+    t.tv_sec = static_cast<time_t>(limit.count() / 1000);
+    t.tv_usec = static_cast<suseconds_t>((limit.count() % 1000) * 1000);
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+}
+
 }  // namespace
 
 struct Listener::Client {
@@ -311,8 +321,15 @@ void Listener::serve(Client& client)
         Connection connection(backend, transport, settings_.connection);
         std::uint8_t buffer[16384];
         Bytes plain;
+        receiveTimeout(client.fd, settings_.loginTimeout);
+        bool waitingForLogin = true;
         while (transport.receive(buffer, sizeof buffer, plain)
-               && connection.receive(plain.data(), plain.size())) {}
+               && connection.receive(plain.data(), plain.size())) {
+            if (waitingForLogin && connection.loggedIn()) {
+                receiveTimeout(client.fd, std::chrono::milliseconds::zero());
+                waitingForLogin = false;
+            }
+        }
     }  // the engine session closes here, rolling back what the client left open
     ::shutdown(client.fd, SHUT_RDWR);  // the client hears of it now, not when the thread is reaped
     client.finished = true;

@@ -5,6 +5,7 @@
 #include "tdsserver/Connection.h"
 #include "tdsserver/LoginThrottle.h"
 
+#include <chrono>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,9 @@ struct ListenerSettings {
     // The TLS identity offered in PRELOGIN; none: every connection stays clear.
     std::shared_ptr<TlsContext> tls;
     ThrottlePolicy throttle;
+    // A client must have logged in this long after it connected, or its connection (and the
+    // thread serving it) is let go; once logged in it may stay idle as long as it likes.
+    std::chrono::milliseconds loginTimeout {60000};
 };
 
 class Listener {

@@ -13,7 +13,8 @@
 
 namespace tdstest {
 
-LiveEndpoint::LiveEndpoint(const std::string& database, const std::string& setup)
+LiveEndpoint::LiveEndpoint(const std::string& database, const std::string& setup,
+                           const std::function<void(tds::ListenerSettings&)>& adjust)
     : dir_(makeTempDir())
 {
     const std::string data = dir_ + "/data";
@@ -26,6 +27,8 @@ LiveEndpoint::LiveEndpoint(const std::string& database, const std::string& setup
     tds::ListenerSettings settings;
     settings.address = "127.0.0.1";
     settings.port = 0;
+    if (adjust)
+        adjust(settings);
     listener_ = std::make_unique<tds::Listener>(*backend_, settings);
     if (!listener_->start())
         throw std::runtime_error("listen: " + listener_->error());

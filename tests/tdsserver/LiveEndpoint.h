@@ -5,6 +5,7 @@
 #include "tdsserver/EngineBackend.h"
 #include "tdsserver/Listener.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,7 +17,9 @@ class LiveEndpoint {
 public:
     static constexpr const char* kPassword = "Sa密码#1";
     // An instance with the database `database`, set up by `setup` (run on it), and a listener.
-    LiveEndpoint(const std::string& database, const std::string& setup);
+    // adjust may change the listener's settings before it starts.
+    LiveEndpoint(const std::string& database, const std::string& setup,
+                 const std::function<void(tds::ListenerSettings&)>& adjust = {});
     ~LiveEndpoint();
     LiveEndpoint(const LiveEndpoint&) = delete;
     LiveEndpoint& operator=(const LiveEndpoint&) = delete;

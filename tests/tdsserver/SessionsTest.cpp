@@ -269,3 +269,26 @@ TEST_F(TdsSessions, NewerTypesTravelAsThemselvesFromTds73On)
         }
     }
 }
+
+// A client that connects and never logs in is let go, so it cannot hold a thread for ever; a
+// logged-in client may stay idle far longer than that.
+TEST(TdsLoginDeadline, OnlyClientsThatNeverLogInAreLetGo)
+{
+    LiveEndpoint endpoint("acct", "create table t (n int)", [](tds::ListenerSettings& s) {
+        s.loginTimeout = std::chrono::milliseconds(300);
+    });
+    WireClient silent(endpoint.port());
+    for (int i = 0; i < 1000 && endpoint.listener().connectionCount() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(endpoint.listener().connectionCount(), 1u) << "the silent client is served";
+    for (int i = 0; i < 1000 && endpoint.listener().connectionCount() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(endpoint.listener().connectionCount(), 0u);
+
+    WireClient idle(endpoint.port());
+    const auto tokens = idle.login(LiveEndpoint::kPassword, "acct");
+    ASSERT_EQ(tokensOf(tokens, 0xAD).size(), 1u) << errorsOf(tokens);
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));  // three login deadlines
+    EXPECT_EQ(tokensOf(idle.batch("select 1 as n"), 0xD1).size(), 1u);
+    EXPECT_EQ(endpoint.listener().connectionCount(), 1u);
+}
