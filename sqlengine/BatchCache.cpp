@@ -43,9 +43,9 @@ std::string shapeOf(const std::vector<Token>& tokens)
 
 std::shared_ptr<const ParsedBatch> BatchCache::parse(const std::string& batch)
 {
-    std::vector<Token> tokens = tokenize(batch);
     if (batch.size() > kMaxBatch)
         return std::make_shared<ParsedBatch>(parseBatch(batch));
+    std::vector<Token> tokens = tokenize(batch);
     std::string key = shapeOf(tokens);
     auto it = entries_.find(key);
     if (it != entries_.end() && it->second.statements.use_count() == 1
@@ -81,12 +81,8 @@ bool BatchCache::reuse(Entry& entry, const std::vector<Token>& tokens)
     values.reserve(entry.sites.literals.size());
     for (const ParseSites::Literal& l : entry.sites.literals) {
         Value v = literalValue(tokens[l.token]);  // may throw as the parser would
-        if (l.negated) {
-            if (auto* i = std::get_if<std::int64_t>(&v))
-                *i = -*i;
-            else if (auto* d = std::get_if<double>(&v))
-                *d = -*d;
-        }
+        if (l.negated)
+            negateNumber(v);
         values.push_back(std::move(v));
     }
     for (std::size_t i = 0; i < values.size(); ++i)

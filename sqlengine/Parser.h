@@ -30,6 +30,8 @@ std::vector<StatementPtr> parseTokens(const std::string& batch, std::vector<Toke
 
 // The value a number, string or binary token stands for, as the parser reads it.
 Value literalValue(const Token& t);
+// "-5" is read as the literal -5: negates a number in place; false for anything else.
+bool negateNumber(Value& v);
 
 // A type as T-SQL writes it ("nvarchar(50)", "decimal(10,2)"); SqlError on anything else.
 TypeName parseTypeName(const std::string& text);

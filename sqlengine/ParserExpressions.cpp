@@ -160,18 +160,9 @@ ExprPtr Parser::unary()
         DepthGuard guard(depth_);
         std::string op = tokens_[pos_++].text;
         ExprPtr operand = unary();
-        if (op == "-" && operand->kind == ExprKind::Literal) {
-            if (auto* i = std::get_if<std::int64_t>(&operand->value)) {
-                if (*i != INT64_MIN) {
-                    *i = -*i;
-                    noteNegated(*operand);
-                    return operand;
-                }
-            } else if (auto* d = std::get_if<double>(&operand->value)) {
-                *d = -*d;
-                noteNegated(*operand);
-                return operand;
-            }
+        if (op == "-" && operand->kind == ExprKind::Literal && negateNumber(operand->value)) {
+            noteNegated(*operand);
+            return operand;
         }
         if (op == "+")
             return operand;
@@ -218,6 +209,21 @@ Value binaryValue(const std::string& hex)
 }
 
 }  // namespace
+
+bool negateNumber(Value& v)
+{
+    if (auto* i = std::get_if<std::int64_t>(&v)) {
+        if (*i == INT64_MIN)
+            return false;
+        *i = -*i;
+        return true;
+    }
+    if (auto* d = std::get_if<double>(&v)) {
+        *d = -*d;
+        return true;
+    }
+    return false;
+}
 
 Value literalValue(const Token& t)
 {

@@ -227,9 +227,8 @@ private:
     std::map<std::string, std::int64_t>
         schemaCookies_;                    // by lower-case schema, when columnCache_ was filled
     std::set<std::string> cookieChecked_;  // schemas whose cookie was read in this batch
-    bool tableVariablesMade_ = false;
-    BatchCache parsed_;  // batches by shape      // a table variable waits to be dropped at the
-                         // batch's end
+    bool tableVariablesMade_ = false;  // a table variable waits to be dropped at the batch's end
+    BatchCache parsed_;                // batches by shape
     std::int64_t rowCount_ = 0;
     std::map<std::string, std::optional<IdentitySpec>> identityCache_;   // as columnCache_
     std::optional<std::pair<std::string, std::string>> identityInsert_;  // schema key, table

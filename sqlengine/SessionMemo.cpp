@@ -24,7 +24,7 @@ bool SessionImpl::stillHolds(const TranslationMemo& memo)
     using Kind = TranslationFact::Kind;
     for (const Translator::LiteralPin& p : memo.pins) {
         if (p.kind == Translator::PinKind::Value ? p.expr->value != p.value
-                                                 : !sameType(literalType(p.expr->value), p.type))
+                                                 : literalType(p.expr->value) != p.type)
             return false;
     }
     try {
@@ -35,19 +35,19 @@ bool SessionImpl::stillHolds(const TranslationMemo& memo)
                 holds = schemaFor(f.first) == f.answer;
                 break;
             case Kind::UserType:
-                holds = sameType(userType(f.first, f.second), f.type);
+                holds = userType(f.first, f.second) == f.type;
                 break;
             case Kind::CurrentDatabase:
-                holds = current_ == f.answer;
+                holds = currentDatabase() == f.answer;
                 break;
             case Kind::SchemaVersion:
                 holds = schemaVersion(f.first) == f.number;
                 break;
             case Kind::DateFirst:
-                holds = options_.dateFirst == f.number;
+                holds = dateFirst() == f.number;
                 break;
             case Kind::VariableType:
-                holds = sameType(variableType(f.first), f.type);
+                holds = variableType(f.first) == f.type;
                 break;
             }
             if (!holds)

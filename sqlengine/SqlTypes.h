@@ -37,6 +37,7 @@ struct SqlType {
     // Compact form that survives a round trip through text (for the cast function).
     std::string encode() const;
     static SqlType decode(const std::string& text);
+    bool operator==(const SqlType&) const = default;
 };
 
 inline SqlType makeType(TypeClass cls, std::string name)

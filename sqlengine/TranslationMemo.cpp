@@ -4,15 +4,6 @@ namespace sqlengine {
 
 using Kind = TranslationFact::Kind;
 
-bool sameType(const std::optional<SqlType>& a, const std::optional<SqlType>& b)
-{
-    if (!a || !b)
-        return !a && !b;
-    return a->cls == b->cls && a->name == b->name && a->length == b->length && a->scale == b->scale
-           && a->minValue == b->minValue && a->maxValue == b->maxValue
-           && a->nullable == b->nullable;
-}
-
 std::string RecordingResolver::schemaFor(const std::string& database)
 {
     std::string schema = inner_.schemaFor(database);

@@ -64,6 +64,4 @@ private:
     bool reusable_ = true;
 };
 
-bool sameType(const std::optional<SqlType>& a, const std::optional<SqlType>& b);
-
 }  // namespace sqlengine
