@@ -228,4 +228,16 @@ describeColumns(sqlite3_stmt* stmt, const std::vector<std::optional<SqlType>>& k
     return columns;
 }
 
+bool describedWithoutData(sqlite3_stmt* stmt, const std::vector<std::optional<SqlType>>& known)
+{
+    int count = sqlite3_column_count(stmt);
+    for (int i = 0; i < count; ++i) {
+        auto index = static_cast<std::size_t>(i);
+        bool knownType = index < known.size() && known[index];
+        if (!knownType && !sqlite3_column_decltype(stmt, i))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace sqlengine

@@ -28,4 +28,8 @@ describeColumns(sqlite3_stmt* stmt, const std::vector<std::optional<SqlType>>& k
                 std::string (*databaseOf)(const std::string& schema, const void* owner),
                 const void* owner);
 
+// True when no column's type in that description comes from the data: each is known or
+// declared.
+bool describedWithoutData(sqlite3_stmt* stmt, const std::vector<std::optional<SqlType>>& known);
+
 }  // namespace sqlengine

@@ -604,24 +604,32 @@ void SessionImpl::runSelect(const Statement& s)
         (item.assignTo.empty() ? retrieves : assigns) = true;
     if (assigns && (retrieves || sel.unionNext))
         throw sqlError(Err::AssignmentWithRetrieval);
-    auto memo = translated(s, [&](Translator& t, TranslationMemo& m) {
+    auto translate = [&](Translator& t, TranslationMemo& m) {
         m.text = t.select(sel);
         if (!assigns)
             m.resultTypes = t.resultTypes(sel);
-    });
-    const SqlText& text = memo->text;
+    };
     statementDone_.command = DoneCommand::Select;
     if (!assigns) {
         bool describeOnly = options_.isOn("fmtonly");
         // an assignment sends no count, as SQL Server; SET FMTONLY describes the rows only
         statementDone_.hasCount = !nocount_ && !describeOnly;
-        rowCount_ = streamQuery(text, memo->resultTypes,
-                                describeOnly ? RowsWanted::None : RowsWanted::All);
+        RowsWanted wanted = describeOnly ? RowsWanted::None : RowsWanted::All;
+        VersionCheck check = describeOnly ? VersionCheck::BeforeRun : VersionCheck::AtFirstStep;
+        auto memo = translated(s, translate, check);
+        try {
+            rowCount_ = streamQuery(*memo, wanted, check);
+        } catch (const StaleTranslation&) {
+            memo->checked = {};
+            memo = translated(s, translate);
+            rowCount_ = streamQuery(*memo, wanted, VersionCheck::BeforeRun);
+        }
         statementDone_.count = rowCount_;
         return;
     }
+    auto memo = translated(s, translate);
     ResultSet rs;
-    runSql(text, &rs, ErrorContext {});
+    runSql(memo->text, &rs, ErrorContext {});
     rowCount_ = static_cast<std::int64_t>(rs.rows.size());
     statementDone_.count = rowCount_;
     for (const auto& row : rs.rows)

@@ -88,15 +88,23 @@ private:
     std::shared_ptr<const Statement> findProcedure(const ObjectName& name, std::string& schema);
     std::shared_ptr<const Statement> parsedModule(const std::string& definition);
     // A statement's translation kept from its last run (SessionMemo.cpp).
-    TranslationMemo* reusableTranslation(const Statement& s);
-    bool stillHolds(const TranslationMemo& memo);
+    // When a kept translation's schema versions are proven: read before it runs, or, for a
+    // query whose statement ran clean since they were read, by SQLite at its first step.
+    enum class VersionCheck { BeforeRun, AtFirstStep };
+    TranslationMemo* reusableTranslation(const Statement& s, VersionCheck check);
+    bool stillHolds(const TranslationMemo& memo, VersionCheck check);
+    static bool versionsDeferred(const TranslationMemo& memo, VersionCheck check)
+    {
+        return check == VersionCheck::AtFirstStep && memo.checked.generation != 0;
+    }
     std::optional<std::int64_t> schemaVersion(const std::string& schema);
     // The statement's translation: the one kept from its last run while it holds, else made
     // by translate and kept when nothing it read changes from run to run.
     template <typename Translate>
-    std::shared_ptr<const TranslationMemo> translated(const Statement& s, Translate translate)
+    std::shared_ptr<const TranslationMemo> translated(const Statement& s, Translate translate,
+                                                      VersionCheck check = VersionCheck::BeforeRun)
     {
-        if (reusableTranslation(s))
+        if (reusableTranslation(s, check))
             return s.memo;
         RecordingResolver resolver = recorder();
         Translator t(resolver);
@@ -150,8 +158,15 @@ private:
     void sendMessage(int number, const std::string& text, const Statement& s);
     // Streams a query's rows to the consumer as one result set; answers the rows sent.
     enum class RowsWanted { All, None };
-    std::int64_t streamQuery(const SqlText& text, const std::vector<std::optional<SqlType>>& types,
-                             RowsWanted wanted);
+    // Thrown by streamQuery before anything is sent when the schema its translation read
+    // changed after all: the query is translated again and run afresh.
+    struct StaleTranslation {};
+    std::int64_t streamQuery(const TranslationMemo& memo, RowsWanted wanted, VersionCheck check);
+    // After a query's first step: proves or notes the schema its translation read, then
+    // describes its columns (kept with the translation when no row decides them).
+    void startCheckedResultSet(const TranslationMemo& memo, SqliteStatement& stmt,
+                               int repreparesBefore, const std::vector<Value>* row,
+                               VersionCheck check);
     static std::string databaseOfSchema(const std::string& schema, const void* self);
     void pollCancel();
     // Waits and cancels inside SQLite (SessionWaits.cpp): a lock wait as long as LOCK_TIMEOUT

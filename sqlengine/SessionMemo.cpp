@@ -19,8 +19,9 @@ std::optional<std::int64_t> SessionImpl::schemaVersion(const std::string& schema
     return it->second;
 }
 
-bool SessionImpl::stillHolds(const TranslationMemo& memo)
+bool SessionImpl::stillHolds(const TranslationMemo& memo, VersionCheck check)
 {
+    const bool readVersions = !versionsDeferred(memo, check);
     using Kind = TranslationFact::Kind;
     for (const Translator::LiteralPin& p : memo.pins) {
         if (p.kind == Translator::PinKind::Value ? p.expr->value != p.value
@@ -41,7 +42,7 @@ bool SessionImpl::stillHolds(const TranslationMemo& memo)
                 holds = currentDatabase() == f.answer;
                 break;
             case Kind::SchemaVersion:
-                holds = schemaVersion(f.first) == f.number;
+                holds = !readVersions || schemaVersion(f.first) == f.number;
                 break;
             case Kind::DateFirst:
                 holds = dateFirst() == f.number;
@@ -59,10 +60,10 @@ bool SessionImpl::stillHolds(const TranslationMemo& memo)
     return true;
 }
 
-TranslationMemo* SessionImpl::reusableTranslation(const Statement& s)
+TranslationMemo* SessionImpl::reusableTranslation(const Statement& s, VersionCheck check)
 {
     TranslationMemo* memo = s.memo.get();
-    if (!memo || !memo->reusable || !stillHolds(*memo))
+    if (!memo || !memo->reusable || !stillHolds(*memo, check))
         return nullptr;
     for (ParamSlot& p : memo->text.params)
         if (p.source)

@@ -345,10 +345,37 @@ std::string SessionImpl::databaseOfSchema(const std::string& schema, const void*
     return it != session->attached_.end() ? it->second.database : schema;
 }
 
-std::int64_t SessionImpl::streamQuery(const SqlText& text,
-                                      const std::vector<std::optional<SqlType>>& types,
-                                      RowsWanted wanted)
+void SessionImpl::startCheckedResultSet(const TranslationMemo& memo, SqliteStatement& stmt,
+                                        int repreparesBefore, const std::vector<Value>* row,
+                                        VersionCheck check)
 {
+    CheckedStatement& checked = memo.checked;
+    if (versionsDeferred(memo, check)) {
+        if (stmt.generation() != checked.generation || stmt.reprepares() != checked.reprepares)
+            throw StaleTranslation {};
+        if (checked.columns)
+            return out_->resultSetStart(*checked.columns);
+    }
+    std::vector<ColumnInfo> columns
+        = describeColumns(stmt.get(), memo.resultTypes, row, &databaseOfSchema, this);
+    if (memo.reusable && !versionsDeferred(memo, check)) {
+        // the versions were read before this step: what it ran is what they said, unless
+        // SQLite had to prepare it again in between
+        checked = {};
+        if (stmt.reprepares() == repreparesBefore) {
+            checked.generation = stmt.generation();
+            checked.reprepares = repreparesBefore;
+            if (describedWithoutData(stmt.get(), memo.resultTypes))
+                checked.columns = columns;
+        }
+    }
+    out_->resultSetStart(columns);
+}
+
+std::int64_t SessionImpl::streamQuery(const TranslationMemo& memo, RowsWanted wanted,
+                                      VersionCheck check)
+{
+    const SqlText& text = memo.text;
     SqliteStatement& stmt = link_.cached(text.sql);
     StatementUse use(stmt);
     std::vector<Value> bound;
@@ -360,18 +387,27 @@ std::int64_t SessionImpl::streamQuery(const SqlText& text,
         for (std::size_t c = 0; c < columns; ++c)
             row[c] = stmt.value(static_cast<int>(c));
     };
+    const int repreparesBefore = stmt.reprepares();
     bool more = false;
     try {
         more = wanted == RowsWanted::All && stmt.step(failure);
     } catch (const SqlError&) {
-        // as SQL Server: the columns are described before the error of the first row
-        out_->resultSetStart(describeColumns(stmt.get(), types, nullptr, &databaseOfSchema, this));
+        if (versionsDeferred(memo, check))
+            throw StaleTranslation {};  // the error counts once the versions are read
+        // as SQL Server: the columns are described before the error of the first row, but a
+        // statement SQLite cannot prepare again (its table dropped meanwhile) has none
+        SqliteStatement fresh = link_.prepare(text.sql);
+        out_->resultSetStart(
+            describeColumns(fresh.get(), memo.resultTypes, nullptr, &databaseOfSchema, this));
         throw;
     }
     if (more)
         read();
-    out_->resultSetStart(
-        describeColumns(stmt.get(), types, more ? &row : nullptr, &databaseOfSchema, this));
+    if (wanted == RowsWanted::All)
+        startCheckedResultSet(memo, stmt, repreparesBefore, more ? &row : nullptr, check);
+    else
+        out_->resultSetStart(
+            describeColumns(stmt.get(), memo.resultTypes, nullptr, &databaseOfSchema, this));
     std::int64_t count = 0;
     while (more) {
         ++count;

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <utility>
 
 namespace sqlengine {
@@ -46,7 +47,14 @@ int SqliteStatement::prepareCode(std::string_view sql, StatementLife life)
     // Only blanks or comments: nothing to run, as SQL Server says of an empty tail.
     if (!stmt_)
         throw sqlError(Err::Syntax, {sql.empty() ? std::string_view() : sql.substr(0, 60)});
+    static std::atomic<std::uint64_t> preparations {0};
+    generation_ = ++preparations;
     return 0;
+}
+
+int SqliteStatement::reprepares() const
+{
+    return sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0);
 }
 
 SqliteStatement::~SqliteStatement()
@@ -57,7 +65,8 @@ SqliteStatement::~SqliteStatement()
 SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
     : db_(other.db_),
       stmt_(std::exchange(other.stmt_, nullptr)),
-      map_(other.map_)
+      map_(other.map_),
+      generation_(other.generation_)
 {
 }
 
@@ -68,6 +77,7 @@ SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept
         db_ = other.db_;
         stmt_ = std::exchange(other.stmt_, nullptr);
         map_ = other.map_;
+        generation_ = other.generation_;
     }
     return *this;
 }

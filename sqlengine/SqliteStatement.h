@@ -42,6 +42,10 @@ public:
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
     sqlite3_stmt* get() const { return stmt_; }
+    // Which preparation this is: no two statements of the process share one.
+    std::uint64_t generation() const { return generation_; }
+    // How often SQLite prepared it again because a schema it reads changed.
+    int reprepares() const;
 
     // Text and bytes are copied unless the caller keeps them alive until the step (Borrowed).
     enum class Copy { Copied, Borrowed };
@@ -85,6 +89,7 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     SqliteFailureMap map_ = sqliteFailure;
+    std::uint64_t generation_ = 0;
 };
 
 // Resets a statement when leaving a scope, so a cached one is ready for its next use.

@@ -2,6 +2,7 @@
 // What a statement translated to and everything the translation read. Run again (a loop, a
 // procedure, a batch of the same shape with other values) while all it read still holds, the
 // statement skips the translator and takes its literals' new values into the same parameters.
+#include "sqlengine/BatchStream.h"
 #include "sqlengine/Translator.h"
 
 #include <cstdint>
@@ -21,12 +22,23 @@ struct TranslationFact {
     std::int64_t number = 0;  // SchemaVersion, DateFirst
 };
 
+// A query's SQLite statement as it last ran after the schema versions were read: while the
+// same preparation has not been prepared again, no schema it reads has changed since, so the
+// versions need not be read before each run (reading them costs as much as a point select).
+struct CheckedStatement {
+    std::uint64_t generation = 0;  // 0: none yet
+    int reprepares = 0;
+    // The description of its rows, kept when no column's type came from the data.
+    std::optional<std::vector<ColumnInfo>> columns;
+};
+
 struct TranslationMemo {
     SqlText text;  // params taken from literals are refreshed from their expressions on reuse
     std::vector<std::optional<SqlType>> resultTypes;
     std::vector<Translator::LiteralPin> pins;
     std::vector<TranslationFact> facts;
     bool reusable = false;
+    mutable CheckedStatement checked;
 };
 
 // Answers the translator from the session and writes each answer down. Answers that depend on

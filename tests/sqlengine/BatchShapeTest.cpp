@@ -112,6 +112,31 @@ TEST_F(BatchShapeTest, KeptTranslationFollowsWhatItRead)
     EXPECT_EQ(scalar(weekday), "2");
 }
 
+// A query that ran clean is not asked for its schema before each run again: SQLite's own
+// check at its first step must still catch another session's change, columns and errors alike.
+TEST_F(BatchShapeTest, KeptQueryFollowsAnotherSessionsSchemaChange)
+{
+    const std::string query = "select * from T where K = 1";
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(trace(query), "cols K,V; row 1,one; end; done 1");
+    openSession("Shape")->execute(
+        "drop table T create table T (K int not null primary key, "
+        "V int null, W varchar(3) null) insert into T values (1, 7, 'w')");
+    StreamTrace changed;
+    session->run(query, changed);
+    EXPECT_EQ(changed.text(), "cols K,V,W; row 1,7,w; end; done 1");
+    ASSERT_EQ(changed.lastColumns.size(), 3u);
+    EXPECT_EQ(changed.lastColumns[1].type, ServerType::Int);
+    EXPECT_EQ(changed.lastColumns[2].maxLength, 3);
+    EXPECT_EQ(trace(query), "cols K,V,W; row 1,7,w; end; done 1");
+
+    openSession("Shape")->execute("drop table T");
+    EXPECT_EQ(errorOf(query), 208);
+    StreamTrace gone;
+    session->run(query, gone);
+    EXPECT_EQ(gone.text().find("cols"), std::string::npos) << gone.text();
+}
+
 TEST_F(BatchShapeTest, LiteralsThatShapeTheTranslationAreNotReused)
 {
     EXPECT_EQ(trace("select K, V from T where K > 1 order by 2"),
