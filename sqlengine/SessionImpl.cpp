@@ -5,6 +5,7 @@
 #include "sqlengine/Parser.h"
 #include "sqlengine/ResultColumns.h"
 
+#include <cmath>
 #include <sqlite3.h>
 
 #include <sys/stat.h>
@@ -497,8 +498,23 @@ std::int64_t SessionImpl::runSql(const SqlText& text, ResultSet* out, const Erro
     return sqlite3_changes64(link_.handle());
 }
 
+// What SQLite gives back for a value bound to a parameter and selected as it is.
+static Value asSelected(Value v)
+{
+    if (auto* d = std::get_if<double>(&v); d && std::isnan(*d))
+        return std::monostate {};
+    if (auto* b = std::get_if<Blob>(&v); b && b->bytes.data() == nullptr)
+        return std::monostate {};
+    return v;
+}
+
 Value SessionImpl::evaluate(const SqlText& text)
 {
+    // a lone literal or variable (an argument, a default) needs no statement
+    if (text.params.size() == 1 && text.sql == "SELECT ?1") {
+        const ParamSlot& p = text.params[0];
+        return asSelected(p.isVariable ? variableValue(p.name) : p.value);
+    }
     ResultSet rs;
     runSql(text, &rs, ErrorContext {});
     if (rs.rows.empty() || rs.rows[0].empty())

@@ -119,15 +119,22 @@ std::shared_ptr<const Statement> SessionImpl::findProcedure(const ObjectName& na
                                                             std::string& schema)
 {
     schema = schemaFor(name.database);
-    if (columnsOf(schema, "_qmx_modules").empty())
-        return nullptr;
-    SqliteStatement& find = link_.cached("SELECT definition FROM " + moduleTable(schema)
-                                         + " WHERE name = ?1 AND type = 'P'");
-    StatementUse use(find);
-    find.bind(1, name.name);
-    if (!find.step())
-        return nullptr;
-    return parsedModule(find.text(0));
+    std::string definition;
+    try {
+        SqliteStatement& find = link_.cached("SELECT definition FROM " + moduleTable(schema)
+                                             + " WHERE name = ?1 AND type = 'P'");
+        StatementUse use(find);
+        find.bind(1, name.name);
+        if (!find.step())
+            return nullptr;
+        definition = find.text(0);
+    } catch (const SqlError&) {
+        // a database without modules has no table for them: asked only then, as it costs
+        if (columnsOf(schema, "_qmx_modules").empty())
+            return nullptr;
+        throw;
+    }
+    return parsedModule(definition);
 }
 
 void SessionImpl::runExec(const Statement& s)

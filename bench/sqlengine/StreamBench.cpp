@@ -1,7 +1,8 @@
 // Statements per second of the engine beside plain SQLite doing the same work, in process:
 // a point select by primary key, a single-row insert in its own transaction, a 1,000-row result
 // streamed, a procedure call; and the peak memory of streaming 10k and 1M rows.
-//   bench_sqlengine_stream [work-dir] [rounds] [insert|select|stream|call|writers|memory]
+//   bench_sqlengine_stream [work-dir] [rounds]
+//   [insert|select|stream|call|executesql|writers|memory]
 // A section named alone runs by itself, for a profiler.
 #include "sqlengine/BatchStream.h"
 #include "sqlengine/Engine.h"
@@ -95,6 +96,24 @@ template <typename Make>
     auto start = Clock::now();
     for (int i = 0; i < rounds; ++i)
         session.run(make(i), c);
+    return rounds / secondsSince(start);
+}
+
+// A prepared statement run as a driver runs it: sp_executesql as a remote procedure call with
+// one typed parameter.
+[[gnu::noinline]] double engineExecuteSqlRate(sqlengine::Session& session, int rounds)
+{
+    Counter c;
+    std::vector<sqlengine::CallParameter> parameters(3);
+    parameters[0].value = std::string("select V from P where K = @k");
+    parameters[1].value = std::string("@k int");
+    parameters[2].name = "@k";
+    parameters[2].type = "int";
+    auto start = Clock::now();
+    for (int i = 0; i < rounds; ++i) {
+        parameters[2].value = std::int64_t {(i * 7919) % rounds};
+        session.call("sp_executesql", parameters, c);
+    }
     return rounds / secondsSince(start);
 }
 
@@ -217,6 +236,8 @@ int main(int argc, char** argv)
         });
         line("procedure call", engineCall, plainSelect);
     }
+    if (runs("executesql"))
+        line("sp_executesql call", engineExecuteSqlRate(*session, rounds), plainSelect);
     if (runs("writers"))
         concurrentWriters(data, std::max(20, rounds / 20));
     if (runs("memory"))
