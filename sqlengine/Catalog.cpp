@@ -301,6 +301,8 @@ void snapshotInto(const std::string& sourcePath, const std::string& imagePath)
 {
     Connection source(sourcePath, SQLITE_OPEN_READWRITE);
     Connection image(imagePath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // the image is a scratch file read straight back into the backup file, which is flushed
+    image.exec("PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF;");
     source.exec("BEGIN; SELECT count(*) FROM sqlite_master;");
     sqlite3_backup* backup = sqlite3_backup_init(image.get(), "main", source.get(), "main");
     if (!backup)

@@ -124,8 +124,11 @@ std::string SessionImpl::attach(const std::string& database, const std::string& 
     std::string schema = schemaNameFor(database);
     SqliteStatement attachment = link_.prepare("ATTACH DATABASE ?1 AS " + quoteIdentifier(schema));
     attachment.bind(1, path).step([&](int rc) { return link_.error(rc, ErrorContext {}); });
-    link_.exec("PRAGMA " + quoteIdentifier(schema) + ".synchronous = FULL");
-    link_.exec("PRAGMA " + quoteIdentifier(schema) + ".journal_mode = WAL");
+    // in WAL mode each commit's log is flushed by the commit hook, shared among writers
+    SqliteStatement journal
+        = link_.prepare("PRAGMA " + quoteIdentifier(schema) + ".journal_mode = WAL");
+    bool wal = journal.step() && equalsIgnoreCase(journal.text(0), "wal");
+    link_.exec("PRAGMA " + quoteIdentifier(schema) + ".synchronous = " + (wal ? "NORMAL" : "FULL"));
     a.lastUse = ++useClock_;
     std::string key = toLower(schema);
     forgetColumns(key);

@@ -152,6 +152,8 @@ private:
     // CREATE needs a name no table or module holds, ALTER a module of this type to replace.
     void checkModuleTarget(const Statement& s, const std::string& schema, const char* type);
     void failStatement(const SqlError& e, const Statement& s);
+    static constexpr int kReadTransactionRestarts = 100;
+    bool restartedReadTransaction(const SqlError& e);
     void endStatement(const Statement& s);
     int lineOf(const Statement& s) const;
     ServerMessage messageOf(const SqlError& e, const Statement* s) const;

@@ -246,14 +246,39 @@ void SessionImpl::runStatement(const Statement& s)
     }
     statementDone_ = DoneInfo {};
     statementDone_.kind = nestLevel_ > 0 ? DoneKind::InProcedure : DoneKind::Statement;
-    try {
-        run(s);
-        lastError_ = pendingError_;
-        pendingError_ = 0;
-    } catch (const SqlError& e) {
-        return failStatement(e, s);
+    for (int attempt = 0;; ++attempt) {
+        try {
+            run(s);
+            lastError_ = pendingError_;
+            pendingError_ = 0;
+            break;
+        } catch (const SqlError& e) {
+            if (attempt < kReadTransactionRestarts && restartedReadTransaction(e))
+                continue;
+            return failStatement(e, s);
+        }
     }
     endStatement(s);
+}
+
+// A transaction that has only read is refused the write lock at once while another session
+// holds it (SQLite does not wait there, lest two such transactions wait for each other), and
+// for good once another session has committed after its first read. With nothing written to
+// lose it starts again from the newest state, where the statement waits for the lock as any
+// other: a read-committed transaction would see that state anyway.
+bool SessionImpl::restartedReadTransaction(const SqlError& e)
+{
+    sqlite3* db = link_.handle();
+    if (e.number() != 1222 || transactionDepth_ == 0 || !link_.lastErrorWasBusy()
+        || sqlite3_get_autocommit(db) || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_READ)
+        return false;
+    try {
+        link_.exec("ROLLBACK");
+        link_.exec("BEGIN");
+    } catch (const SqlError&) {
+        return false;
+    }
+    return true;
 }
 
 void SessionImpl::endStatement(const Statement& s)

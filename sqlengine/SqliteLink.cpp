@@ -148,6 +148,7 @@ SqlError SqliteLink::uniqueViolation(const std::string& columns, const ErrorCont
 
 SqlError SqliteLink::error(int rc, const std::string& message, const ErrorContext& context) const
 {
+    busy_ = (rc & 0xFF) == SQLITE_BUSY;
     std::string text;
     if (int n = embeddedErrorNumber(message, text))
         return sqlErrorByNumber(n, text);

@@ -42,6 +42,8 @@ public:
 
     SqlError error(int rc, const ErrorContext& context) const;
     SqlError error(int rc, const std::string& message, const ErrorContext& context) const;
+    // Whether the last error mapped was SQLite's busy: a lock held by another connection.
+    bool lastErrorWasBusy() const { return busy_; }
 
 private:
     SqlError uniqueViolation(const std::string& columns, const ErrorContext& context,
@@ -50,6 +52,7 @@ private:
     sqlite3* db_ = nullptr;
     DateOrder dateOrder_ = DateOrder::Mdy;  // us_english
     std::unordered_map<std::string, SqliteStatement> cache_;
+    mutable bool busy_ = false;
 };
 
 }  // namespace sqlengine

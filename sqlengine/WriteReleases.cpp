@@ -1,9 +1,12 @@
 #include "sqlengine/WriteReleases.h"
 
+#include "sqlengine/GroupFlush.h"
+
 #include <sqlite3.h>
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 namespace sqlengine {
 
@@ -33,6 +36,17 @@ int committed(void*, sqlite3* db, const char* schema, int pages)
         ++r.count;
     }
     r.changed.notify_all();
+    // the log is written without a flush of its own (synchronous=NORMAL): the commit is
+    // reported only once a flush shared with the other writers has it on the disk
+    sqlite3_file* log = nullptr;
+    const char* file = sqlite3_db_filename(db, schema);
+    if (file && *file
+        && sqlite3_file_control(db, schema, SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log
+        && log->pMethods) {
+        auto flush = [log] { return log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) == SQLITE_OK; };
+        if (!flushLogShared(std::string(file) + "-wal", flush))
+            return SQLITE_IOERR_FSYNC;
+    }
     if (pages >= kCheckpointPages)
         sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace sqlengine::test {
 namespace {
@@ -115,6 +116,64 @@ TEST_F(WaitsTest, WritersWaitAndTimeOutWith1222)
     writer.join();
     EXPECT_TRUE(waiting.errors.empty());
     EXPECT_EQ(scalar("select count(*) from T"), "2");
+}
+
+// A transaction that has only read may write after another session's commit, and waits for
+// a writer that holds the lock instead of failing at once.
+TEST_F(WaitsTest, ReadingTransactionWritesAfterOthersCommit)
+{
+    auto other = openSession("Waits");
+    run("begin tran select count(*) from T");
+    other->execute("insert T values (1)");
+    EXPECT_EQ(transactions("insert T values (2)"), "");
+    run("commit");
+    EXPECT_EQ(scalar("select count(*) from T"), "2");
+
+    run("begin tran select count(*) from T");
+    other->execute("begin tran insert T values (3)");
+    CancellingTrace waiting(1 << 30);
+    std::atomic<bool> ended {false};
+    std::thread writer([&] {
+        session->run("insert T values (4)", waiting);
+        ended = true;
+    });
+    for (int i = 0; i < 100000 && waiting.asked < 20 && !ended; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    other->execute("commit");
+    writer.join();
+    EXPECT_TRUE(waiting.errors.empty());
+    run("commit");
+    EXPECT_EQ(scalar("select count(*) from T"), "4");
+}
+
+// Writers of one database share the flushes of its log: every commit a session was told of
+// is stored, in a table its own, and an explicit transaction's rows come with its commit.
+TEST_F(WaitsTest, WritersSharingFlushesLoseNoCommit)
+{
+    constexpr int kWriters = 6;
+    constexpr int kRows = 40;
+    std::atomic<int> failures {0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&, w] {
+            auto mine = openSession("Waits");
+            for (int i = 0; i < kRows; ++i) {
+                const std::string key = std::to_string(w * kRows + i);
+                std::string batch = "insert T values (" + key + ")";
+                if (i % 10 == 9)
+                    batch = "begin tran insert T values (" + key + ") commit";
+                try {
+                    if (mine->execute(batch).rowsAffected != 1)
+                        ++failures;
+                } catch (const SqlError&) {
+                    ++failures;
+                }
+            }
+        });
+    for (std::thread& t : writers)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(scalar("select count(*) from T"), std::to_string(kWriters * kRows));
 }
 
 TEST_F(WaitsTest, CancelEndsALockWait)
