@@ -69,6 +69,8 @@ constexpr ErrorInfo kErrors[] = {
     {243, 16, Abort::Batch, "Type %1 is not a defined system type."},
     {245, 16, Abort::Transaction, "Conversion failed when converting the %1 value '%2' to data "
      "type %3."},
+    {266, 16, Abort::Statement, "Transaction count after EXECUTE indicates a mismatching number "
+     "of BEGIN and COMMIT statements. Previous count = %1, current count = %2."},
     {515, 16, Abort::Statement, "Cannot insert the value NULL into column '%1', table '%2'; "
      "column does not allow nulls. %3 fails."},
     {529, 16, Abort::Batch, "Explicit conversion from data type %1 to %2 is not allowed."},

@@ -42,6 +42,7 @@ enum class Err : int {
     InsertValueCount = 213,
     NestingTooDeep = 217,
     TypeExists = 219,
+    TransactionCountMismatch = 266,
     NotInTransaction = 226,
     DateConversion = 241,
     UnknownSystemType = 243,

@@ -122,6 +122,7 @@ private:
     // Runs a procedure with its arguments; answers the return status and the parameters' values.
     std::int64_t runProcedure(const Statement& definition, const Statement& call,
                               std::vector<Value>& finalValues);
+    void checkTransactionCount(int before) const;
     void deliverOutputs(const Statement& definition, const std::vector<ExecArg>& args,
                         std::size_t firstArg, const std::vector<Value>& finalValues);
     bool runSystemProcedure(const Statement& call);

@@ -160,6 +160,7 @@ void SessionImpl::runExec(const Statement& s)
     if (!definition)
         throw sqlError(Err::ProcedureNotFound, {s.target.name});
     std::vector<Value> finalValues;
+    const int transactionsBefore = transactionDepth_;
     std::int64_t status = runProcedure(*definition, s, finalValues);
     statementDone_ = DoneInfo {};
     statementDone_.kind = DoneKind::Procedure;
@@ -167,6 +168,16 @@ void SessionImpl::runExec(const Statement& s)
     if (!s.oldName.empty())
         assign(s.oldName, status);
     deliverOutputs(*definition, s.execArgs, 0, finalValues);
+    checkTransactionCount(transactionsBefore);
+}
+
+// As SQL Server: a procedure that leaves another transaction count than it found makes its
+// EXEC fail after all it did (a rollback inside it stays done).
+void SessionImpl::checkTransactionCount(int before) const
+{
+    if (transactionDepth_ != before)
+        throw sqlError(Err::TransactionCountMismatch,
+                       {std::to_string(before), std::to_string(transactionDepth_)});
 }
 
 // OUTPUT arguments: back into the caller's variables, or to the client of an RPC. Arguments

@@ -69,11 +69,13 @@ bool SessionImpl::runSystemProcedure(const Statement& s)
         call.execArgs.push_back(std::move(copy));
     }
     std::vector<Value> finalValues;
+    const int transactionsBefore = transactionDepth_;
     std::int64_t status = runProcedure(*definition, call, finalValues);
     statementDone_ = DoneInfo {};
     statementDone_.kind = DoneKind::Procedure;
     out_->returnStatus(static_cast<int>(status));
     deliverOutputs(*definition, s.execArgs, 2, finalValues);
+    checkTransactionCount(transactionsBefore);
     return true;
 }
 

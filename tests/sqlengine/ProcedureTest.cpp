@@ -63,6 +63,34 @@ TEST_F(ProcedureTest, ExecSendsTheProcedureStream)
     });
 }
 
+// A procedure that leaves another transaction count than it found fails its EXEC with 266
+// after all it did; the batch goes on.
+TEST_F(ProcedureTest, TransactionCountMustMatchAcrossExec)
+{
+    run("create procedure Opens as begin tran insert into T values (1, 'o')");
+    run("create procedure Undoes as rollback");
+    run("create procedure Balanced as begin tran insert into T values (2, 'b') commit");
+    expectStreams({
+        {"exec Balanced select @@trancount as n",
+         "tran begin; doneinproc; doneinproc 1; tran commit; doneinproc; return 0; doneproc; "
+         "cols n; row 0; end; done 1"},
+        {"exec Opens select @@trancount as n rollback",
+         "tran begin; doneinproc; doneinproc 1; return 0; error 266 stmt; done error; cols n; "
+         "row 1; end; done 1; tran rollback; done"},
+        {"begin tran exec Undoes select @@trancount as n",
+         "tran begin; done; tran rollback; doneinproc; return 0; error 266 stmt; done error; "
+         "cols n; row 0; end; done 1"},
+        {"exec sp_executesql N'begin tran' rollback",
+         "tran begin; doneinproc; return 0; error 266 stmt; done error; tran rollback; done"},
+    });
+    StreamTrace t;
+    session->run("exec Opens rollback", t);
+    ASSERT_EQ(t.errors.size(), 1u);
+    EXPECT_EQ(t.errors[0].text, "Transaction count after EXECUTE indicates a mismatching number "
+                                "of BEGIN and COMMIT statements. Previous count = 0, current "
+                                "count = 1.");
+}
+
 TEST_F(ProcedureTest, ErrorsInsideProceduresNameThem)
 {
     run("create procedure Twice @k int as insert into T values (@k, 'x') insert into T values "
