@@ -6,6 +6,7 @@
 #include "sqlengine/Parser.h"
 #include "sqlengine/ResultColumns.h"
 #include "sqlengine/SessionImpl.h"
+#include "sqlengine/WriteReleases.h"
 
 #include <sqlite3.h>
 
@@ -253,8 +254,13 @@ void SessionImpl::runStatement(const Statement& s)
             pendingError_ = 0;
             break;
         } catch (const SqlError& e) {
-            if (attempt < kReadTransactionRestarts && restartedReadTransaction(e))
+            if (attempt < kReadTransactionRestarts && restartedReadTransaction(e)) {
+                // refused again after a fresh start (a read of its own before the write):
+                // give the writer holding the lock the time to commit
+                if (attempt > 0)
+                    waitForWriteRelease(writeReleases(), std::chrono::milliseconds(5));
                 continue;
+            }
             return failStatement(e, s);
         }
     }

@@ -160,8 +160,11 @@ TEST_F(WaitsTest, WritersSharingFlushesLoseNoCommit)
             for (int i = 0; i < kRows; ++i) {
                 const std::string key = std::to_string(w * kRows + i);
                 std::string batch = "insert T values (" + key + ")";
-                if (i % 10 == 9)
+                if (i % 10 == 8)
                     batch = "begin tran insert T values (" + key + ") commit";
+                if (i % 10 == 9)
+                    batch
+                        = "begin tran select count(*) from T insert T values (" + key + ") commit";
                 try {
                     if (mine->execute(batch).rowsAffected != 1)
                         ++failures;
