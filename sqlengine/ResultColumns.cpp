@@ -188,8 +188,10 @@ std::vector<ColumnInfo>
 describeColumns(sqlite3_stmt* stmt, const std::vector<std::optional<SqlType>>& known,
                 const std::vector<Value>* firstRow,
                 std::string (*databaseOf)(const std::string& schema, const void* owner),
-                const void* owner)
+                const void* owner, bool* typedByData)
 {
+    if (typedByData)
+        *typedByData = false;
     int count = sqlite3_column_count(stmt);
     std::vector<ColumnInfo> columns;
     columns.reserve(static_cast<std::size_t>(count));
@@ -200,6 +202,8 @@ describeColumns(sqlite3_stmt* stmt, const std::vector<std::optional<SqlType>>& k
         std::optional<SqlType> type = index < known.size() ? known[index] : std::nullopt;
         if (!type && declared)
             type = typeFromDeclaration(declared);
+        if (!type && typedByData)
+            *typedByData = true;
         if (!type && firstRow && index < firstRow->size() && !isNull((*firstRow)[index]))
             type = typeOfValue((*firstRow)[index]);
         if (!type)
@@ -226,18 +230,6 @@ describeColumns(sqlite3_stmt* stmt, const std::vector<std::optional<SqlType>>& k
         columns.push_back(std::move(c));
     }
     return columns;
-}
-
-bool describedWithoutData(sqlite3_stmt* stmt, const std::vector<std::optional<SqlType>>& known)
-{
-    int count = sqlite3_column_count(stmt);
-    for (int i = 0; i < count; ++i) {
-        auto index = static_cast<std::size_t>(i);
-        bool knownType = index < known.size() && known[index];
-        if (!knownType && !sqlite3_column_decltype(stmt, i))
-            return false;
-    }
-    return true;
 }
 
 }  // namespace sqlengine

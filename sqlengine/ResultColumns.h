@@ -21,15 +21,12 @@ SqlType typeOfValue(const Value& v);
 // The columns of a stepped or fresh statement. A column's type comes from, in order: the type
 // the translator knows (known[i]), the declared type of a table column, the first row's value
 // (firstRow, when there is one), else varchar. databaseOf maps a SQLite schema name to its
-// database.
+// database. typedByData, when given, tells whether any column's type came from the data (the
+// first row or the varchar default), so that the description may differ from run to run.
 std::vector<ColumnInfo>
 describeColumns(sqlite3_stmt* stmt, const std::vector<std::optional<SqlType>>& known,
                 const std::vector<Value>* firstRow,
                 std::string (*databaseOf)(const std::string& schema, const void* owner),
-                const void* owner);
-
-// True when no column's type in that description comes from the data: each is known or
-// declared.
-bool describedWithoutData(sqlite3_stmt* stmt, const std::vector<std::optional<SqlType>>& known);
+                const void* owner, bool* typedByData = nullptr);
 
 }  // namespace sqlengine

@@ -387,8 +387,9 @@ void SessionImpl::startCheckedResultSet(const TranslationMemo& memo, SqliteState
         if (checked.columns)
             return out_->resultSetStart(*checked.columns);
     }
+    bool typedByData = false;
     std::vector<ColumnInfo> columns
-        = describeColumns(stmt.get(), memo.resultTypes, row, &databaseOfSchema, this);
+        = describeColumns(stmt.get(), memo.resultTypes, row, &databaseOfSchema, this, &typedByData);
     if (memo.reusable && !versionsDeferred(memo, check)) {
         // the versions were read before this step: what it ran is what they said, unless
         // SQLite had to prepare it again in between
@@ -396,7 +397,7 @@ void SessionImpl::startCheckedResultSet(const TranslationMemo& memo, SqliteState
         if (stmt.reprepares() == repreparesBefore) {
             checked.generation = stmt.generation();
             checked.reprepares = repreparesBefore;
-            if (describedWithoutData(stmt.get(), memo.resultTypes))
+            if (!typedByData)
                 checked.columns = columns;
         }
     }
