@@ -39,11 +39,6 @@ using Digest = std::array<unsigned char, kDigestSize>;
 
 enum class ImageHeaderUse { Ignore, PrepareForRestore };
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 SqlError cannotOpenDevice(const std::string& path, int error)
 {
     return sqlError(Err::BackupDeviceOpen, {path, osErrorText(error)});
@@ -142,18 +137,6 @@ private:
     ImageChecksum sum_;
 };
 
-void writeAll(std::FILE* f, const void* data, std::size_t size, const std::string& path)
-{
-    if (size && std::fwrite(data, 1, size, f) != size)
-        throw writeFailed(path, errno);
-}
-
-void flushToDisk(std::FILE* f, const std::string& path)
-{
-    if (std::fflush(f) != 0 || ::fsync(::fileno(f)) != 0)
-        throw writeFailed(path, errno);
-}
-
 std::string uniqueSibling(const std::string& path, const char* tag)
 {
     if (sodium_init() < 0)
@@ -193,6 +176,22 @@ bool readFully(int fd, void* data, std::size_t size)
             return false;
         p += got;
         size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool preadFully(int fd, void* data, std::size_t size, std::uint64_t offset)
+{
+    auto p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, p, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        p += got;
+        size -= static_cast<std::size_t>(got);
+        offset += static_cast<std::uint64_t>(got);
     }
     return true;
 }
@@ -340,47 +339,62 @@ SqlError physicalFileError(const std::string& path, int error)
 void writeBackupFile(const std::string& backupPath, const BackupHeader& header,
                      const std::string& imagePath)
 {
-    File image(std::fopen(imagePath.c_str(), "rb"));
+    Descriptor image(::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (!image || ::fstat(::fileno(image.get()), &st) != 0)
+    if (image.get() < 0 || ::fstat(image.get(), &st) != 0)
         throw sqlError(Err::BackupFailed, {"BACKUP DATABASE"});
+    ::posix_fadvise(image.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    writeBackupFile(backupPath, header, static_cast<std::uint64_t>(st.st_size),
+                    [&image](void* data, std::size_t size, std::uint64_t offset) {
+                        return preadFully(image.get(), data, size, offset);
+                    });
+}
 
+void writeBackupFile(const std::string& backupPath, const BackupHeader& header,
+                     std::uint64_t imageLength, const ImageReader& read)
+{
     const std::string temp = uniqueSibling(backupPath, "part");
-    File out(std::fopen(temp.c_str(), "wbx"));
-    if (!out)
+    Descriptor out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (out.get() < 0)
         throw cannotOpenDevice(backupPath, errno);
     try {
-        const std::string encoded = encodeHeader(header);
-        const std::string pre = preamble(encoded, static_cast<std::uint64_t>(st.st_size));
+        const std::string pre = preamble(encodeHeader(header), imageLength);
         Hasher hasher;
         hasher.update(pre.data(), pre.size());
         const Digest placeholder {};
-        writeAll(out.get(), kMagic, sizeof kMagic, backupPath);
-        writeAll(out.get(), pre.data(), pre.size(), backupPath);
-        writeAll(out.get(), placeholder.data(), placeholder.size(), backupPath);
+        writeFully(out.get(), kMagic, sizeof kMagic, backupPath);
+        writeFully(out.get(), pre.data(), pre.size(), backupPath);
+        writeFully(out.get(), placeholder.data(), placeholder.size(), backupPath);
+        const off_t imageStart = static_cast<off_t>(sizeof kMagic + pre.size() + kDigestSize);
 
         std::vector<char> buffer(kChunk);
-        std::size_t got;
-        std::uint64_t copied = 0;
-        while ((got = std::fread(buffer.data(), 1, buffer.size(), image.get())) > 0) {
-            hasher.update(buffer.data(), got);
-            writeAll(out.get(), buffer.data(), got, backupPath);
-            copied += got;
-            reportProgress(copied, static_cast<std::uint64_t>(st.st_size));
+        std::uint64_t copied = 0, handedToDisk = 0;
+        while (copied < imageLength) {
+            const std::size_t want
+                = static_cast<std::size_t>(std::min<std::uint64_t>(imageLength - copied, kChunk));
+            if (!read(buffer.data(), want, copied))
+                throw sqlError(Err::BackupFailed, {"BACKUP DATABASE"});
+            hasher.update(buffer.data(), want);
+            writeFully(out.get(), buffer.data(), want, backupPath);
+            copied += want;
+            if (copied - handedToDisk >= kWritebackStep) {
+                ::sync_file_range(out.get(), imageStart + static_cast<off_t>(handedToDisk),
+                                  static_cast<off_t>(copied - handedToDisk), SYNC_FILE_RANGE_WRITE);
+                handedToDisk = copied;
+            }
+            reportProgress(copied, imageLength);
         }
-        if (std::ferror(image.get()) || copied != static_cast<std::uint64_t>(st.st_size))
-            throw sqlError(Err::BackupFailed, {"BACKUP DATABASE"});
 
         const Digest digest = hasher.final();
-        if (std::fseek(out.get(), static_cast<long>(sizeof kMagic + pre.size()), SEEK_SET) != 0)
+        const off_t digestAt = static_cast<off_t>(sizeof kMagic + pre.size());
+        if (::pwrite(out.get(), digest.data(), digest.size(), digestAt)
+            != static_cast<ssize_t>(digest.size()))
             throw writeFailed(backupPath, errno);
-        writeAll(out.get(), digest.data(), digest.size(), backupPath);
-        flushToDisk(out.get(), backupPath);
-        out.reset();
+        if (::fsync(out.get()) != 0)
+            throw writeFailed(backupPath, errno);
         if (std::rename(temp.c_str(), backupPath.c_str()) != 0)
             throw cannotOpenDevice(backupPath, errno);
     } catch (...) {
-        out.reset();
         std::remove(temp.c_str());
         throw;
     }

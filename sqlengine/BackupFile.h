@@ -1,7 +1,9 @@
 #pragma once
 // The backup file: a header naming the database and its two files, a checksum over header
 // and content, then the SQLite image of the data file.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace sqlengine {
@@ -15,10 +17,16 @@ struct BackupHeader {
     std::string backupDate;
 };
 
+// Reads `size` bytes of an image at `offset`; false when it cannot.
+using ImageReader = std::function<bool(void* data, std::size_t size, std::uint64_t offset)>;
+
 // Writes header + image (a finished SQLite file) to backupPath through a temporary name.
 // SqlError 3201 when the target cannot be written.
 void writeBackupFile(const std::string& backupPath, const BackupHeader& header,
                      const std::string& imagePath);
+// The same from the first imageLength bytes that `read` gives.
+void writeBackupFile(const std::string& backupPath, const BackupHeader& header,
+                     std::uint64_t imageLength, const ImageReader& read);
 
 // Reads and checks the whole file. 3201 when it cannot be opened, 3241 when the magic,
 // layout or checksum is wrong.

@@ -9,6 +9,7 @@
 #include "sqlengine/Leftovers.h"
 #include "sqlengine/MovedDirectory.h"
 #include "sqlengine/PasswordHash.h"
+#include "sqlengine/QuietFileBackup.h"
 #include "sqlengine/SqliteStatement.h"
 
 #include <sodium.h>
@@ -297,9 +298,9 @@ constexpr int kSnapshotStepPages = 1024;
 // Copies the committed state of a database page by page within one read transaction, held
 // open on the source across the steps, so writers on other connections neither disturb nor
 // wait for it.
-void snapshotInto(const std::string& sourcePath, const std::string& imagePath)
+void snapshotInto(Connection& source, const std::string& imagePath)
 {
-    Connection source(sourcePath, SQLITE_OPEN_READWRITE);
+    sqlite3_busy_timeout(source.get(), kBusyTimeoutMs);
     Connection image(imagePath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     // the image is a scratch file read straight back into the backup file, which is flushed
     image.exec("PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF;");
@@ -783,17 +784,19 @@ void Catalog::backupDatabase(const std::string& name, const std::string& backupP
 
     // A backup killed earlier left its snapshot and partial file beside the target.
     removeStaleLeftovers(fs::path(target).parent_path().string(), kLeftoverAge);
+    const BackupHeader header {info->name,     info->dataLogicalName, info->logLogicalName,
+                               info->fileName, info->logFileName,     nowText()};
+    Connection source(info->fileName, SQLITE_OPEN_READWRITE);
+    if (backupFromQuietFile(source.get(), backupPath, header))
+        return;
     const std::string image = uniqueSibling(backupPath, "image");
     try {
         {
             ProgressStage stage(0, 2);
-            snapshotInto(info->fileName, image);
+            snapshotInto(source, image);
         }
         ProgressStage stage(1, 2);
-        writeBackupFile(backupPath,
-                        BackupHeader {info->name, info->dataLogicalName, info->logLogicalName,
-                                      info->fileName, info->logFileName, nowText()},
-                        image);
+        writeBackupFile(backupPath, header, image);
     } catch (...) {
         removeSqliteFile(image);
         throw;

@@ -4,7 +4,9 @@
 
 #include "sqlengine/Leftovers.h"
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 using namespace sqlengine;
 using namespace storagetest;
@@ -298,6 +300,73 @@ TEST_F(BackupRestoreTest, SnapshotHoldsOnlyCommittedRowsWhileAnotherConnectionWr
         RestoreMode::NoReplace);
     EXPECT_EQ(readRows(copy.fileName), (std::vector<std::string> {"new 1", "new 2"}));
     EXPECT_EQ(readRows(source.fileName), (std::vector<std::string> {"new 1", "new 2", "pending"}));
+}
+
+// Writers commit pairs of rows while backups are taken, with the log emptied into the file
+// before some and a reader keeping it full before others: every backup holds whole pairs and
+// a sound file.
+TEST_F(BackupRestoreTest, BackupsBesideCommittingWritersHoldWholeTransactions)
+{
+    std::atomic<bool> stop {false};
+    std::atomic<int> commits {0};
+    std::thread writer([&] {
+        sqlite3* db = nullptr;
+        sqlite3_open(source.fileName.c_str(), &db);
+        sqlite3_busy_timeout(db, 10000);
+        while (!stop)
+            if (sqlite3_exec(db,
+                             "BEGIN IMMEDIATE; INSERT INTO t VALUES ('a'); INSERT INTO t "
+                             "VALUES ('b'); COMMIT;",
+                             nullptr, nullptr, nullptr)
+                == SQLITE_OK)
+                ++commits;
+        sqlite3_close(db);
+    });
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(source.fileName.c_str(), &reader), SQLITE_OK);
+    for (int i = 0; i < 8; ++i) {
+        const bool holdLog = i % 2 == 1;
+        if (holdLog)
+            sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM t;", nullptr, nullptr, nullptr);
+        const std::string path = backupDir + "/busy" + std::to_string(i) + ".bak";
+        catalog->backupDatabase("Src", path);
+        if (holdLog)
+            sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        const std::string name = "Busy" + std::to_string(i);
+        const DatabaseInfo copy
+            = catalog->restoreDatabase(name, path,
+                                       {{"Src", dataDir + "/" + name + ".mdf"},
+                                        {"Src_log", dataDir + "/" + name + "_log.ldf"}},
+                                       RestoreMode::NoReplace);
+        const std::vector<std::string> rows = readRows(copy.fileName);
+        EXPECT_EQ(rows.size() % 2, 0u) << i;
+        for (std::size_t r = 2; r + 1 < rows.size(); r += 2)
+            EXPECT_TRUE(rows[r] == "a" && rows[r + 1] == "b") << i << " row " << r;
+        sqlite3* check = nullptr;
+        sqlite3_open(copy.fileName.c_str(), &check);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(check, "PRAGMA integrity_check", -1, &s, nullptr);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "ok") << i;
+        sqlite3_finalize(s);
+        sqlite3_close(check);
+    }
+    stop = true;
+    writer.join();
+    sqlite3_close(reader);
+    EXPECT_GT(commits.load(), 0);
+}
+
+// A quiet database is read from its own file: the backup holds every committed row.
+TEST_F(BackupRestoreTest, QuietDatabaseBacksUpEveryCommittedRow)
+{
+    writeRows(source.fileName, {"one", "two", "three"});
+    const std::string path = backupDir + "/quiet.bak";
+    catalog->backupDatabase("Src", path);
+    const DatabaseInfo copy = catalog->restoreDatabase(
+        "Quiet", path, {{"Src", dataDir + "/Quiet.mdf"}, {"Src_log", dataDir + "/Quiet_log.ldf"}},
+        RestoreMode::NoReplace);
+    EXPECT_EQ(readRows(copy.fileName), (std::vector<std::string> {"one", "two", "three"}));
 }
 
 TEST_F(BackupRestoreTest, LeftoversOfAKilledRestoreGoWhenTheyAreStale)
