@@ -72,11 +72,15 @@ Diagnostic diagnostics(SQLSMALLINT type, SQLHANDLE handle, const QString& fallba
     return first ? *first : Diagnostic {QString(), DbError(0, fallback)};
 }
 
+// FreeTDS ends a braced value at the first "}" that ";" or the end follows, and undoubles
+// nothing: a value holding "};" cannot be written at all, and is refused rather than let
+// its rest read as further attributes.
 QString braced(const QString& value)
 {
-    QString v = value;
-    v.replace(QLatin1Char('}'), QStringLiteral("}}"));
-    return QLatin1Char('{') + v + QLatin1Char('}');
+    if (value.contains(QStringLiteral("};")))
+        throw DbError(0, QStringLiteral("A connection value holding \"};\" cannot be passed to "
+                                        "the ODBC driver."));
+    return QLatin1Char('{') + value + QLatin1Char('}');
 }
 
 bool isIntegerType(SQLSMALLINT type)

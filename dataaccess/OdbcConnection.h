@@ -44,7 +44,8 @@ private:
 };
 
 // The ODBC text for an OLE DB style one: FreeTDS, port 1433 for the local default
-// instance, UTF-8 on the wire. Values are braced so ";" in a password stays inside it.
+// instance, UTF-8 on the wire. Values are braced so ";" in a password stays inside it;
+// DbError for a value holding "};", which FreeTDS cannot take.
 QString OdbcConnectionStringFor(const QString& oleDbText);
 
 }  // namespace dataaccess

@@ -2,6 +2,7 @@
 
 #include "database/Probes.h"
 #include "database/SqlHelpers.h"
+#include "dataaccess/ConnectionString.h"
 #include "dataaccess/SqlQuote.h"
 #include "database/BackendSetting.h"
 #include "scripts/Scripts.h"
@@ -45,9 +46,13 @@ TLinkData::~TLinkData()
 QString TLinkData::BuildConnectionString(const QString& serverName, const QString& dbName,
                                          const QString& password)
 {
-    return QStringLiteral("Provider=SQLOLEDB.1;Password=") + password
-           + QStringLiteral(";Persist Security Info=True;User ID=sa;Initial Catalog=") + dbName
-           + QStringLiteral(";Data Source=") + serverName
+    // Values are quoted only when they hold ";" or start with a quote: a typed password
+    // must not read as another attribute.
+    using dataaccess::QuotedConnectionValue;
+    return QStringLiteral("Provider=SQLOLEDB.1;Password=") + QuotedConnectionValue(password)
+           + QStringLiteral(";Persist Security Info=True;User ID=sa;Initial Catalog=")
+           + QuotedConnectionValue(dbName) + QStringLiteral(";Data Source=")
+           + QuotedConnectionValue(serverName)
            + QStringLiteral(";Use Procedure for Prepare=1;Auto Translate=True;")
            + QStringLiteral("Packet Size=4096;Use Encryption for Data=False;")
            + QStringLiteral("Tag with column collation when possible=False");

@@ -38,6 +38,22 @@ TEST(ConnectionString, ReadsTheAttributesEvenWhenAValueHoldsSemicolonsOrEquals)
     }
 }
 
+// Values that would otherwise read as further attributes go quoted, and come back whole.
+TEST(ConnectionString, QuotedValuesComeBackWhole)
+{
+    for (const char* password :
+         {"p=w; Data Source=x", "\"q\"", "'s", "a\"\";b", "plain", "口令;"}) {
+        const QString typed = QString::fromUtf8(password);
+        const QString text = "Provider=SQLOLEDB.1;Password=" + QuotedConnectionValue(typed)
+                             + ";User ID=sa;Initial Catalog=master;Data Source=.";
+        const ConnectionAttributes a = ParseConnectionString(text);
+        EXPECT_EQ(a.password, typed) << text.toStdString();
+        EXPECT_EQ(a.server, ".") << text.toStdString();
+        EXPECT_EQ(a.database, "master") << text.toStdString();
+    }
+    EXPECT_EQ(QuotedConnectionValue("plain"), "plain");
+}
+
 TEST(ConnectionString, TellsOleDbTextFromRawOdbcText)
 {
     EXPECT_TRUE(IsOleDbConnectionString(oleDb(".", "master", "p")));
@@ -53,11 +69,13 @@ TEST(ConnectionString, LocalServerNames)
 
 TEST(ConnectionString, OdbcTextForTheLocalDefaultInstance)
 {
-    const QString odbc = OdbcConnectionStringFor(oleDb(".", "QMXSMAccList", "p};w"));
+    const QString odbc = OdbcConnectionStringFor(oleDb(".", "QMXSMAccList", "{p}w;x}"));
     EXPECT_TRUE(odbc.startsWith("Driver=")) << odbc.toStdString();
     EXPECT_TRUE(odbc.contains(";Server=127.0.0.1;Port=1433;Database={QMXSMAccList};UID={sa};"
-                              "PWD={p}};w};TDS_Version=7.4;ClientCharset=UTF-8"))
+                              "PWD={{p}w;x}};TDS_Version=7.4;ClientCharset=UTF-8"))
         << odbc.toStdString();
+    // FreeTDS would end the value at "};" and read the rest as attributes of its own.
+    EXPECT_THROW(OdbcConnectionStringFor(oleDb(".", "master", "p};Port=1")), DbError);
 }
 
 TEST(ConnectionString, OdbcTextTakesAPortAfterTheServerName)

@@ -6,6 +6,10 @@
 #include "database/Probes.h"
 #include "database/SqlHelpers.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 using namespace dataaccess;
 
 namespace {
@@ -70,6 +74,21 @@ TEST_F(OdbcTdsTest, TheProgramsConnectionTextReachesTheServerAsSa)
     EXPECT_EQ(login.value("user").toString(), "sa");
     EXPECT_EQ(login.value("database").toString(), "QMXSMAccList");
     EXPECT_EQ(login.value("client_version").toString(), "74000004");
+}
+
+// Passwords the operator may type: the program's connection text carries each one whole.
+TEST_F(OdbcTdsTest, PasswordsWithSeparatorsAndBracesLogIn)
+{
+    for (const char* password : {"p;w", "p}w", "{pw}", "p'w;}x", "口令;}1", "p=w; Data Source=x"}) {
+        const QString typed = QString::fromUtf8(password);
+        QJsonObject script {{"password", typed}, {"steps", QJsonArray()}};
+        ASSERT_TRUE(startPeer(QJsonDocument(script).toJson())) << password;
+        const QString dataSource = ".," + QString::number(peer->port());
+        EXPECT_NO_THROW(
+            connection.open(TLinkData::BuildConnectionString(dataSource, "master", typed)))
+            << password;
+        connection.close();
+    }
 }
 
 TEST_F(OdbcTdsTest, ARefusedPasswordIsSqlServersLoginError)

@@ -5,11 +5,14 @@ using dataaccess::DbError;
 
 TEST(BuildConnectionString, IsTheExactOleDbText)
 {
-    EXPECT_EQ(TLinkData::BuildConnectionString(".", "QMXSMAccList", "p;w'd"),
-              "Provider=SQLOLEDB.1;Password=p;w'd;Persist Security Info=True;User ID=sa;"
+    EXPECT_EQ(TLinkData::BuildConnectionString(".", "QMXSMAccList", "p=w'd"),
+              "Provider=SQLOLEDB.1;Password=p=w'd;Persist Security Info=True;User ID=sa;"
               "Initial Catalog=QMXSMAccList;Data Source=.;Use Procedure for Prepare=1;"
               "Auto Translate=True;Packet Size=4096;Use Encryption for Data=False;"
               "Tag with column collation when possible=False");
+    // A ";" would let the rest of the password read as an attribute: such a value is quoted.
+    EXPECT_TRUE(TLinkData::BuildConnectionString(".", "master", "p;Data Source=x")
+                    .startsWith("Provider=SQLOLEDB.1;Password=\"p;Data Source=x\";Persist"));
 }
 
 TEST_F(LinkTest, AFailedAccountListConnectionKeepsTheLastGoodServerAndPassword)
