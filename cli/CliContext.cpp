@@ -5,11 +5,10 @@
 #include "common/ProgramHome.h"
 #include "common/SAPasswordSources.h"
 #include "common/ServerLock.h"
+#include "database/BackendSetting.h"
 #include "database/LinkDM.h"
 
 namespace {
-
-const QString LocalServer = QStringLiteral(".");
 
 }  // namespace
 
@@ -37,10 +36,10 @@ bool TCliContext::ConnectAccountList()
         FLink = std::make_unique<TLinkData>();
         InstallLinkData(FLink.get());
     }
-    if (FLink->ConnectAccListDB(LocalServer, AccListDBName, ReadSAPassword(), false))
+    if (FLink->ConnectAccListDB(DatabaseServerName(), AccListDBName, ReadSAPassword(), false))
         return true;
     if (const std::optional<QString> password = EnvironmentSAPassword()) {
-        if (FLink->ConnectAccListDB(LocalServer, AccListDBName, *password, false)) {
+        if (FLink->ConnectAccListDB(DatabaseServerName(), AccListDBName, *password, false)) {
             if (!WriteSAPassword(*password)) {
                 FErr << QStringLiteral("sa口令正确，但不能写入登录文件") << GetClientIniFile()
                      << QStringLiteral("，下次仍需在环境变量中给出口令。") << '\n';

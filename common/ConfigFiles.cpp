@@ -130,6 +130,8 @@ QList<ServerIniDefault> ServerIniDefaults()
             EditionCode == TradeEdition ? QStringLiteral("7813") : QStringLiteral("5198")),
         row(IniKeys::AllowedClients, QString()),
         row(IniKeys::Backend, QStringLiteral("embedded")),
+        // With the ODBC backend: the server as its clients name it, "host" or "host,port".
+        row(IniKeys::DatabaseServer, QStringLiteral(".")),
         row(IniKeys::TdsPort, QStringLiteral("1433")),
         row(IniKeys::TdsEnabled, QStringLiteral("1")),
         // In the program directory unless a path says otherwise; made at first run.

@@ -21,6 +21,7 @@ inline const QString LoginInfo = QStringLiteral("LoginInfo");
 inline const IniKey ServerPort {ServerInfo, QStringLiteral("ServerPort")};
 inline const IniKey AllowedClients {ServerInfo, QStringLiteral("AllowedClients")};
 inline const IniKey Backend {ServerInfo, QStringLiteral("Backend")};
+inline const IniKey DatabaseServer {ServerInfo, QStringLiteral("DatabaseServer")};
 inline const IniKey TdsPort {TdsServer, QStringLiteral("Port")};
 inline const IniKey TdsEnabled {TdsServer, QStringLiteral("Enabled")};
 inline const IniKey TdsCertificate {TdsServer, QStringLiteral("Certificate")};

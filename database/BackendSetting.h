@@ -4,3 +4,7 @@
 #include "dataaccess/Connection.h"
 
 dataaccess::Backend ReadBackendSetting();
+
+// The database server the program's own connections name: "DatabaseServer" of "ServerInfo"
+// with the ODBC backend ("." when empty), always "." with the embedded one.
+QString DatabaseServerName();

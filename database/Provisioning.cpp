@@ -2,6 +2,7 @@
 
 #include "common/ProgramHome.h"
 
+#include "database/BackendSetting.h"
 #include "database/LinkDM.h"
 #include "database/Probes.h"
 #include "database/SqlHelpers.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-const QString LocalServer = QStringLiteral(".");
 const QString MasterDB = QStringLiteral("master");
 const QString SampleDBName = QStringLiteral("QMXSM_Sample");
 const QString PackDBName = QStringLiteral("QMXSMPack");
@@ -83,7 +83,7 @@ std::optional<bool> DatabaseExists(dataaccess::Connection& connection, const QSt
 bool ConnectMaster(TLinkData& link, QString& password)
 {
     password = ReadSAPassword();
-    if (link.ConnectAccListDB(LocalServer, MasterDB, password, false))
+    if (link.ConnectAccListDB(DatabaseServerName(), MasterDB, password, false))
         return true;
     if (!IsSQLServerInstalled()) {
         ShowInfo(NotInstalledText, Caption);
@@ -97,7 +97,7 @@ bool ConnectMaster(TLinkData& link, QString& password)
         QString typed;
         if (!InputPassword(PasswordCaption, PasswordPrompt, typed))
             return false;
-        if (link.ConnectAccListDB(LocalServer, MasterDB, typed, false)) {
+        if (link.ConnectAccListDB(DatabaseServerName(), MasterDB, typed, false)) {
             if (!WriteSAPassword(typed))
                 ShowInfo(PasswordNotStoredText(), Caption);
             password = typed;
@@ -129,7 +129,7 @@ bool RestoreAccountList(TLinkData& link, const QString& password)
         ShowInfo(QStringLiteral("创建账套集数据库失败。"), Caption);
         return false;
     }
-    if (!link.ConnectAccListDB(LocalServer, AccListDBName, password, false))
+    if (!link.ConnectAccListDB(DatabaseServerName(), AccListDBName, password, false))
         return false;
     // Listed even when the sample database itself could not be made.
     if (QueryCount(
@@ -167,7 +167,7 @@ bool CreateSystemDatabases(TLinkData& link, const QString& password)
     // The template restore leaves the connection in master; the account list's unqualified
     // statements need it back.
     if (result)
-        result = link.ConnectAccListDB(LocalServer, AccListDBName, password, false);
+        result = link.ConnectAccListDB(DatabaseServerName(), AccListDBName, password, false);
     CloseWaiting();
     return result;
 }
@@ -223,7 +223,7 @@ bool ProvisionSystemDatabases(TLinkData& link)
 
     const std::optional<bool> accListExists = DatabaseExists(link.AccListDB(), AccListDBName);
     if (accListExists.value_or(true)) {
-        if (link.ConnectAccListDB(LocalServer, AccListDBName, password, false))
+        if (link.ConnectAccListDB(DatabaseServerName(), AccListDBName, password, false))
             return true;
         ShowInfo(QStringLiteral("联接到账套集数据库失败，不能运行本软件。"), Caption);
         return false;

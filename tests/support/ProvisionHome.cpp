@@ -46,10 +46,10 @@ ProvisionHome::~ProvisionHome()
     SetProgramHome(QString());
 }
 
-TLinkData& ProvisionHome::restartLink()
+TLinkData& ProvisionHome::restartLink(dataaccess::Backend backend)
 {
     InstallLinkData(nullptr);
-    link_ = std::make_unique<TLinkData>(dataaccess::Backend::Embedded, dataDir());
+    link_ = std::make_unique<TLinkData>(backend, dataDir());
     InstallLinkData(link_.get());
     return *link_;
 }

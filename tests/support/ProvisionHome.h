@@ -21,7 +21,7 @@ public:
     ScriptedPrompter& prompter() { return prompter_; }
     TLinkData& link() { return *link_; }
     // A new link, as a new start of the program would make.
-    TLinkData& restartLink();
+    TLinkData& restartLink(dataaccess::Backend backend = dataaccess::Backend::Embedded);
     QString dataDir() const;
 
     // Databases in the instance's catalog, asked on a session of its own.
