@@ -1,5 +1,6 @@
-// Real SQL Server clients (FreeTDS tsql, pymssql, the FreeTDS ODBC driver through pyodbc)
-// against the endpoint over the embedded engine, on a loopback port of its own.
+// Real SQL Server clients (FreeTDS tsql, pymssql, the FreeTDS ODBC driver through pyodbc, and
+// tedious under Node.js) against the endpoint over the embedded engine, on a loopback port of
+// its own.
 #include "LiveClients.h"
 #include "LiveEndpoint.h"
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -47,6 +49,20 @@ protected:
     {
         return run("/usr/bin/python3 -B " QMX_SOURCE_DIR "/tests/tdsserver/clients.py " + testCase
                    + " " + std::to_string(endpoint_->port()));
+    }
+
+    // tedious lives in the source tree (npm ci there), whatever the build folder.
+    static bool tediousInstalled()
+    {
+        return run("node --version").status == 0
+               && std::filesystem::exists(
+                   QMX_SOURCE_DIR "/tests/tdsserver/tedious/node_modules/tedious/package.json");
+    }
+
+    static Outcome tedious(const std::string& testCase)
+    {
+        return run("node " QMX_SOURCE_DIR "/tests/tdsserver/clients.js " + testCase + " "
+                   + std::to_string(endpoint_->port()));
     }
 
     static Outcome tsql(const std::string& input)
@@ -126,4 +142,20 @@ TEST_F(TdsClients, TwentyClientsAtOnce)
         const Outcome r = python(testCase);
         EXPECT_EQ(r.status, 0) << testCase << "\n" << r.output;
     }
+}
+
+TEST_F(TdsClients, Tedious)
+{
+    if (!tediousInstalled())
+        GTEST_SKIP() << "tedious is not installed: node and npm ci in tests/tdsserver/tedious "
+                        "(tools/install-deps.sh)";
+    for (const char* testCase :
+         {"login", "chinese", "params", "transactions", "error", "cancel", "many"}) {
+        const Outcome r = tedious(testCase);
+        EXPECT_EQ(r.status, 0) << testCase << "\n" << r.output;
+    }
+    // The cancelled statements stopped: no connection thread is left counting.
+    for (int i = 0; i < 20000 && endpoint_->listener().connectionCount() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(endpoint_->listener().connectionCount(), 0u);
 }
