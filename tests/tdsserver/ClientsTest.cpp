@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -20,6 +19,8 @@ namespace {
 using tdstest::LiveEndpoint;
 using tdstest::Outcome;
 using tdstest::run;
+using tdstest::tedious;
+using tdstest::tediousInstalled;
 
 class TdsClients : public ::testing::Test {
 protected:
@@ -49,20 +50,6 @@ protected:
     {
         return run("/usr/bin/python3 -B " QMX_SOURCE_DIR "/tests/tdsserver/clients.py " + testCase
                    + " " + std::to_string(endpoint_->port()));
-    }
-
-    // tedious lives in the source tree (npm ci there), whatever the build folder.
-    static bool tediousInstalled()
-    {
-        return run("node --version").status == 0
-               && std::filesystem::exists(
-                   QMX_SOURCE_DIR "/tests/tdsserver/tedious/node_modules/tedious/package.json");
-    }
-
-    static Outcome tedious(const std::string& testCase)
-    {
-        return run("node " QMX_SOURCE_DIR "/tests/tdsserver/clients.js " + testCase + " "
-                   + std::to_string(endpoint_->port()));
     }
 
     static Outcome tsql(const std::string& input)
@@ -151,7 +138,7 @@ TEST_F(TdsClients, Tedious)
                         "(tools/install-deps.sh)";
     for (const char* testCase :
          {"login", "chinese", "params", "transactions", "error", "cancel", "many"}) {
-        const Outcome r = tedious(testCase);
+        const Outcome r = tedious(testCase, endpoint_->port());
         EXPECT_EQ(r.status, 0) << testCase << "\n" << r.output;
     }
     // The cancelled statements stopped: no connection thread is left counting.

@@ -1,7 +1,8 @@
 // The tedious client (Node.js) against the endpoint.
 //
-// Usage: node clients.js CASE PORT (the sa password in TDS_TEST_PASSWORD). Exits 0 when every
-// check of the case holds; prints what it saw either way. tedious comes from the folder
+// Usage: node clients.js CASE PORT (the sa password in TDS_TEST_PASSWORD; TDS_TEST_ENCRYPT=1
+// asks for TLS throughout, trusting the endpoint's own certificate). Exits 0 when every check
+// of the case holds; prints what it saw either way. tedious comes from the folder
 // tedious/ beside this file (npm ci there; see tools/install-deps.sh).
 'use strict';
 
@@ -26,7 +27,8 @@ function connect(options = {}) {
     options: {
       port,
       database: 'acct',
-      encrypt: false,
+      encrypt: process.env.TDS_TEST_ENCRYPT === '1',
+      trustServerCertificate: true,
       connectTimeout: 10000,
       requestTimeout: options.requestTimeout ?? 30000,
       cancelTimeout: 10000,
