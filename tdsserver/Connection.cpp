@@ -130,20 +130,22 @@ public:
 
     bool cancelled() override { return stopped(); }
 
-    // Ends the reply: the held DONE goes out as the final one (or DONE_ATTN after a cancel).
+    // Ends the reply: the held DONE goes out as the final one. After a cancel the
+    // acknowledgement (DONE_ATTN) follows as a message of its own: clients that read message
+    // by message (tedious) end the interrupted reply first and look for it in the next one.
     bool finish()
     {
-        if (attention_) {
-            pending_.reset();
-            tokens_.done(DoneKind::Done, kDoneAttention, 0, 0);
-        } else {
+        if (!attention_)
             noteDatabase();
-            if (!pending_)
-                pending_ = std::uint16_t(errorSeen_ ? kDoneError : 0);
-            flushDone(0);
-        }
+        if (!pending_)
+            pending_ = std::uint16_t(errorSeen_ ? kDoneError : 0);
+        flushDone(0);
         Bytes out;
         c_.output_.finish(PacketType::Reply, out);
+        if (attention_) {
+            tokens_.done(DoneKind::Done, kDoneAttention, 0, 0);
+            c_.output_.finish(PacketType::Reply, out);
+        }
         return send(out);
     }
 

@@ -8,7 +8,11 @@ namespace tds {
 
 namespace {
 
+constexpr std::uint16_t kQueryNotificationsHeader = 1;
 constexpr std::uint16_t kTransactionDescriptorHeader = 2;
+constexpr std::uint16_t kTraceActivityHeader = 3;
+// Its length, type, descriptor and count of outstanding requests.
+constexpr std::uint32_t kTransactionDescriptorLength = 18;
 constexpr std::uint16_t kProcedureById = 0xFFFF;
 constexpr std::uint8_t kByReference = 0x01;
 constexpr std::size_t kMaxParameters = 2100;
@@ -98,8 +102,13 @@ std::uint64_t skipAllHeaders(ByteReader& r, std::uint32_t tdsVersion)
             throw WireError("bad header length");
         const std::uint16_t type = headers.u16le();
         ByteReader data(headers.view(length - 6), length - 6);
-        if (type == kTransactionDescriptorHeader)
+        if (type == kTransactionDescriptorHeader) {
+            if (length != kTransactionDescriptorLength)
+                throw WireError("bad transaction descriptor header");
             transaction = data.u64le();
+        } else if (type != kQueryNotificationsHeader && type != kTraceActivityHeader) {
+            throw WireError("unknown header type");
+        }
     }
     return transaction;
 }

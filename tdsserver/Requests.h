@@ -62,6 +62,8 @@ std::string procedureKey(const std::string& name);
 std::string declaredType(const ColumnType& type);
 
 // Skips ALL_HEADERS (7.2+) at the reader's position, answering the transaction descriptor.
+// WireError when the block or one of its headers runs past what remains, or a header is of an
+// unknown type or a descriptor of the wrong size.
 std::uint64_t skipAllHeaders(ByteReader& r, std::uint32_t tdsVersion);
 
 }  // namespace tds

@@ -1,5 +1,6 @@
-// Real SQL Server clients (FreeTDS tsql, pymssql, the FreeTDS ODBC driver through pyodbc)
-// against the endpoint over the embedded engine, on a loopback port of its own.
+// Real SQL Server clients (FreeTDS tsql, pymssql, the FreeTDS ODBC driver through pyodbc, and
+// tedious under Node.js) against the endpoint over the embedded engine, on a loopback port of
+// its own.
 #include "LiveClients.h"
 #include "LiveEndpoint.h"
 
@@ -18,6 +19,8 @@ namespace {
 using tdstest::LiveEndpoint;
 using tdstest::Outcome;
 using tdstest::run;
+using tdstest::tedious;
+using tdstest::tediousInstalled;
 
 class TdsClients : public ::testing::Test {
 protected:
@@ -126,4 +129,20 @@ TEST_F(TdsClients, TwentyClientsAtOnce)
         const Outcome r = python(testCase);
         EXPECT_EQ(r.status, 0) << testCase << "\n" << r.output;
     }
+}
+
+TEST_F(TdsClients, Tedious)
+{
+    if (!tediousInstalled())
+        GTEST_SKIP() << "tedious is not installed: node and npm ci in tests/tdsserver/tedious "
+                        "(tools/install-deps.sh)";
+    for (const char* testCase :
+         {"login", "chinese", "params", "transactions", "error", "cancel", "many"}) {
+        const Outcome r = tedious(testCase, endpoint_->port());
+        EXPECT_EQ(r.status, 0) << testCase << "\n" << r.output;
+    }
+    // The cancelled statements stopped: no connection thread is left counting.
+    for (int i = 0; i < 20000 && endpoint_->listener().connectionCount() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(endpoint_->listener().connectionCount(), 0u);
 }

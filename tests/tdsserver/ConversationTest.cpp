@@ -339,9 +339,20 @@ TEST_F(TdsConversation, AttentionStopsTheBatchAndTheConnectionGoesOn)
     login(f);
     transport.arriving = frame(PacketType::Attention, {});
     ASSERT_TRUE(send(PacketType::SqlBatch, sqlBatchPayload("rows")));
-    auto tokens = readReplies(transport.take());
+    // The interrupted reply ends, and the acknowledgement follows as a message of its own.
+    MessageAssembler replies(1 << 20);
+    const Bytes bytes = transport.take();
+    replies.feed(bytes.data(), bytes.size());
+    Message interrupted, acknowledged;
+    ASSERT_EQ(replies.next(&interrupted), Parse::Complete);
+    ASSERT_EQ(replies.next(&acknowledged), Parse::Complete);
+    EXPECT_EQ(replies.next(&acknowledged), Parse::Incomplete);
+    auto tokens = readReplies(frame(PacketType::Reply, interrupted.payload));
     EXPECT_LT(tokensOf(tokens, 0xD1).size(), 500u);
-    EXPECT_EQ(tokens.back().status, kDoneAttention);
+    EXPECT_EQ(tokens.back().status & kDoneAttention, 0);
+    tokens = readReplies(frame(PacketType::Reply, acknowledged.payload));
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_EQ(tokens[0].status, kDoneAttention);
     // The attention itself, taken after the reply, is not answered a second time.
     EXPECT_TRUE(connection.receive(nullptr, 0));
     EXPECT_TRUE(transport.take().empty());

@@ -221,3 +221,20 @@ TEST_F(EncryptedClients, PythonDriversOverTls)
         }
     }
 }
+
+TEST_F(EncryptedClients, TediousOverTls)
+{
+    if (!tediousInstalled())
+        GTEST_SKIP() << "tedious is not installed: node and npm ci in tests/tdsserver/tedious "
+                        "(tools/install-deps.sh)";
+    // One connection through the relay: neither the password nor a query in the clear.
+    Relay relay(encrypting_->port());
+    Outcome r = tedious("chinese", relay.port(), "TDS_TEST_ENCRYPT=1");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const tds::Bytes& sent = relay.fromClient();
+    EXPECT_FALSE(carriesPassword(sent));
+    const tds::Bytes query = tds::ucs2FromUtf8("from kemu");
+    EXPECT_EQ(std::search(sent.begin(), sent.end(), query.begin(), query.end()), sent.end());
+    r = tedious("params", encrypting_->port(), "TDS_TEST_ENCRYPT=1");
+    EXPECT_EQ(r.status, 0) << r.output;
+}

@@ -41,4 +41,17 @@ Outcome run(const std::string& command)
     return r;
 }
 
+bool tediousInstalled()
+{
+    return run("node --version").status == 0
+           && std::filesystem::exists(QMX_SOURCE_DIR
+                                      "/tests/tdsserver/tedious/node_modules/tedious/package.json");
+}
+
+Outcome tedious(const std::string& testCase, std::uint16_t port, const std::string& environment)
+{
+    return run(environment + " node " QMX_SOURCE_DIR "/tests/tdsserver/clients.js " + testCase + " "
+               + std::to_string(port));
+}
+
 }  // namespace tdstest

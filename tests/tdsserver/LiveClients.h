@@ -1,6 +1,7 @@
 #pragma once
 // What the tests of real clients against a live endpoint share: a scratch folder, and a
 // command run with its output.
+#include <cstdint>
 #include <string>
 
 namespace tdstest {
@@ -18,5 +19,13 @@ struct Outcome {
 };
 
 Outcome run(const std::string& command);
+
+// tedious under Node.js, from tests/tdsserver/tedious in the source tree (npm ci there, as
+// tools/install-deps.sh does) whatever the build folder: false when node or tedious is missing.
+bool tediousInstalled();
+// clients.js running testCase against the endpoint on port, with environment ("NAME=value ...")
+// set for it.
+Outcome tedious(const std::string& testCase, std::uint16_t port,
+                const std::string& environment = "");
 
 }  // namespace tdstest

@@ -151,11 +151,15 @@ TEST_F(TdsSessions, AttentionStopsTheRunningStatementAndKeepsTheTransaction)
         SCOPED_TRACE(longOne);
         c.send(tds::PacketType::SqlBatch, sqlBatchPayload(longOne));
         c.send(tds::PacketType::Attention, {});
-        const auto tokens = c.reply();
-        EXPECT_TRUE(tokensOf(tokens, 0xD1).empty());
-        ASSERT_FALSE(tokens.empty());
-        EXPECT_EQ(tokens.back().type, 0xFD);
-        EXPECT_EQ(tokens.back().status, tds::kDoneAttention);
+        // The interrupted reply ends, and the acknowledgement follows as a message of its own.
+        const auto interrupted = c.reply();
+        EXPECT_TRUE(tokensOf(interrupted, 0xD1).empty());
+        ASSERT_FALSE(interrupted.empty());
+        EXPECT_EQ(interrupted.back().status & tds::kDoneAttention, 0);
+        const auto acknowledged = c.reply();
+        ASSERT_EQ(acknowledged.size(), 1u);
+        EXPECT_EQ(acknowledged[0].type, 0xFD);
+        EXPECT_EQ(acknowledged[0].status, tds::kDoneAttention);
         EXPECT_EQ(scalarText(c, "select @@trancount"), "1");
     }
     EXPECT_EQ(envTypes(c.batch("commit")), std::vector<std::uint8_t> {9});

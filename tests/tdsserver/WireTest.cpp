@@ -176,18 +176,60 @@ TEST(TdsSqlBatch, SkipsHeadersAndReadsUcs2)
     const SqlBatch batch = parseSqlBatch(sqlBatchPayload("select N'中文 𠀀'"), kTds74);
     EXPECT_EQ(batch.text, "select N'中文 𠀀'");
     EXPECT_EQ(parseSqlBatch(sqlBatchPayload("select 1", kTds71), kTds71).text, "select 1");
+    EXPECT_THROW(parseSqlBatch({4, 0, 0, 0, 's'}, kTds74), WireError) << "odd text";
+}
+
+TEST(TdsRequests, HeadersAreCheckedBeforeAnyRequestIsRead)
+{
+    // A query notification header (a one-letter id, no service, no timeout) and a transaction
+    // descriptor (7, one request outstanding), as drivers put them before a request.
+    const Bytes notification = {16, 0, 0, 0, 1, 0, 2, 0, 'x', 0, 0, 0, 0, 0, 0, 0};
+    const Bytes descriptor = {18, 0, 0, 0, 2, 0, 7, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    const auto headers = [](const Bytes& inside) {
+        const std::size_t total = inside.size() + 4;
+        return cat({std::uint8_t(total), std::uint8_t(total >> 8), 0, 0}, inside);
+    };
+    const Bytes good = headers(cat(notification, descriptor));
+    EXPECT_EQ(parseSqlBatch(cat(good, ucs2FromUtf8("select 1")), kTds74).transaction, 7u);
+
+    // Each request without the headers a driver puts before it.
+    const Bytes batch = ucs2FromUtf8("select 1");
+    const Bytes rpc = [] {
+        Bytes b = rpcPayload(10, "", {{std::string("select 1"), false, "", std::nullopt}});
+        return Bytes(b.begin() + 22, b.end());
+    }();
+    const Bytes begin = [] {
+        Bytes b = transactionPayload(TransactionRequest::Begin);
+        return Bytes(b.begin() + 22, b.end());
+    }();
+    ASSERT_NO_THROW(parseRpc(cat(good, rpc), kTds74));
+    ASSERT_NO_THROW(parseTransactionManager(cat(good, begin), kTds74));
+
     struct Case {
         const char* name;
-        Bytes payload;
+        Bytes headers;
     };
     const Case bad[] = {
-        {"total beyond the message", {0xFF, 0, 0, 0}},
+        {"total beyond the message", {0xFF, 0xFF, 0, 0}},
         {"total below its own size", {2, 0, 0, 0}},
-        {"header beyond the total", {10, 0, 0, 0, 40, 0, 0, 0, 2, 0}},
-        {"header shorter than itself", {10, 0, 0, 0, 2, 0, 0, 0, 2, 0}},
-        {"odd text", {4, 0, 0, 0, 's'}},
-        {"transaction header cut short", {12, 0, 0, 0, 8, 0, 0, 0, 2, 0, 1, 2}},
+        {"total of 2^32 - 1", {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"header length cut short", headers({18, 0})},
+        {"header beyond the total",
+         headers(cat({40, 0, 0, 0}, Bytes(descriptor.begin() + 4, descriptor.end())))},
+        {"header shorter than itself", headers({2, 0, 0, 0, 2, 0})},
+        {"header of 2^32 - 1", headers({0xFF, 0xFF, 0xFF, 0xFF, 2, 0})},
+        {"descriptor cut short", headers({12, 0, 0, 0, 2, 0, 7, 0, 0, 0, 0, 0})},
+        {"descriptor too long",
+         headers(
+             cat({22, 0, 0, 0}, cat(Bytes(descriptor.begin() + 4, descriptor.end()), Bytes(4))))},
+        {"unknown header type", headers({6, 0, 0, 0, 9, 0})},
+        {"total shorter than its headers", cat({20, 0, 0, 0}, descriptor)},
     };
-    for (const Case& c : bad)
-        EXPECT_THROW(parseSqlBatch(c.payload, kTds74), WireError) << c.name;
+    for (const Case& c : bad) {
+        EXPECT_THROW(parseSqlBatch(cat(c.headers, batch), kTds74), WireError)
+            << "batch: " << c.name;
+        EXPECT_THROW(parseRpc(cat(c.headers, rpc), kTds74), WireError) << "rpc: " << c.name;
+        EXPECT_THROW(parseTransactionManager(cat(c.headers, begin), kTds74), WireError)
+            << "transaction: " << c.name;
+    }
 }
