@@ -172,6 +172,8 @@ constexpr ErrorInfo kErrors[] = {
     {8144, 16, Abort::Statement, "Procedure or function %1 has too many arguments specified."},
     {8145, 16, Abort::Statement, "%1 is not a parameter for procedure %2."},
     {8152, 16, Abort::Statement, "String or binary data would be truncated."},
+    {8169, 16, Abort::Transaction, "Conversion failed when converting from a character string "
+     "to uniqueidentifier."},
     {10709, 16, Abort::Batch, "The number of columns for each row in a table value constructor "
      "must be the same."},
     {10741, 15, Abort::Batch, "A TOP can not be used in the same query or sub-query as a OFFSET."},

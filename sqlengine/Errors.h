@@ -110,6 +110,7 @@ enum class Err : int {
     TooManyArguments = 8144,
     NotAParameter = 8145,
     Truncation = 8152,
+    GuidConversion = 8169,
     RowValueCount = 10709,
     TopWithOffset = 10741,
     NoSuchDatabaseToHelp = 15010,

@@ -30,6 +30,7 @@ const FixedType kFixedTypes[] = {
     {TypeClass::SmallDateTime, "smalldatetime", ServerType::SmallDateTime, 4, 16, 0},
     {TypeClass::Decimal, "money", ServerType::Money, 8, 19, 4},
     {TypeClass::Decimal, "smallmoney", ServerType::SmallMoney, 4, 10, 4},
+    {TypeClass::Guid, "uniqueidentifier", ServerType::UniqueIdentifier, 16, 0, 0},
 };
 
 const FixedType* fixedType(const SqlType& t)

@@ -4,6 +4,7 @@
 #include "sqlengine/Lexer.h"
 
 #include <charconv>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -46,6 +47,8 @@ std::string SqlType::declaration() const
         return "DATETIME";
     case TypeClass::SmallDateTime:
         return "SMALLDATETIME";
+    case TypeClass::Guid:
+        return "UNIQUEIDENTIFIER";
     case TypeClass::Binary:
         if (name == "image")
             return "IMAGE";
@@ -146,6 +149,10 @@ std::optional<SqlType> systemType(const TypeName& written, LengthContext context
     }
     if (n == "smalldatetime") {
         t.cls = TypeClass::SmallDateTime;
+        return t;
+    }
+    if (n == "uniqueidentifier") {
+        t.cls = TypeClass::Guid;
         return t;
     }
     if (n == "image" || n == "binary" || n == "varbinary") {
@@ -388,6 +395,59 @@ Value toBinary(const Value& v)
     throw sqlError(Err::ExplicitConversion, {"float", "varbinary"});
 }
 
+bool isHexDigit(char c)
+{
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// "6F9619FF-8B86-D011-B42D-00C04FC964FF", braced or not, in either case; kept upper case so that
+// equal values compare equal.
+std::optional<std::string> guidFromText(const std::string& raw)
+{
+    std::string s = trim(raw);
+    if (s.size() == 38 && s.front() == '{' && s.back() == '}')
+        s = s.substr(1, 36);
+    if (s.size() != 36)
+        return std::nullopt;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? s[i] != '-' : !isHexDigit(s[i]))
+            return std::nullopt;
+        s[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i])));
+    }
+    return s;
+}
+
+// 16 bytes as SQL Server orders them: the first three groups little-endian.
+std::string guidFromBytes(const std::vector<std::uint8_t>& b)
+{
+    static const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            out += '-';
+        out += hex[b[static_cast<std::size_t>(order[i])] >> 4];
+        out += hex[b[static_cast<std::size_t>(order[i])] & 15];
+    }
+    return out;
+}
+
+Value toGuid(const Value& v)
+{
+    if (auto* s = std::get_if<std::string>(&v)) {
+        if (auto guid = guidFromText(*s))
+            return *guid;
+        throw sqlError(Err::GuidConversion);
+    }
+    if (auto* b = std::get_if<Blob>(&v); b && b->bytes.size() == 16)
+        return guidFromBytes(b->bytes);
+    throw sqlError(Err::ExplicitConversion, {std::holds_alternative<Blob>(v)     ? "varbinary"
+                                             : std::holds_alternative<double>(v) ? "float"
+                                                                                 : "int",
+                                             "uniqueidentifier"});
+}
+
 }  // namespace
 
 std::string valueText(const Value& v)
@@ -430,6 +490,8 @@ Value convertValue(const Value& v, const SqlType& type, Conversion how, DateOrde
         return toDateTime(v, type, order);
     case TypeClass::Binary:
         return toBinary(v);
+    case TypeClass::Guid:
+        return toGuid(v);
     }
     return v;
 }

@@ -20,7 +20,8 @@ enum class TypeClass {
     FixedText,
     DateTime,
     SmallDateTime,
-    Binary
+    Binary,
+    Guid
 };
 
 struct SqlType {

@@ -550,7 +550,7 @@ std::string Translator::createTable(const Statement& s)
         if (inKey && c.nullable.value_or(false))
             throw sqlError(Err::PrimaryKeyOnNullable, {s.target.name});
         out += (i ? ", " : "") + quoteIdentifier(c.name) + " " + t.declaration();
-        if (t.isText())
+        if (t.isText() || t.cls == TypeClass::Guid)  // a uniqueidentifier's digits ignore case
             out += " COLLATE NOCASE";
         if (!nullable)
             out += " NOT NULL";

@@ -154,6 +154,8 @@ std::optional<SqlType> Translator::functionResultType(const Expr& e)
         return named("nvarchar", 128);
     if (n == "getdate" || n == "dateadd")
         return named("datetime");
+    if (n == "newid")
+        return notNull(named("uniqueidentifier"));
     if (n == "avg" && !e.args.empty()) {
         auto t = resultType(*e.args[0]);
         if (t && t->cls == TypeClass::Integer)

@@ -98,6 +98,8 @@ std::optional<SqlType> Translator::typeOf(const Expr& e)
     case ExprKind::Function:
         if (e.name == "getdate")
             return makeType(TypeClass::DateTime, "datetime");
+        if (e.name == "newid")
+            return makeType(TypeClass::Guid, "uniqueidentifier");
         if ((e.name == "isnull" || e.name == "coalesce" || e.name == "max" || e.name == "min")
             && !e.star && !e.args.empty())
             return typeOf(*e.args[0]);

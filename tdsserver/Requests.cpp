@@ -232,11 +232,11 @@ std::string declaredType(const ColumnType& t)
         return "date";
     case Kind::DateTime2:
         return "datetime2";
-    // Types the engine does not declare travel as their text.
+    case Kind::UniqueIdentifier:
+        return "uniqueidentifier";
+    // A type the engine does not declare travels as its text.
     case Kind::Time:
         return "varchar(16)";
-    case Kind::UniqueIdentifier:
-        return "char(36)";
     }
     return "sql_variant";
 }

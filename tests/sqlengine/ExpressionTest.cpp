@@ -71,6 +71,11 @@ TEST_F(ExpressionTest, ValuesFollowSqlServerRules)
         {"replace('aXbx','x','-')", "a-b-"},
         {"len(cast(getdate() as varchar(30)))", "23"},
         {"coalesce(NULL,NULL,'z')", "z"},
+        {"cast('{6f9619ff-8b86-d011-b42d-00c04fc964ff}' as uniqueidentifier)",
+         "6F9619FF-8B86-D011-B42D-00C04FC964FF"},
+        {"cast(0x00112233445566778899AABBCCDDEEFF as uniqueidentifier)",
+         "33221100-5544-7766-8899-AABBCCDDEEFF"},
+        {"len(cast(newid() as varchar(40)))", "36"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression);
@@ -80,6 +85,23 @@ TEST_F(ExpressionTest, ValuesFollowSqlServerRules)
             ADD_FAILURE() << e.number() << " " << e.what();
         }
     }
+}
+
+// A uniqueidentifier column keeps its values in one form, so that a key written in another
+// case or with braces finds its row, and refuses text that is none.
+TEST_F(ExpressionTest, UniqueIdentifierColumnsCompareByValue)
+{
+    run("create table g (id uniqueidentifier not null primary key, n int) "
+        "insert g values ('{6f9619ff-8b86-d011-b42d-00c04fc964ff}', 1) insert g values (newid(), "
+        "2)");
+    EXPECT_EQ(scalar("select n from g where id = '6F9619FF-8B86-D011-B42D-00C04FC964FF'"), "1");
+    EXPECT_EQ(scalar("select count(*) from g where id = '6f9619ff-8b86-d011-b42d-00c04fc964ff'"),
+              "1");
+    EXPECT_EQ(scalar("declare @u uniqueidentifier select @u = id from g where n = 2 "
+                     "select count(*) from g where id = @u"),
+              "1");
+    EXPECT_EQ(errorOf("insert g values ('not a guid', 3)"), 8169);
+    EXPECT_EQ(scalar("select count(*) from g"), "2");
 }
 
 TEST_F(ExpressionTest, VersionCarriesAMajorNumberTheProbeFinds)
@@ -104,6 +126,8 @@ TEST_F(ExpressionTest, FailuresCarrySqlServerNumbers)
         {"select cast(300 as tinyint)", 8115},
         {"select @undeclared", 137},
         {"select cast(1 as nosuchtype)", 2715},
+        {"select cast('6F9619FF-8B86' as uniqueidentifier)", 8169},
+        {"select cast(1 as uniqueidentifier)", 529},
     };
     for (const Failure& f : cases) {
         SCOPED_TRACE(f.batch);

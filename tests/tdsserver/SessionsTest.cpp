@@ -234,12 +234,12 @@ TEST_F(TdsSessions, NewerTypesTravelAsThemselvesFromTds73On)
         return t;
     };
     // Parameters of each type, sent as a driver does and selected back (the engine has no time
-    // or uniqueidentifier of its own: they are declared as text).
+    // of its own: it is declared as text).
     const std::vector<RpcArgument> arguments = {
         {std::string("select @d as d, @t as t, @d2 as d2, @g as g, cast(@d as date) as c"),
          false,
          {}},
-        {std::string("@d date, @t varchar(16), @d2 datetime2, @g char(36)"), false, {}},
+        {std::string("@d date, @t varchar(16), @d2 datetime2, @g uniqueidentifier"), false, {}},
         {std::string("2024-05-06"), false, "@d", typed(tds::Kind::Date, 0)},
         {std::string("07:08:09.123"), false, "@t", typed(tds::Kind::Time, 3)},
         {std::string("2024-05-06 07:08:09.1234567"), false, "@d2", typed(tds::Kind::DateTime2, 7)},
@@ -259,6 +259,7 @@ TEST_F(TdsSessions, NewerTypesTravelAsThemselvesFromTds73On)
         // The date the engine types as date goes as one from 7.3 on, as text before.
         const tds::Column& date = columns[0].columns.at(4);
         EXPECT_EQ(date.type.kind, version >= tds::kTds73 ? tds::Kind::Date : tds::Kind::NVarChar);
+        EXPECT_EQ(columns[0].columns.at(3).type.kind, tds::Kind::UniqueIdentifier);
         const std::vector<sqlengine::Value> expected
             = {std::string("2024-05-06"), std::string("07:08:09.123"),
                std::string("2024-05-06 07:08:09.123"),
