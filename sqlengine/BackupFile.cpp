@@ -164,34 +164,22 @@ private:
     int fd_;
 };
 
-// Reads exactly `size` bytes unless the file ends first; false then or on a read error.
-bool readFully(int fd, void* data, std::size_t size)
+// Reads exactly `size` bytes unless the file ends first; false then or on a read error. From
+// `offset` when given, else from the file's position, which then moves on.
+bool readFully(int fd, void* data, std::size_t size, std::int64_t offset = -1)
 {
     auto p = static_cast<char*>(data);
     while (size > 0) {
-        const ssize_t got = ::read(fd, p, size);
+        const ssize_t got
+            = offset < 0 ? ::read(fd, p, size) : ::pread(fd, p, size, static_cast<off_t>(offset));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             return false;
         p += got;
         size -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-bool preadFully(int fd, void* data, std::size_t size, std::uint64_t offset)
-{
-    auto p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t got = ::pread(fd, p, size, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        p += got;
-        size -= static_cast<std::size_t>(got);
-        offset += static_cast<std::uint64_t>(got);
+        if (offset >= 0)
+            offset += got;
     }
     return true;
 }
@@ -346,7 +334,8 @@ void writeBackupFile(const std::string& backupPath, const BackupHeader& header,
     ::posix_fadvise(image.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     writeBackupFile(backupPath, header, static_cast<std::uint64_t>(st.st_size),
                     [&image](void* data, std::size_t size, std::uint64_t offset) {
-                        return preadFully(image.get(), data, size, offset);
+                        return readFully(image.get(), data, size,
+                                         static_cast<std::int64_t>(offset));
                     });
 }
 
