@@ -5,6 +5,7 @@
 #include "accounts/forms/SrvAutoBackup.h"
 #include "clientservice/ClientService.h"
 #include "shell/ClientLogins.h"
+#include "common/EventDispatcher.h"
 #include "common/ProgramHome.h"
 #include "common/ProgramValues.h"
 #include "common/ServerLock.h"
@@ -119,6 +120,7 @@ int main(int argc, char* argv[])
                                "--headless\n";
         return 1;
     }
+    PreferPlainEventDispatcher();
     TGuardedApplication<QApplication> app(argc, argv);
     UseChineseUi(app);
     bool headless = false;
