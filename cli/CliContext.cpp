@@ -8,10 +8,6 @@
 #include "database/BackendSetting.h"
 #include "database/LinkDM.h"
 
-namespace {
-
-}  // namespace
-
 TCliContext::TCliContext(QTextStream& out, QTextStream& err)
     : FOut(out),
       FErr(err),
@@ -36,10 +32,11 @@ bool TCliContext::ConnectAccountList()
         FLink = std::make_unique<TLinkData>();
         InstallLinkData(FLink.get());
     }
-    if (FLink->ConnectAccListDB(DatabaseServerName(), AccListDBName, ReadSAPassword(), false))
+    const QString server = DatabaseServerName();
+    if (FLink->ConnectAccListDB(server, AccListDBName, ReadSAPassword(), false))
         return true;
     if (const std::optional<QString> password = EnvironmentSAPassword()) {
-        if (FLink->ConnectAccListDB(DatabaseServerName(), AccListDBName, *password, false)) {
+        if (FLink->ConnectAccListDB(server, AccListDBName, *password, false)) {
             if (!WriteSAPassword(*password)) {
                 FErr << QStringLiteral("sa口令正确，但不能写入登录文件") << GetClientIniFile()
                      << QStringLiteral("，下次仍需在环境变量中给出口令。") << '\n';

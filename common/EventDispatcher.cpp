@@ -1,7 +1,6 @@
 #include "common/EventDispatcher.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QString>
 

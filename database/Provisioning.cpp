@@ -83,7 +83,8 @@ std::optional<bool> DatabaseExists(dataaccess::Connection& connection, const QSt
 bool ConnectMaster(TLinkData& link, QString& password)
 {
     password = ReadSAPassword();
-    if (link.ConnectAccListDB(DatabaseServerName(), MasterDB, password, false))
+    const QString server = DatabaseServerName();
+    if (link.ConnectAccListDB(server, MasterDB, password, false))
         return true;
     if (!IsSQLServerInstalled()) {
         ShowInfo(NotInstalledText, Caption);
@@ -97,7 +98,7 @@ bool ConnectMaster(TLinkData& link, QString& password)
         QString typed;
         if (!InputPassword(PasswordCaption, PasswordPrompt, typed))
             return false;
-        if (link.ConnectAccListDB(DatabaseServerName(), MasterDB, typed, false)) {
+        if (link.ConnectAccListDB(server, MasterDB, typed, false)) {
             if (!WriteSAPassword(typed))
                 ShowInfo(PasswordNotStoredText(), Caption);
             password = typed;
@@ -129,7 +130,7 @@ bool RestoreAccountList(TLinkData& link, const QString& password)
         ShowInfo(QStringLiteral("创建账套集数据库失败。"), Caption);
         return false;
     }
-    if (!link.ConnectAccListDB(DatabaseServerName(), AccListDBName, password, false))
+    if (!link.ConnectAccListDB(link.ServerName(), AccListDBName, password, false))
         return false;
     // Listed even when the sample database itself could not be made.
     if (QueryCount(
@@ -167,7 +168,7 @@ bool CreateSystemDatabases(TLinkData& link, const QString& password)
     // The template restore leaves the connection in master; the account list's unqualified
     // statements need it back.
     if (result)
-        result = link.ConnectAccListDB(DatabaseServerName(), AccListDBName, password, false);
+        result = link.ConnectAccListDB(link.ServerName(), AccListDBName, password, false);
     CloseWaiting();
     return result;
 }
@@ -223,7 +224,7 @@ bool ProvisionSystemDatabases(TLinkData& link)
 
     const std::optional<bool> accListExists = DatabaseExists(link.AccListDB(), AccListDBName);
     if (accListExists.value_or(true)) {
-        if (link.ConnectAccListDB(DatabaseServerName(), AccListDBName, password, false))
+        if (link.ConnectAccListDB(link.ServerName(), AccListDBName, password, false))
             return true;
         ShowInfo(QStringLiteral("联接到账套集数据库失败，不能运行本软件。"), Caption);
         return false;

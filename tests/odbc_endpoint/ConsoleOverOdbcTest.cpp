@@ -10,7 +10,6 @@
 #include "sqlengine/Engine.h"
 #include "tdsserver/Endpoint.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
