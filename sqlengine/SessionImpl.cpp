@@ -15,6 +15,7 @@ namespace sqlengine {
 namespace {
 
 constexpr std::size_t kMaxAttached = 10;  // SQLite's limit per connection
+constexpr long long kMappedBytes = 1LL << 30;  // address space only; pages come from the OS cache
 const char* const kMasterSchema = "master";
 
 [[noreturn]] void unsupported(const std::string& what)
@@ -129,6 +130,9 @@ std::string SessionImpl::attach(const std::string& database, const std::string& 
         = link_.prepare("PRAGMA " + quoteIdentifier(schema) + ".journal_mode = WAL");
     bool wal = journal.step() && equalsIgnoreCase(journal.text(0), "wal");
     link_.exec("PRAGMA " + quoteIdentifier(schema) + ".synchronous = " + (wal ? "NORMAL" : "FULL"));
+    // Pages read through a mapping cost no system call and are shared by every session, where
+    // each session's own page cache would hold only its own copies.
+    link_.exec("PRAGMA " + quoteIdentifier(schema) + ".mmap_size = " + std::to_string(kMappedBytes));
     a.lastUse = ++useClock_;
     std::string key = toLower(schema);
     forgetColumns(key);
