@@ -3,17 +3,50 @@
 
 #include "sqlengine/Engine.h"
 
-#include <cctype>
-
 namespace sqlengine {
+
+namespace {
+
+// ASCII only, whatever the process's locale: names and keywords are compared byte by byte,
+// and the bytes of UTF-8 text are never letters or blanks of a single-byte code page.
+constexpr unsigned char lowerAscii(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+constexpr bool isDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+constexpr bool isAlpha(unsigned char c)
+{
+    return lowerAscii(c) >= 'a' && lowerAscii(c) <= 'z';
+}
+constexpr bool isHexDigit(unsigned char c)
+{
+    return isDigit(c) || (lowerAscii(c) >= 'a' && lowerAscii(c) <= 'f');
+}
+constexpr bool isBlank(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool isWordStart(unsigned char c)
+{
+    return isAlpha(c) || c == '_' || c == '#' || c >= 0x80;
+}
+bool isWordChar(unsigned char c)
+{
+    return isAlpha(c) || isDigit(c) || c == '_' || c == '#' || c == '$' || c == '@' || c >= 0x80;
+}
+
+}  // namespace
 
 bool equalsIgnoreCase(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i]))
-            != std::tolower(static_cast<unsigned char>(b[i])))
+        if (lowerAscii(static_cast<unsigned char>(a[i]))
+            != lowerAscii(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -21,20 +54,11 @@ bool equalsIgnoreCase(const std::string& a, const std::string& b)
 std::string toLower(std::string s)
 {
     for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = static_cast<char>(lowerAscii(static_cast<unsigned char>(c)));
     return s;
 }
 
 namespace {
-
-bool isWordStart(unsigned char c)
-{
-    return std::isalpha(c) || c == '_' || c == '#' || c >= 0x80;
-}
-bool isWordChar(unsigned char c)
-{
-    return std::isalnum(c) || c == '_' || c == '#' || c == '$' || c == '@' || c >= 0x80;
-}
 
 class Lexer {
 public:
@@ -61,7 +85,7 @@ private:
     {
         while (i_ < s_.size()) {
             unsigned char c = static_cast<unsigned char>(s_[i_]);
-            if (std::isspace(c)) {
+            if (isBlank(c)) {
                 ++i_;
             } else if (c == '-' && at(i_ + 1) == '-') {
                 while (i_ < s_.size() && s_[i_] != '\n')
@@ -111,7 +135,7 @@ private:
             return variable();
         if (c == '0' && (at(i_ + 1) == 'x' || at(i_ + 1) == 'X'))
             return binary();
-        if (std::isdigit(c) || (c == '.' && std::isdigit(static_cast<unsigned char>(at(i_ + 1)))))
+        if (isDigit(c) || (c == '.' && isDigit(static_cast<unsigned char>(at(i_ + 1)))))
             return number();
         if (isWordStart(c)) {
             while (i_ < s_.size() && isWordChar(static_cast<unsigned char>(s_[i_])))
@@ -182,7 +206,7 @@ private:
     {
         std::size_t start = i_;
         i_ += 2;
-        while (i_ < s_.size() && std::isxdigit(static_cast<unsigned char>(s_[i_])))
+        while (i_ < s_.size() && isHexDigit(static_cast<unsigned char>(s_[i_])))
             ++i_;
         return Token {TokenKind::Binary, s_.substr(start + 2, i_ - start - 2), start};
     }
@@ -190,19 +214,19 @@ private:
     Token number()
     {
         std::size_t start = i_;
-        while (std::isdigit(static_cast<unsigned char>(at(i_))))
+        while (isDigit(static_cast<unsigned char>(at(i_))))
             ++i_;
         if (at(i_) == '.') {
             ++i_;
-            while (std::isdigit(static_cast<unsigned char>(at(i_))))
+            while (isDigit(static_cast<unsigned char>(at(i_))))
                 ++i_;
         }
         if ((at(i_) == 'e' || at(i_) == 'E')
-            && (std::isdigit(static_cast<unsigned char>(at(i_ + 1)))
+            && (isDigit(static_cast<unsigned char>(at(i_ + 1)))
                 || ((at(i_ + 1) == '+' || at(i_ + 1) == '-')
-                    && std::isdigit(static_cast<unsigned char>(at(i_ + 2)))))) {
+                    && isDigit(static_cast<unsigned char>(at(i_ + 2)))))) {
             i_ += 2;
-            while (std::isdigit(static_cast<unsigned char>(at(i_))))
+            while (isDigit(static_cast<unsigned char>(at(i_))))
                 ++i_;
         }
         return Token {TokenKind::Number, s_.substr(start, i_ - start), start};

@@ -190,17 +190,25 @@ std::size_t utf8Offset(const std::string& s, std::size_t index)
 std::string currentDateTimeText()
 {
     using namespace std::chrono;
-    auto now = system_clock::now();
-    std::time_t secs = system_clock::to_time_t(now);
-    int millis
+    const auto now = system_clock::now();
+    const std::time_t secs = system_clock::to_time_t(now);
+    const int millis
         = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-    std::tm local {};
-    localtime_r(&secs, &local);
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  millis);
-    return buf;
+    // Log rows call this once or twice each; the local time changes once a second.
+    thread_local std::time_t shownSecond = -1;
+    thread_local char shown[80] = {};  // room for any int the compiler can imagine
+    if (secs != shownSecond) {
+        std::tm local {};
+        localtime_r(&secs, &local);
+        std::snprintf(shown, sizeof shown, "%04d-%02d-%02d %02d:%02d:%02d.", local.tm_year + 1900,
+                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        shownSecond = secs;
+    }
+    std::string text(shown);
+    text += char('0' + millis / 100);
+    text += char('0' + millis / 10 % 10);
+    text += char('0' + millis % 10);
+    return text;
 }
 
 namespace {
