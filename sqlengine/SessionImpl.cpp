@@ -14,7 +14,7 @@ namespace sqlengine {
 
 namespace {
 
-constexpr std::size_t kMaxAttached = 10;  // SQLite's limit per connection
+constexpr std::size_t kMaxAttached = 10;       // SQLite's limit per connection
 constexpr long long kMappedBytes = 1LL << 30;  // address space only; pages come from the OS cache
 const char* const kMasterSchema = "master";
 
@@ -132,7 +132,8 @@ std::string SessionImpl::attach(const std::string& database, const std::string& 
     link_.exec("PRAGMA " + quoteIdentifier(schema) + ".synchronous = " + (wal ? "NORMAL" : "FULL"));
     // Pages read through a mapping cost no system call and are shared by every session, where
     // each session's own page cache would hold only its own copies.
-    link_.exec("PRAGMA " + quoteIdentifier(schema) + ".mmap_size = " + std::to_string(kMappedBytes));
+    link_.exec("PRAGMA " + quoteIdentifier(schema)
+               + ".mmap_size = " + std::to_string(kMappedBytes));
     a.lastUse = ++useClock_;
     std::string key = toLower(schema);
     forgetColumns(key);
@@ -527,6 +528,24 @@ Value SessionImpl::evaluate(const SqlText& text)
     if (rs.rows.empty() || rs.rows[0].empty())
         return std::monostate {};
     return rs.rows[0][0];
+}
+
+// Drivers send every argument as a value, the texts of sp_executesql as nvarchar(max): none of
+// them needs a statement to be worked out.
+Value SessionImpl::argumentValue(Translator& t, const Expr& e)
+{
+    const Expr* inner = &e;
+    const bool wholeUnicode = equalsIgnoreCase(e.type.name, "ntext")
+                              || (equalsIgnoreCase(e.type.name, "nvarchar") && e.type.length == -2);
+    if (e.kind == ExprKind::Cast && wholeUnicode && e.args.size() == 1
+        && e.args[0]->kind == ExprKind::Literal
+        && std::holds_alternative<std::string>(e.args[0]->value))
+        inner = e.args[0].get();
+    if (inner->kind == ExprKind::Literal)
+        return asSelected(inner->value);
+    if (inner->kind == ExprKind::Variable)
+        return asSelected(variableValue(inner->name));
+    return evaluate(t.scalar(e));
 }
 
 Value SessionImpl::variableValue(const std::string& name) const

@@ -206,6 +206,7 @@ private:
     // Runs translated SQL; rows go to out when given. Returns the rows changed.
     std::int64_t runSql(const SqlText& text, ResultSet* out, const ErrorContext& context);
     Value evaluate(const SqlText& text);
+    Value argumentValue(Translator& t, const Expr& e);
     Value variableValue(const std::string& name) const;
     Value systemVariable(const std::string& key, const std::string& name) const;
     Value caughtValue(const std::string& key) const;

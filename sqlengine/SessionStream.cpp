@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace sqlengine {
 
@@ -136,6 +137,22 @@ BatchOutcome SessionImpl::run(const std::string& batch, BatchConsumer& consumer)
     return outcome;
 }
 
+namespace {
+
+// Drivers declare the same few types call after call; parsing each costs more than the lookup.
+const TypeName& declaredTypeName(const std::string& text)
+{
+    thread_local std::unordered_map<std::string, TypeName> parsed;
+    if (auto it = parsed.find(text); it != parsed.end())
+        return it->second;
+    TypeName type = parseTypeName(text);  // throws for a type that is no type: nothing kept
+    if (parsed.size() >= 256)
+        parsed.clear();
+    return parsed.emplace(text, std::move(type)).first->second;
+}
+
+}  // namespace
+
 // A remote procedure call runs as EXEC of the procedure with the values given; its output
 // parameters come back as items of the stream.
 BatchOutcome SessionImpl::call(const std::string& procedure,
@@ -157,7 +174,7 @@ BatchOutcome SessionImpl::call(const std::string& procedure,
             // the value carries the type the client declared for it
             auto cast = std::make_unique<Expr>(ExprKind::Cast);
             try {
-                cast->type = parseTypeName(p.type);
+                cast->type = declaredTypeName(p.type);
                 cast->args.push_back(std::move(arg.value));
                 arg.value = std::move(cast);
             } catch (const SqlError&) {

@@ -45,10 +45,10 @@ bool SessionImpl::runSystemProcedure(const Statement& s)
     if (s.execArgs.empty() || !s.execArgs[0].value)
         throw sqlError(Err::ParameterNotSupplied, {"sp_executesql", "@statement"});
     Translator t(*this);
-    std::string text = valueText(evaluate(t.scalar(*s.execArgs[0].value)));
+    std::string text = valueText(argumentValue(t, *s.execArgs[0].value));
     std::string declarations;
     if (s.execArgs.size() > 1 && s.execArgs[1].value)
-        declarations = valueText(evaluate(t.scalar(*s.execArgs[1].value)));
+        declarations = valueText(argumentValue(t, *s.execArgs[1].value));
     // One line, so that the statement's lines count as its own.
     for (char& c : declarations)
         if (c == '\n' || c == '\r')
@@ -64,7 +64,7 @@ bool SessionImpl::runSystemProcedure(const Statement& s)
         copy.output = a.output;
         if (a.value) {
             copy.value = std::make_unique<Expr>(ExprKind::Literal);
-            copy.value->value = evaluate(t.scalar(*a.value));
+            copy.value->value = argumentValue(t, *a.value);
         }
         call.execArgs.push_back(std::move(copy));
     }

@@ -100,13 +100,14 @@ template <typename Make>
 }
 
 // A prepared statement run as a driver runs it: sp_executesql as a remote procedure call with
-// one typed parameter.
+// its texts typed and one typed parameter.
 [[gnu::noinline]] double engineExecuteSqlRate(sqlengine::Session& session, int rounds)
 {
     Counter c;
     std::vector<sqlengine::CallParameter> parameters(3);
     parameters[0].value = std::string("select V from P where K = @k");
     parameters[1].value = std::string("@k int");
+    parameters[0].type = parameters[1].type = "nvarchar(max)";  // as the endpoint passes them
     parameters[2].name = "@k";
     parameters[2].type = "int";
     auto start = Clock::now();

@@ -122,6 +122,20 @@ TEST_F(ProcedureTest, RemoteCallsReturnOutputParameters)
                         "doneproc");
 }
 
+// The endpoint passes sp_executesql's texts typed nvarchar(max); values keep their declared
+// types (nvarchar(3) still cuts, as a cast would).
+TEST_F(ProcedureTest, TypedTextsOfExecuteSqlRunAsWritten)
+{
+    StreamTrace t;
+    session->call("sp_executesql",
+                  {{"", "nvarchar(max)", std::string("select @s + N'表' as t, @n + 1 as n"), false},
+                   {"", "ntext", std::string("@s nvarchar(10), @n int"), false},
+                   {"@s", "nvarchar(3)", std::string("中文字符"), false},
+                   {"@n", "int", std::int64_t {41}, false}},
+                  t);
+    EXPECT_EQ(t.text(), "cols t,n; row 中文字表,42; end; doneinproc 1; return 0; doneproc");
+}
+
 TEST_F(ProcedureTest, ObjectsStayInTheCatalogAndThroughBackup)
 {
     EXPECT_EQ(scalar("select count(*) from sysobjects where xtype = 'P'"), "2");
