@@ -5,6 +5,7 @@
 #include "sqlengine/Parser.h"
 #include "sqlengine/ResultColumns.h"
 
+#include <cstdint>
 #include <cmath>
 #include <sqlite3.h>
 
@@ -530,16 +531,32 @@ Value SessionImpl::evaluate(const SqlText& text)
     return rs.rows[0][0];
 }
 
-// Drivers send every argument as a value, the texts of sp_executesql as nvarchar(max): none of
-// them needs a statement to be worked out.
+// True when casting the value to the type gives the value itself: texts to the unbounded
+// Unicode types, integers within the integer type's range.
+static bool castKeeps(const TypeName& type, const Value& v)
+{
+    if (std::holds_alternative<std::string>(v))
+        return equalsIgnoreCase(type.name, "ntext")
+               || (equalsIgnoreCase(type.name, "nvarchar") && type.length == -2);
+    const auto* i = std::get_if<std::int64_t>(&v);
+    if (!i)
+        return false;
+    if (equalsIgnoreCase(type.name, "bigint"))
+        return true;
+    if (equalsIgnoreCase(type.name, "int"))
+        return *i >= INT32_MIN && *i <= INT32_MAX;
+    if (equalsIgnoreCase(type.name, "smallint"))
+        return *i >= INT16_MIN && *i <= INT16_MAX;
+    return equalsIgnoreCase(type.name, "tinyint") && *i >= 0 && *i <= UINT8_MAX;
+}
+
+// Drivers send every argument as a value of its declared type: most need no statement to be
+// worked out.
 Value SessionImpl::argumentValue(Translator& t, const Expr& e)
 {
     const Expr* inner = &e;
-    const bool wholeUnicode = equalsIgnoreCase(e.type.name, "ntext")
-                              || (equalsIgnoreCase(e.type.name, "nvarchar") && e.type.length == -2);
-    if (e.kind == ExprKind::Cast && wholeUnicode && e.args.size() == 1
-        && e.args[0]->kind == ExprKind::Literal
-        && std::holds_alternative<std::string>(e.args[0]->value))
+    if (e.kind == ExprKind::Cast && e.args.size() == 1 && e.args[0]->kind == ExprKind::Literal
+        && castKeeps(e.type, e.args[0]->value))
         inner = e.args[0].get();
     if (inner->kind == ExprKind::Literal)
         return asSelected(inner->value);

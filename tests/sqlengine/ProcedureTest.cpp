@@ -134,6 +134,18 @@ TEST_F(ProcedureTest, TypedTextsOfExecuteSqlRunAsWritten)
                    {"@n", "int", std::int64_t {41}, false}},
                   t);
     EXPECT_EQ(t.text(), "cols t,n; row 中文字表,42; end; doneinproc 1; return 0; doneproc");
+    for (const auto& [type, value] :
+         {std::pair {"int", std::int64_t {1} << 31}, std::pair {"smallint", std::int64_t {-32769}},
+          std::pair {"tinyint", std::int64_t {256}}}) {
+        StreamTrace overflow;
+        session->call("sp_executesql",
+                      {{"", "nvarchar(max)", std::string("select @n as n"), false},
+                       {"", "nvarchar(max)", std::string("@n bigint"), false},
+                       {"@n", type, value, false}},
+                      overflow);
+        ASSERT_EQ(overflow.errors.size(), 1u) << type;
+        EXPECT_EQ(overflow.errors[0].number, 8115) << type;
+    }
 }
 
 TEST_F(ProcedureTest, ObjectsStayInTheCatalogAndThroughBackup)
