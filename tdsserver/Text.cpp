@@ -4,10 +4,37 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace tds {
+
+namespace {
+
+// Most values are plain ASCII, the same bytes in every encoding here: no conversion needed.
+bool isAscii(const void* data, std::size_t bytes)
+{
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    return std::all_of(p, p + bytes, [](std::uint8_t b) { return b < 0x80; });
+}
+
+bool isAsciiUcs2(const std::uint8_t* data, std::size_t bytes)
+{
+    for (std::size_t i = 0; i + 1 < bytes; i += 2)
+        if (data[i] >= 0x80 || data[i + 1] != 0)
+            return false;
+    return true;
+}
+
+}  // namespace
 
 std::string utf8FromUcs2(const std::uint8_t* data, std::size_t bytes)
 {
+    if (isAsciiUcs2(data, bytes)) {
+        std::string text(bytes / 2, '\0');
+        for (std::size_t i = 0; i < text.size(); ++i)
+            text[i] = char(data[2 * i]);
+        return text;
+    }
     // Assembled from bytes: the payload need not be aligned for char16_t.
     std::u16string units(bytes / 2, u'\0');
     for (std::size_t i = 0; i < units.size(); ++i)
@@ -17,6 +44,12 @@ std::string utf8FromUcs2(const std::uint8_t* data, std::size_t bytes)
 
 Bytes ucs2FromUtf8(const std::string& text)
 {
+    if (isAscii(text.data(), text.size())) {
+        Bytes out(text.size() * 2, 0);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            out[2 * i] = std::uint8_t(text[i]);
+        return out;
+    }
     const QString s = QString::fromStdString(text);
     Bytes out(std::size_t(s.size()) * 2);
     for (qsizetype i = 0; i < s.size(); ++i) {
@@ -29,17 +62,23 @@ Bytes ucs2FromUtf8(const std::string& text)
 
 std::string utf8FromCp936(const std::uint8_t* data, std::size_t bytes)
 {
+    if (isAscii(data, bytes))
+        return std::string(reinterpret_cast<const char*>(data), bytes);
     return FromGbk(QByteArray(reinterpret_cast<const char*>(data), qsizetype(bytes))).toStdString();
 }
 
 Bytes cp936FromUtf8(const std::string& text)
 {
+    if (isAscii(text.data(), text.size()))
+        return Bytes(text.begin(), text.end());
     const QByteArray gbk = ToGbk(QString::fromStdString(text));
     return Bytes(gbk.begin(), gbk.end());
 }
 
 std::size_t ucs2Units(const std::string& text)
 {
+    if (isAscii(text.data(), text.size()))
+        return text.size();
     return std::size_t(QString::fromStdString(text).size());
 }
 

@@ -269,3 +269,23 @@ TEST(TdsTypes, TruncatedValuesAreRefusedWhenRead)
             << cut;
     }
 }
+
+TEST(TdsText, EncodingsRoundTripAsciiAndBeyond)
+{
+    const std::string texts[] = {"", "item-42", std::string("a\0b", 3), "中文", "x😀y", "é"};
+    for (const std::string& text : texts) {
+        const Bytes ucs2 = ucs2FromUtf8(text);
+        EXPECT_EQ(utf8FromUcs2(ucs2.data(), ucs2.size()), text);
+        EXPECT_EQ(ucs2Units(text), ucs2.size() / 2) << text;
+    }
+    EXPECT_EQ(ucs2FromUtf8("A"), (Bytes {'A', 0}));
+    EXPECT_EQ(ucs2Units("x😀y"), 4u);              // the pair counts twice
+    const std::uint8_t notAscii[] = {'A', 0x01};  // U+0141, not Latin-1 'A'
+    EXPECT_EQ(utf8FromUcs2(notAscii, 2), "Ł");
+    for (const std::string& text : {std::string("item-42"), std::string("中文")}) {
+        const Bytes gbk = cp936FromUtf8(text);
+        EXPECT_EQ(utf8FromCp936(gbk.data(), gbk.size()), text);
+    }
+    EXPECT_EQ(cp936FromUtf8("中"), (Bytes {0xD6, 0xD0}));
+    EXPECT_EQ(cp936FromUtf8("😀"), (Bytes {'?'}));
+}
