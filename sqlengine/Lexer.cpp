@@ -3,6 +3,9 @@
 
 #include "sqlengine/Engine.h"
 
+#include <array>
+#include <cstdint>
+
 namespace sqlengine {
 
 namespace {
@@ -29,13 +32,26 @@ constexpr bool isBlank(unsigned char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
+
+// Every character is looked at here at least once: one table lookup, not a chain of tests.
+enum CharClass : std::uint8_t { WordStart = 1, WordChar = 2 };
+constexpr std::array<std::uint8_t, 256> kCharClasses = [] {
+    std::array<std::uint8_t, 256> t {};
+    for (int c = 0; c < 256; ++c) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool start = isAlpha(u) || u == '_' || u == '#' || u >= 0x80;
+        t[u] = std::uint8_t((start ? WordStart : 0)
+                            | (start || isDigit(u) || u == '$' || u == '@' ? WordChar : 0));
+    }
+    return t;
+}();
 bool isWordStart(unsigned char c)
 {
-    return isAlpha(c) || c == '_' || c == '#' || c >= 0x80;
+    return kCharClasses[c] & WordStart;
 }
 bool isWordChar(unsigned char c)
 {
-    return isAlpha(c) || isDigit(c) || c == '_' || c == '#' || c == '$' || c == '@' || c >= 0x80;
+    return kCharClasses[c] & WordChar;
 }
 
 }  // namespace
@@ -151,20 +167,17 @@ private:
         ++i_;
         std::string text;
         while (true) {
-            if (i_ >= s_.size()) {
+            const std::size_t close = s_.find(q, i_);
+            if (close == std::string::npos) {
                 std::string shown = s_.substr(start + 1, 60);
                 throw sqlError(Err::UnclosedQuote, {shown});
             }
-            if (s_[i_] == q) {
-                if (at(i_ + 1) == q) {
-                    text += q;
-                    i_ += 2;
-                    continue;
-                }
-                ++i_;
+            text.append(s_, i_, close - i_);
+            i_ = close + 1;
+            if (at(i_) != q)
                 return text;
-            }
-            text += s_[i_++];
+            text += q;  // a doubled quote stands for one
+            ++i_;
         }
     }
 
