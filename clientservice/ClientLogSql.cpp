@@ -40,20 +40,44 @@ bool FitToColumns(LoginRow& row)
     return cut;
 }
 
+namespace {
+
+// One string grown in place: a chain of + made a new string at every step, for every row.
+void AppendText(QString& out, const QString& value)
+{
+    out += QLatin1Char('\'');
+    for (const QChar c : value) {
+        out += c;
+        if (c == QLatin1Char('\''))
+            out += c;
+    }
+    out += QLatin1Char('\'');
+}
+
+}  // namespace
+
 QString InsertLoginStatement(const LoginRow& row, RowState state)
 {
     const bool open = state == RowState::Open;
-    return QStringLiteral(" declare @MaxID int "
-                          " select @MaxID = ISNULL(max(KeyID),0)+1 from T_ClientLog "
-                          " insert into T_ClientLog(KeyID, MashineIP, MashineName, ConnectPort,"
-                          " DBName,AccName, LoginUser, LoginTime, ")
-           + (open ? QStringLiteral("Closed) values( @MaxID,")
-                   : QStringLiteral("LogoutTime, Closed) values( @MaxID,"))
-           + SqlText(row.machineIP) + QLatin1Char(',') + SqlText(row.machineName) + QLatin1Char(',')
-           + QString::number(row.connectPort) + QLatin1Char(',') + SqlText(row.dbName)
-           + QLatin1Char(',') + SqlText(row.accName) + QLatin1Char(',') + SqlText(row.loginUser)
-           + (open ? QStringLiteral(", GetDate(), 0) ")
-                   : QStringLiteral(", GetDate(), GetDate(), 1) "));
+    QString out;
+    out.reserve(400);
+    out += QLatin1String(" declare @MaxID int "
+                         " select @MaxID = ISNULL(max(KeyID),0)+1 from T_ClientLog "
+                         " insert into T_ClientLog(KeyID, MashineIP, MashineName, ConnectPort,"
+                         " DBName,AccName, LoginUser, LoginTime, ");
+    out += open ? QLatin1String("Closed) values( @MaxID,")
+                : QLatin1String("LogoutTime, Closed) values( @MaxID,");
+    for (const QString* text : {&row.machineIP, &row.machineName}) {
+        AppendText(out, *text);
+        out += QLatin1Char(',');
+    }
+    out += QString::number(row.connectPort);
+    for (const QString* text : {&row.dbName, &row.accName, &row.loginUser}) {
+        out += QLatin1Char(',');
+        AppendText(out, *text);
+    }
+    out += open ? QLatin1String(", GetDate(), 0) ") : QLatin1String(", GetDate(), GetDate(), 1) ");
+    return out;
 }
 
 QString SetMachineNameStatement(const QString& machineIP, quint16 connectPort,

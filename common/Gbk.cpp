@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <string>
@@ -71,10 +72,23 @@ QString WithoutSupplementary(const QString& text)
     return out;
 }
 
+// ASCII is the same bytes in GBK: most fields are plain ASCII and need no converter.
+bool IsAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+bool IsAscii(const QByteArray& bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
 }  // namespace
 
 QByteArray ToGbk(const QString& input)
 {
+    if (IsAscii(input))
+        return input.toLatin1();
     const QString text = WithoutSupplementary(input);
     const QByteArray ucs = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     const std::string out = Convert("GBK", "UTF-16LE", ucs, "?", 2);
@@ -83,6 +97,8 @@ QByteArray ToGbk(const QString& input)
 
 QString FromGbk(const QByteArray& bytes)
 {
+    if (IsAscii(bytes))
+        return QString::fromLatin1(bytes);
     const std::string out = Convert("UTF-8", "GBK", bytes, "\xEF\xBF\xBD", 1);
     return QString::fromUtf8(out.data(), qsizetype(out.size()));
 }

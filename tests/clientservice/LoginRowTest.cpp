@@ -128,3 +128,22 @@ TEST(LoginRowFit, CutsToGbkBytesWithoutSplittingACharacter)
 }
 
 }  // namespace
+
+TEST(LoginRowStatement, IsTheServiceTextWithValuesQuoted)
+{
+    const LoginRow row {
+        QStringLiteral("10.0.0.7"),  QStringLiteral("O'Brien-PC"), 4321,
+        QStringLiteral("QMXSM_001"), QStringLiteral("账套''"),     QStringLiteral("")};
+    const QString head = QStringLiteral(
+        " declare @MaxID int  select @MaxID = ISNULL(max(KeyID),0)+1 from T_ClientLog "
+        " insert into T_ClientLog(KeyID, MashineIP, MashineName, ConnectPort, DBName,AccName,"
+        " LoginUser, LoginTime, ");
+    const QString values
+        = QStringLiteral("'10.0.0.7','O''Brien-PC',4321,'QMXSM_001','账套''''',''");
+    EXPECT_EQ(InsertLoginStatement(row, RowState::Open),
+              head + QStringLiteral("Closed) values( @MaxID,") + values
+                  + QStringLiteral(", GetDate(), 0) "));
+    EXPECT_EQ(InsertLoginStatement(row, RowState::Closed),
+              head + QStringLiteral("LogoutTime, Closed) values( @MaxID,") + values
+                  + QStringLiteral(", GetDate(), GetDate(), 1) "));
+}
