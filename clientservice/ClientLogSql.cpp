@@ -92,10 +92,15 @@ QString SetMachineNameStatement(const QString& machineIP, quint16 connectPort,
 
 QString CloseConnectionRowsStatement(const QString& machineIP, quint16 connectPort)
 {
-    return QStringLiteral(" update T_ClientLog set LogoutTime=GetDate(), Closed=1 "
-                          " where MashineIP=")
-           + SqlText(machineIP) + QStringLiteral(" and ConnectPort=") + QString::number(connectPort)
-           + QStringLiteral(" and Closed=0");
+    QString out;
+    out.reserve(160);
+    out += QLatin1String(" update T_ClientLog set LogoutTime=GetDate(), Closed=1 "
+                         " where MashineIP=");
+    AppendText(out, machineIP);
+    out += QLatin1String(" and ConnectPort=");
+    out += QString::number(connectPort);
+    out += QLatin1String(" and Closed=0");
+    return out;
 }
 
 QString CloseAllOpenRowsStatement()

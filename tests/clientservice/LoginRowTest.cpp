@@ -147,3 +147,10 @@ TEST(LoginRowStatement, IsTheServiceTextWithValuesQuoted)
               head + QStringLiteral("LogoutTime, Closed) values( @MaxID,") + values
                   + QStringLiteral(", GetDate(), GetDate(), 1) "));
 }
+
+TEST(LoginRowStatement, ClosingRowsOfAConnectionIsTheServiceText)
+{
+    EXPECT_EQ(CloseConnectionRowsStatement(QStringLiteral("10.0.0.'7"), 4321),
+              QStringLiteral(" update T_ClientLog set LogoutTime=GetDate(), Closed=1 "
+                             " where MashineIP='10.0.0.''7' and ConnectPort=4321 and Closed=0"));
+}
