@@ -40,25 +40,10 @@ bool FitToColumns(LoginRow& row)
     return cut;
 }
 
-namespace {
-
-// One string grown in place: a chain of + made a new string at every step, for every row.
-void AppendText(QString& out, const QString& value)
-{
-    out += QLatin1Char('\'');
-    for (const QChar c : value) {
-        out += c;
-        if (c == QLatin1Char('\''))
-            out += c;
-    }
-    out += QLatin1Char('\'');
-}
-
-}  // namespace
-
 QString InsertLoginStatement(const LoginRow& row, RowState state)
 {
     const bool open = state == RowState::Open;
+    // One string grown in place: a chain of + made a new string at every step, for every row.
     QString out;
     out.reserve(400);
     out += QLatin1String(" declare @MaxID int "
@@ -68,13 +53,13 @@ QString InsertLoginStatement(const LoginRow& row, RowState state)
     out += open ? QLatin1String("Closed) values( @MaxID,")
                 : QLatin1String("LogoutTime, Closed) values( @MaxID,");
     for (const QString* text : {&row.machineIP, &row.machineName}) {
-        AppendText(out, *text);
+        AppendSqlText(out, *text);
         out += QLatin1Char(',');
     }
     out += QString::number(row.connectPort);
     for (const QString* text : {&row.dbName, &row.accName, &row.loginUser}) {
         out += QLatin1Char(',');
-        AppendText(out, *text);
+        AppendSqlText(out, *text);
     }
     out += open ? QLatin1String(", GetDate(), 0) ") : QLatin1String(", GetDate(), GetDate(), 1) ");
     return out;
@@ -96,7 +81,7 @@ QString CloseConnectionRowsStatement(const QString& machineIP, quint16 connectPo
     out.reserve(160);
     out += QLatin1String(" update T_ClientLog set LogoutTime=GetDate(), Closed=1 "
                          " where MashineIP=");
-    AppendText(out, machineIP);
+    AppendSqlText(out, machineIP);
     out += QLatin1String(" and ConnectPort=");
     out += QString::number(connectPort);
     out += QLatin1String(" and Closed=0");

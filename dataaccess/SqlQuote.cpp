@@ -11,6 +11,13 @@ QString SqlText(const QString& v)
     return QLatin1Char('\'') + SqlEscape(v) + QLatin1Char('\'');
 }
 
+void AppendSqlText(QString& out, const QString& v)
+{
+    out += QLatin1Char('\'');
+    out += SqlEscape(v);
+    out += QLatin1Char('\'');
+}
+
 QString SqlEscapeName(const QString& n)
 {
     QString out = n;

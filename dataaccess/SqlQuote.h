@@ -7,6 +7,8 @@
 QString SqlEscape(const QString& v);
 // A complete text literal: 'v' with single quotes doubled.
 QString SqlText(const QString& v);
+// The same literal appended to out, for statements built in one string.
+void AppendSqlText(QString& out, const QString& v);
 // "]" doubled, no brackets: "[QMXSM_" + SqlEscapeName(code) + "]".
 QString SqlEscapeName(const QString& n);
 // A complete bracketed name: [n] with "]" doubled.
