@@ -10,11 +10,11 @@ namespace tds {
 
 namespace {
 
-// Most values are plain ASCII, the same bytes in every encoding here: no conversion needed.
-bool isAscii(const void* data, std::size_t bytes)
+// Most values are plain ASCII: one UTF-16 unit each, no conversion needed. (The code page's
+// converter has its own ASCII shortcut.)
+bool isAscii(const std::string& text)
 {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    return std::all_of(p, p + bytes, [](std::uint8_t b) { return b < 0x80; });
+    return std::all_of(text.begin(), text.end(), [](char c) { return std::uint8_t(c) < 0x80; });
 }
 
 bool isAsciiUcs2(const std::uint8_t* data, std::size_t bytes)
@@ -44,7 +44,7 @@ std::string utf8FromUcs2(const std::uint8_t* data, std::size_t bytes)
 
 Bytes ucs2FromUtf8(const std::string& text)
 {
-    if (isAscii(text.data(), text.size())) {
+    if (isAscii(text)) {
         Bytes out(text.size() * 2, 0);
         for (std::size_t i = 0; i < text.size(); ++i)
             out[2 * i] = std::uint8_t(text[i]);
@@ -62,22 +62,18 @@ Bytes ucs2FromUtf8(const std::string& text)
 
 std::string utf8FromCp936(const std::uint8_t* data, std::size_t bytes)
 {
-    if (isAscii(data, bytes))
-        return std::string(reinterpret_cast<const char*>(data), bytes);
     return FromGbk(QByteArray(reinterpret_cast<const char*>(data), qsizetype(bytes))).toStdString();
 }
 
 Bytes cp936FromUtf8(const std::string& text)
 {
-    if (isAscii(text.data(), text.size()))
-        return Bytes(text.begin(), text.end());
     const QByteArray gbk = ToGbk(QString::fromStdString(text));
     return Bytes(gbk.begin(), gbk.end());
 }
 
 std::size_t ucs2Units(const std::string& text)
 {
-    if (isAscii(text.data(), text.size()))
+    if (isAscii(text))
         return text.size();
     return std::size_t(QString::fromStdString(text).size());
 }
