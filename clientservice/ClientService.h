@@ -7,6 +7,7 @@
 #include "clientservice/ConnectionLimits.h"
 #include "clientservice/HeapReturn.h"
 #include "clientservice/HostNames.h"
+#include "clientservice/LogWriter.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -98,10 +99,6 @@ signals:
 
 private:
     struct Client;
-    struct PendingWrite {
-        QString sql;
-        QString storedEvent;
-    };
 
     void ServerSocketClientConnect(QTcpSocket* socket);
     void WireSocket(QTcpSocket* socket, quint64 id);
@@ -123,9 +120,13 @@ private:
     void QueueWrite(const QString& sql, const QString& storedEvent = QString());
     void QueueFlush();
     void FlushLog();
+    // Every queued write stored (or failed) on return.
     void WritePending();
-    std::vector<bool> RunWrites(dataaccess::Connection& connection,
-                                const std::vector<PendingWrite>& writes);
+    void WriteOnThisThread();
+    LogWriter* Writer();
+    void DropWriter();
+    void WriterFinished();
+    void CollectWriter(LogWriter::Wait wait);
     void SetActiveCount(int count);
     bool TryCount(int& count);
     void DropBuffer(Client& client);
@@ -154,9 +155,17 @@ private:
     // Log writes gathered over a few milliseconds go to disk in one transaction, so a burst of
     // logins costs one durable commit; the count follows once they are written.
     enum class Recount { None, BoundedByConnections, OpenRows };
-    std::vector<PendingWrite> pendingWrites_;
+    void ApplyCount(Recount recount, int openClients);
+    std::vector<LogWrite> pendingWrites_;
     Recount recount_ = Recount::None;
     QTimer* flushTimer_;
+    // The writes run on the writer's thread when the link can give it a connection: the
+    // sockets are not kept waiting for the disk. One batch at a time; what comes meanwhile
+    // waits for the next.
+    std::unique_ptr<LogWriter> writer_;
+    QString writerText_;                    // what its connection was opened with
+    Recount batchRecount_ = Recount::None;  // of the batch in the writer's hands
+    qint64 writerRetryAt_ = -1;             // after a connection could not be opened
 
     QElapsedTimer clock_;  // the time connections have waited for a record
     QTimer* stallTimer_;

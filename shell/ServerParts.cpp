@@ -12,6 +12,15 @@ ServerParts CreateServerParts(TLinkData& link, QObject* owner)
         return link.AccListDB().isOpen() ? &link.AccListDB() : nullptr;
     };
     clientLink.saPassword = [&link] { return link.SAPassword(); };
+    // The account list as the link last reached it, for the log writer's own connection.
+    clientLink.logConnectionText = [&link] {
+        if (!link.AccListDB().isOpen())
+            return QString();
+        return TLinkData::BuildConnectionString(link.ServerName(), AccListDBName,
+                                                link.SAPassword());
+    };
+    clientLink.newConnection
+        = [&link] { return dataaccess::CreateConnection(link.backend(), link.engineDataDir()); };
     auto* service = new ClientService(std::move(clientLink), owner);
     auto* sequencer = new TServerSequencer(link, *service, owner);
     auto* endpoint = new TTdsEndpoint(link, owner);

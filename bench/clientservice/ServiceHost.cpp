@@ -64,8 +64,13 @@ int RunServiceHost(int argc, char** argv, const std::string& dataDir)
 {
     QCoreApplication app(argc, argv);
     std::unique_ptr<dataaccess::Connection> log = OpenLog(QString::fromStdString(dataDir));
-    ClientService service(
-        {[&] { return log.get(); }, [] { return QString::fromLatin1(kPassword); }});
+    // As the program runs it: the log written by a thread of its own.
+    ClientLink link {[&] { return log.get(); }, [] { return QString::fromLatin1(kPassword); }};
+    link.logConnectionText = [] { return ConnectionText(QStringLiteral("QMXSMAccList")); };
+    link.newConnection = [dir = QString::fromStdString(dataDir)] {
+        return dataaccess::CreateConnection(dataaccess::Backend::Embedded, dir);
+    };
+    ClientService service(std::move(link));
     // Every load comes from this machine: the caps of a shop would cut the run short.
     ConnectionLimits limits = service.Limits();
     limits.maxConnections = 1 << 20;

@@ -24,7 +24,7 @@ const char* const kIndexClosed = "create index IX_T_CLIENTLOG_CLOSED on T_Client
 
 LogDatabase::LogDatabase()
 {
-    const QString data = dir_.filePath(QStringLiteral("Data"));
+    const QString data = dataDir();
     sqlengine::Instance::create(data.toStdString(), saPassword().toStdString());
     connection_ = dataaccess::CreateConnection(dataaccess::Backend::Embedded, data);
     connection_->open(ConnectionText(QStringLiteral("master")));
@@ -37,6 +37,15 @@ LogDatabase::LogDatabase()
 LogDatabase::~LogDatabase() = default;
 
 ClientLink LogDatabase::link()
+{
+    ClientLink link {[this] { return connection_.get(); }, [] { return saPassword(); }};
+    link.logConnectionText = [] { return ConnectionText(QStringLiteral("QMXSMAccList")); };
+    link.newConnection
+        = [this] { return dataaccess::CreateConnection(dataaccess::Backend::Embedded, dataDir()); };
+    return link;
+}
+
+ClientLink LogDatabase::linkOnServiceThread()
 {
     return {[this] { return connection_.get(); }, [] { return saPassword(); }};
 }

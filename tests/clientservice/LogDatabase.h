@@ -16,7 +16,10 @@ public:
     ~LogDatabase();
 
     dataaccess::Connection& connection() { return *connection_; }
+    // The log written by the service's writer thread over a connection of its own.
     ClientLink link();
+    // The log written on the service's own thread, through the shared connection.
+    ClientLink linkOnServiceThread();
     static QString saPassword() { return QStringLiteral("Sa'Pw--1"); }
 
     dataaccess::RowSet rows(const QString& where = QString());
@@ -25,6 +28,7 @@ public:
     void insertRow(int keyId, const QString& ip, int port, const QDateTime& loginTime, int closed);
 
 private:
+    QString dataDir() const { return dir_.filePath(QStringLiteral("Data")); }
     QTemporaryDir dir_;
     std::unique_ptr<dataaccess::Connection> connection_;
 };

@@ -1,0 +1,140 @@
+// The log written on a thread of its own: what a batch reports, and how the service follows
+// the link's connection or does without it.
+#include "clientservice/ClientLogSql.h"
+#include "clientservice/LogWriter.h"
+#include "LogDatabase.h"
+#include "ServiceFixture.h"
+
+#include <atomic>
+
+namespace {
+
+QString OpenConnectionText(const QString& password)
+{
+    return QStringLiteral("Provider=SQLOLEDB.1;Password=%1;Persist Security Info=True;"
+                          "User ID=sa;Initial Catalog=QMXSMAccList;Data Source=.")
+        .arg(password);
+}
+
+LoginRow Row(int port)
+{
+    LoginRow row;
+    row.machineIP = QStringLiteral("10.0.0.%1").arg(port % 7);
+    row.connectPort = quint16(port);
+    row.loginUser = QStringLiteral("操作员");
+    return row;
+}
+
+TEST(LogWriterBatch, ReportsTheStoredWritesAndCountsAfterThem)
+{
+    LogDatabase db;
+    ClientLink link = db.link();
+    std::unique_ptr<dataaccess::Connection> connection = link.newConnection();
+    connection->open(link.logConnectionText());
+    std::atomic<int> finished = 0;
+    LogWriter writer(std::move(connection), [&] { ++finished; });
+
+    std::vector<LogWrite> writes;
+    for (int port = 1; port <= 20; ++port)
+        writes.push_back({InsertLoginStatement(Row(port)), QStringLiteral("row %1").arg(port)});
+    writes.push_back({QStringLiteral("insert into NoSuchTable values(1)"), QStringLiteral("lost")});
+    writes.push_back({CloseConnectionRowsStatement(QStringLiteral("10.0.0.1"), 1), QString()});
+    writer.Submit(std::move(writes), LogWriter::Count::Yes);
+    const std::optional<LogOutcome> outcome = writer.Take(LogWriter::Wait::Yes);
+
+    ASSERT_TRUE(outcome);
+    ASSERT_EQ(outcome->storedEvents.size(), 20u);
+    EXPECT_EQ(outcome->storedEvents.front(), QStringLiteral("row 1"));
+    EXPECT_EQ(outcome->storedEvents.back(), QStringLiteral("row 20"));
+    // Seven addresses, one of whose connections has closed its only row.
+    EXPECT_EQ(outcome->openClients, std::optional<int>(7));
+    EXPECT_EQ(db.rowCount(QStringLiteral("Closed=0")), 19);
+    EXPECT_FALSE(writer.Take(LogWriter::Wait::Yes));  // an outcome is taken once
+    EXPECT_FALSE(writer.Busy());
+    EXPECT_EQ(finished, 1);
+}
+
+TSocketInfo Notice(const QString& user)
+{
+    TSocketInfo record;
+    record.DBName = QStringLiteral("001");
+    record.LoginUser = user;
+    return record;
+}
+
+// Logs in `count` clients one after the other; each row is reported before the next.
+void LogInClients(ClientService& service, int count, QStringList& recorded)
+{
+    for (int i = 0; i < count; ++i) {
+        const qsizetype before = recorded.size();
+        WireClient client(service.ListeningPort());
+        client.login(Notice(QStringLiteral("用户%1").arg(i)));
+        ASSERT_TRUE(WaitUntil([&] { return recorded.size() == before + 1; }));
+    }
+}
+
+TEST(LogWriterLink, ConnectionThatCannotOpenLeavesTheLogOnTheServiceThread)
+{
+    LogDatabase db;
+    ClientLink link = db.link();
+    int opened = 0;
+    const auto newConnection = link.newConnection;
+    link.newConnection = [&] {
+        ++opened;
+        return newConnection();
+    };
+    link.logConnectionText = [] { return OpenConnectionText(QStringLiteral("wrong")); };
+    ClientService service(link);
+    QStringList recorded;
+    QObject::connect(&service, &ClientService::serviceEvent, [&](const QString& line) {
+        if (line.startsWith(QStringLiteral("login recorded")))
+            recorded << line;
+    });
+    ASSERT_TRUE(service.Start(0));
+
+    LogInClients(service, 3, recorded);
+
+    EXPECT_EQ(db.rowCount(), 3);
+    // Not tried again for every write while it keeps failing.
+    EXPECT_EQ(opened, 1);
+    service.Stop();
+    EXPECT_EQ(db.rowCount(QStringLiteral("Closed=0")), 0);
+}
+
+TEST(LogWriterLink, NewConnectionTextGivesTheWriterANewConnection)
+{
+    LogDatabase db;
+    ClientLink link = db.link();
+    int opened = 0;
+    const auto newConnection = link.newConnection;
+    link.newConnection = [&] {
+        ++opened;
+        return newConnection();
+    };
+    // The same database reached through another text, as after the link reconnects.
+    QString text = OpenConnectionText(LogDatabase::saPassword());
+    link.logConnectionText = [&] { return text; };
+    ClientService service(link);
+    QStringList recorded;
+    QObject::connect(&service, &ClientService::serviceEvent, [&](const QString& line) {
+        if (line.startsWith(QStringLiteral("login recorded")))
+            recorded << line;
+    });
+    ASSERT_TRUE(service.Start(0));
+
+    LogInClients(service, 2, recorded);
+    EXPECT_EQ(opened, 1);
+    text.replace(QStringLiteral("Persist Security Info=True"),
+                 QStringLiteral("Persist Security Info=False"));
+    LogInClients(service, 2, recorded);
+    EXPECT_EQ(opened, 2);
+
+    EXPECT_EQ(db.rowCount(), 4);
+    // The link loses the account list: the service writes through what it has.
+    text.clear();
+    LogInClients(service, 1, recorded);
+    EXPECT_EQ(db.rowCount(), 5);
+    EXPECT_EQ(opened, 2);
+}
+
+}  // namespace
