@@ -45,11 +45,6 @@ ClientLink LogDatabase::link()
     return link;
 }
 
-ClientLink LogDatabase::linkOnServiceThread()
-{
-    return {[this] { return connection_.get(); }, [] { return saPassword(); }};
-}
-
 dataaccess::RowSet LogDatabase::rows(const QString& where)
 {
     return connection_->query(QStringLiteral("select * from T_ClientLog ")

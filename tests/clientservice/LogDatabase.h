@@ -18,8 +18,6 @@ public:
     dataaccess::Connection& connection() { return *connection_; }
     // The log written by the service's writer thread over a connection of its own.
     ClientLink link();
-    // The log written on the service's own thread, through the shared connection.
-    ClientLink linkOnServiceThread();
     static QString saPassword() { return QStringLiteral("Sa'Pw--1"); }
 
     dataaccess::RowSet rows(const QString& where = QString());
