@@ -19,7 +19,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -146,7 +146,7 @@ private:
     QSet<QString> refusedPeers_;  // addresses already logged as refused
     ConnectionLimits limits_;
     ClientListener* listener_;
-    std::map<quint64, std::unique_ptr<Client>> clients_;
+    std::unordered_map<quint64, std::unique_ptr<Client>> clients_;  // looked up on every event
     std::vector<quint64> order_;      // connection ids in the order they came
     QHash<QString, int> perAddress_;  // connections from each address
     quint64 nextId_ = 1;
