@@ -62,77 +62,72 @@ TSocketInfo Notice(const QString& user)
     return record;
 }
 
-// Logs in `count` clients one after the other; each row is reported before the next.
-void LogInClients(ClientService& service, int count, QStringList& recorded)
-{
-    for (int i = 0; i < count; ++i) {
-        const qsizetype before = recorded.size();
-        WireClient client(service.ListeningPort());
-        client.login(Notice(QStringLiteral("用户%1").arg(i)));
-        ASSERT_TRUE(WaitUntil([&] { return recorded.size() == before + 1; }));
+// A started service whose writer connection is opened with `text`, counting the connections
+// it opens.
+class LogWriterLink : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClientLink link = db.link();
+        link.newConnection = [this, open = link.newConnection] {
+            ++opened;
+            return open();
+        };
+        link.logConnectionText = [this] { return text; };
+        service = std::make_unique<ClientService>(link);
+        QObject::connect(service.get(), &ClientService::serviceEvent, [this](const QString& line) {
+            if (line.startsWith(QStringLiteral("login recorded")))
+                recorded << line;
+        });
+        ASSERT_TRUE(service->Start(0));
     }
-}
 
-TEST(LogWriterLink, ConnectionThatCannotOpenLeavesTheLogOnTheServiceThread)
-{
+    // Logs in `count` clients one after the other; each row is reported before the next.
+    void LogInClients(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const qsizetype before = recorded.size();
+            WireClient client(service->ListeningPort());
+            client.login(Notice(QStringLiteral("用户%1").arg(i)));
+            ASSERT_TRUE(WaitUntil([&] { return recorded.size() == before + 1; }));
+        }
+    }
+
     LogDatabase db;
-    ClientLink link = db.link();
+    QString text = OpenConnectionText(LogDatabase::saPassword());
     int opened = 0;
-    const auto newConnection = link.newConnection;
-    link.newConnection = [&] {
-        ++opened;
-        return newConnection();
-    };
-    link.logConnectionText = [] { return OpenConnectionText(QStringLiteral("wrong")); };
-    ClientService service(link);
     QStringList recorded;
-    QObject::connect(&service, &ClientService::serviceEvent, [&](const QString& line) {
-        if (line.startsWith(QStringLiteral("login recorded")))
-            recorded << line;
-    });
-    ASSERT_TRUE(service.Start(0));
+    std::unique_ptr<ClientService> service;
+};
 
-    LogInClients(service, 3, recorded);
+TEST_F(LogWriterLink, ConnectionThatCannotOpenLeavesTheLogOnTheServiceThread)
+{
+    const int openedBefore = opened;
+    text = OpenConnectionText(QStringLiteral("wrong"));
+
+    LogInClients(3);
 
     EXPECT_EQ(db.rowCount(), 3);
     // Not tried again for every write while it keeps failing.
-    EXPECT_EQ(opened, 1);
-    service.Stop();
+    EXPECT_EQ(opened, openedBefore + 1);
+    service->Stop();
     EXPECT_EQ(db.rowCount(QStringLiteral("Closed=0")), 0);
 }
 
-TEST(LogWriterLink, NewConnectionTextGivesTheWriterANewConnection)
+TEST_F(LogWriterLink, NewConnectionTextGivesTheWriterANewConnection)
 {
-    LogDatabase db;
-    ClientLink link = db.link();
-    int opened = 0;
-    const auto newConnection = link.newConnection;
-    link.newConnection = [&] {
-        ++opened;
-        return newConnection();
-    };
-    // The same database reached through another text, as after the link reconnects.
-    QString text = OpenConnectionText(LogDatabase::saPassword());
-    link.logConnectionText = [&] { return text; };
-    ClientService service(link);
-    QStringList recorded;
-    QObject::connect(&service, &ClientService::serviceEvent, [&](const QString& line) {
-        if (line.startsWith(QStringLiteral("login recorded")))
-            recorded << line;
-    });
-    ASSERT_TRUE(service.Start(0));
-
-    LogInClients(service, 2, recorded);
+    LogInClients(2);
     EXPECT_EQ(opened, 1);
+    // The same database reached through another text, as after the link reconnects.
     text.replace(QStringLiteral("Persist Security Info=True"),
                  QStringLiteral("Persist Security Info=False"));
-    LogInClients(service, 2, recorded);
+    LogInClients(2);
     EXPECT_EQ(opened, 2);
 
     EXPECT_EQ(db.rowCount(), 4);
     // The link loses the account list: the service writes through what it has.
     text.clear();
-    LogInClients(service, 1, recorded);
+    LogInClients(1);
     EXPECT_EQ(db.rowCount(), 5);
     EXPECT_EQ(opened, 2);
 }
