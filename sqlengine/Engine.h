@@ -79,6 +79,12 @@ ProgressHandler setProgressHandler(ProgressHandler handler);
 using BeatHandler = std::function<void()>;
 BeatHandler setBeatHandler(BeatHandler handler);
 
+// How a session reads database pages. Cached: through a page cache of its own, so a program
+// that lives long keeps no more of a database in memory than that cache. Mapped: through a
+// memory mapping, a page read costing no system call and every session sharing the system's
+// copy; the pages touched stay in the process's resident figure. For the server's sessions.
+enum class PageReads { Cached, Mapped };
+
 // One login session, like one client connection to the server.
 class Session {
 public:
@@ -86,7 +92,8 @@ public:
     // 4060 when the database cannot be opened, and when no instance exists.
     static std::unique_ptr<Session> open(const std::string& dataDir, const std::string& login,
                                          const std::string& password,
-                                         const std::string& initialDatabase);
+                                         const std::string& initialDatabase,
+                                         PageReads reads = PageReads::Cached);
     virtual ~Session() = default;
 
     // Runs one batch (several statements, with or without ";") and raises its first error: a

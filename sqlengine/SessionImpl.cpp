@@ -45,7 +45,7 @@ SqlError noSuchDatabase(const std::string& name)
 
 std::unique_ptr<Session> Session::open(const std::string& dataDir, const std::string& login,
                                        const std::string& password,
-                                       const std::string& initialDatabase)
+                                       const std::string& initialDatabase, PageReads reads)
 {
     {
         Catalog catalog(dataDir);
@@ -54,7 +54,7 @@ std::unique_ptr<Session> Session::open(const std::string& dataDir, const std::st
     }
     std::string database = initialDatabase.empty() ? std::string("master") : initialDatabase;
     try {
-        return std::make_unique<SessionImpl>(dataDir, database);
+        return std::make_unique<SessionImpl>(dataDir, database, reads);
     } catch (const SqlError& e) {
         if (e.number() == 911 || e.number() == 945)
             throw sqlError(Err::CannotOpenDatabase, {database});
@@ -62,8 +62,10 @@ std::unique_ptr<Session> Session::open(const std::string& dataDir, const std::st
     }
 }
 
-SessionImpl::SessionImpl(const std::string& dataDir, const std::string& initialDatabase)
-    : catalog_(dataDir)
+SessionImpl::SessionImpl(const std::string& dataDir, const std::string& initialDatabase,
+                         PageReads reads)
+    : catalog_(dataDir),
+      pageReads_(reads)
 {
     attach("master", catalog_.masterPath());
     current_ = "master";
@@ -133,8 +135,9 @@ std::string SessionImpl::attach(const std::string& database, const std::string& 
     link_.exec("PRAGMA " + quoteIdentifier(schema) + ".synchronous = " + (wal ? "NORMAL" : "FULL"));
     // Pages read through a mapping cost no system call and are shared by every session, where
     // each session's own page cache would hold only its own copies.
-    link_.exec("PRAGMA " + quoteIdentifier(schema)
-               + ".mmap_size = " + std::to_string(kMappedBytes));
+    if (pageReads_ == PageReads::Mapped)
+        link_.exec("PRAGMA " + quoteIdentifier(schema)
+                   + ".mmap_size = " + std::to_string(kMappedBytes));
     a.lastUse = ++useClock_;
     std::string key = toLower(schema);
     forgetColumns(key);

@@ -27,7 +27,7 @@ namespace sqlengine {
 
 class SessionImpl final : public Session, private NameResolver {
 public:
-    SessionImpl(const std::string& dataDir, const std::string& initialDatabase);
+    SessionImpl(const std::string& dataDir, const std::string& initialDatabase, PageReads reads);
     ~SessionImpl() override;
 
     BatchResult execute(const std::string& batch) override;
@@ -225,6 +225,7 @@ private:
     void forgetAllColumns();
 
     Catalog catalog_;
+    PageReads pageReads_;
     SqliteLink link_;
     std::string current_;
     std::string currentSchema_;

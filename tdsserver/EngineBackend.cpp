@@ -219,8 +219,8 @@ std::unique_ptr<BackendSession> EngineBackend::open(const std::string& login,
                                                     const std::string& password,
                                                     const std::string& database)
 {
-    return std::make_unique<EngineSession>(
-        sqlengine::Session::open(dataDir_, login, password, database));
+    return std::make_unique<EngineSession>(sqlengine::Session::open(
+        dataDir_, login, password, database, sqlengine::PageReads::Mapped));
 }
 
 }  // namespace tds

@@ -144,7 +144,7 @@ void fill(sqlengine::Session& session, PlainDb& plain, int rounds)
 void concurrentWriters(const std::string& data, int rounds)
 {
     constexpr int kWriters = 8;
-    sqlengine::Session::open(data, "sa", "bench", "B")
+    sqlengine::Session::open(data, "sa", "bench", "B", sqlengine::PageReads::Mapped)
         ->execute("create table W (K int not null primary key)");
     std::vector<std::thread> writers;
     std::vector<double> longest(kWriters, 0);
@@ -152,7 +152,8 @@ void concurrentWriters(const std::string& data, int rounds)
     auto start = Clock::now();
     for (int w = 0; w < kWriters; ++w)
         writers.emplace_back([&, w] {
-            auto session = sqlengine::Session::open(data, "sa", "bench", "B");
+            auto session
+                = sqlengine::Session::open(data, "sa", "bench", "B", sqlengine::PageReads::Mapped);
             for (int i = 0; i < rounds; ++i) {
                 auto began = Clock::now();
                 try {
@@ -201,7 +202,7 @@ int main(int argc, char** argv)
     fs::create_directories(work);
     std::string data = (work / "data").string();
     sqlengine::Instance::create(data, "bench");
-    auto session = sqlengine::Session::open(data, "sa", "bench", "");
+    auto session = sqlengine::Session::open(data, "sa", "bench", "", sqlengine::PageReads::Mapped);
     session->execute("create database B use B");
     session->execute("create table P (K int not null primary key, V varchar(20) null)");
     session->execute("create procedure GetRow @k int as select V from P where K = @k");

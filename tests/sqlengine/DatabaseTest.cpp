@@ -3,6 +3,7 @@
 #include "EngineFixture.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace sqlengine::test {
 namespace {
@@ -26,6 +27,35 @@ TEST_F(DatabaseTest, OpeningChecksLoginAndDatabase)
     EXPECT_EQ(numberOf("sa", kPassword, "NoSuchDb"), 4060);
     EXPECT_EQ(numberOf("sa", kPassword, "MASTER"), 0);
     EXPECT_THROW(Session::open(dir + "/nothing", "sa", kPassword, ""), SqlError);
+}
+
+// Whether the process maps the file: a mapped page stays in the resident figure of a program
+// that lives long, so only the server's sessions ask for it.
+bool ProcessMaps(const std::string& path)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.size() >= path.size()
+            && line.compare(line.size() - path.size(), path.size(), path) == 0)
+            return true;
+    return false;
+}
+
+TEST_F(DatabaseTest, OnlyServerSessionsReadPagesThroughAMapping)
+{
+    run("create database Mapped create table Mapped..T (a int) insert into Mapped..T values (1)");
+    const std::string file = dir + "/data/Mapped.mdf";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    session.reset();  // the last connection's close moves the pages from the log into the file
+    {
+        auto cached = Session::open(dir + "/data", "sa", kPassword, "Mapped");
+        cached->execute("select a from T");
+        EXPECT_FALSE(ProcessMaps(file));
+    }
+    auto mapped = Session::open(dir + "/data", "sa", kPassword, "Mapped", PageReads::Mapped);
+    mapped->execute("select a from T");
+    EXPECT_TRUE(ProcessMaps(file));
 }
 
 TEST_F(DatabaseTest, UseSwitchesTheCurrentDatabase)
