@@ -165,7 +165,8 @@ private:
     std::unique_ptr<LogWriter> writer_;
     QString writerText_;                    // what its connection was opened with
     Recount batchRecount_ = Recount::None;  // of the batch in the writer's hands
-    qint64 writerRetryAt_ = -1;             // after a connection could not be opened
+    int leftSinceCount_ = 0;     // connections taken off the count since that batch was handed over
+    qint64 writerRetryAt_ = -1;  // after a connection could not be opened
 
     QElapsedTimer clock_;  // the time connections have waited for a record
     QTimer* stallTimer_;

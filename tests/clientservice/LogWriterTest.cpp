@@ -51,7 +51,8 @@ TEST(LogWriterBatch, ReportsTheStoredWritesAndCountsAfterThem)
     EXPECT_EQ(db.rowCount(QStringLiteral("Closed=0")), 19);
     EXPECT_FALSE(writer.Take(LogWriter::Wait::Yes));  // an outcome is taken once
     EXPECT_FALSE(writer.Busy());
-    EXPECT_EQ(finished, 1);
+    // Told after the outcome is ready, so perhaps just after Take answered.
+    EXPECT_TRUE(WaitUntil([&] { return finished == 1; }));
 }
 
 TSocketInfo Notice(const QString& user)
