@@ -80,6 +80,8 @@ public:
     const ConnectionLimits& Limits() const { return limits_; }
     // Replies queued in the program for every connection, not yet handed to the system.
     qint64 UnsentBytes() const;
+    // Log writes waiting to be handed to the writer thread.
+    qsizetype QueuedLogWrites() const { return qsizetype(pendingWrites_.size()); }
     // Closes the connections that have waited too long for a record to complete; run by a
     // timer while the service listens.
     void CloseStalledConnections();
@@ -119,6 +121,7 @@ private:
     // `storedEvent`, when given, is reported once the statement has run.
     void QueueWrite(const QString& sql, const QString& storedEvent = QString());
     void QueueFlush();
+    void CatchUpWithWriter();
     void FlushLog();
     // Every queued write stored (or failed) on return.
     void WritePending();

@@ -15,6 +15,9 @@ struct ConnectionLimits {
     // log write, and nothing else holds back a client that sends them (handshakes are held
     // back by their replies, maxUnsent).
     int noticesPerTurn = 16;
+    // Log writes waiting for the writer thread above which the sockets wait for it: a disk
+    // slower than the logins holds the clients back rather than filling the memory.
+    qsizetype maxQueuedLogWrites = 4096;
     // Connections in all and from one address; more are closed as they come.
     int maxConnections = 4096;
     int maxPerAddress = 256;

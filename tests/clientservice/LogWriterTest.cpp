@@ -6,6 +6,8 @@
 #include "ServiceFixture.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -131,6 +133,58 @@ TEST_F(LogWriterLink, NewConnectionTextGivesTheWriterANewConnection)
     LogInClients(1);
     EXPECT_EQ(db.rowCount(), 5);
     EXPECT_EQ(opened, 2);
+}
+
+// The real connection, each statement a millisecond slower: a disk that cannot keep up.
+class SlowConnection : public dataaccess::Connection {
+public:
+    explicit SlowConnection(std::unique_ptr<dataaccess::Connection> real) : real_(std::move(real))
+    {
+    }
+    void open(const QString& text) override { real_->open(text); }
+    void close() override { real_->close(); }
+    bool isOpen() const override { return real_->isOpen(); }
+    void execute(const QString& batch) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        real_->execute(batch);
+    }
+    dataaccess::RowSet query(const QString& sql) override { return real_->query(sql); }
+    void beginTransaction() override { real_->beginTransaction(); }
+    void commit() override { real_->commit(); }
+    void rollback() override { real_->rollback(); }
+
+private:
+    std::unique_ptr<dataaccess::Connection> real_;
+};
+
+TEST(LogWriterQueue, AWriterThatFallsBehindHoldsTheSocketsBack)
+{
+    LogDatabase db;
+    ClientLink link = db.link();
+    link.newConnection
+        = [open = link.newConnection] { return std::make_unique<SlowConnection>(open()); };
+    ClientService service(link);
+    ConnectionLimits limits = service.Limits();
+    limits.maxQueuedLogWrites = 16;
+    service.SetLimits(limits);
+    ASSERT_TRUE(service.Start(0));
+
+    constexpr int kNotices = 200;
+    WireClient client(service.ListeningPort());
+    QByteArray notices;
+    for (int i = 0; i < kNotices; ++i)
+        notices += WireClient::Encoded(2, Notice(QStringLiteral("用户%1").arg(i)));
+    client.send(notices);
+
+    qsizetype most = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            most = std::max(most, service.QueuedLogWrites());
+            return db.rowCount() == kNotices;
+        },
+        60000));
+    EXPECT_LE(most, limits.maxQueuedLogWrites);
 }
 
 }  // namespace
