@@ -4,13 +4,6 @@
 
 namespace {
 
-QString ConnectionText(const QString& database)
-{
-    return QStringLiteral("Provider=SQLOLEDB.1;Password=%1;Persist Security Info=True;"
-                          "User ID=sa;Initial Catalog=%2;Data Source=.")
-        .arg(LogDatabase::saPassword(), database);
-}
-
 const char* const kCreateLog
     = "CREATE TABLE T_ClientLog (KeyID int NOT NULL, MashineIP varchar(64) NULL,"
       " MashineName varchar(255) NULL, ConnectPort int NULL, DBName varchar(32) NULL,"
@@ -22,14 +15,21 @@ const char* const kIndexClosed = "create index IX_T_CLIENTLOG_CLOSED on T_Client
 
 }  // namespace
 
+QString LogDatabase::connectionText(const QString& database, const QString& password)
+{
+    return QStringLiteral("Provider=SQLOLEDB.1;Password=%1;Persist Security Info=True;"
+                          "User ID=sa;Initial Catalog=%2;Data Source=.")
+        .arg(password, database);
+}
+
 LogDatabase::LogDatabase()
 {
     const QString data = dataDir();
     sqlengine::Instance::create(data.toStdString(), saPassword().toStdString());
     connection_ = dataaccess::CreateConnection(dataaccess::Backend::Embedded, data);
-    connection_->open(ConnectionText(QStringLiteral("master")));
+    connection_->open(connectionText(QStringLiteral("master")));
     connection_->execute(QStringLiteral("create database QMXSMAccList"));
-    connection_->open(ConnectionText(QStringLiteral("QMXSMAccList")));
+    connection_->open(connectionText(QStringLiteral("QMXSMAccList")));
     connection_->execute(QString::fromLatin1(kCreateLog));
     connection_->execute(QString::fromLatin1(kIndexClosed));
 }
@@ -39,7 +39,7 @@ LogDatabase::~LogDatabase() = default;
 ClientLink LogDatabase::link()
 {
     ClientLink link {[this] { return connection_.get(); }, [] { return saPassword(); }};
-    link.logConnectionText = [] { return ConnectionText(QStringLiteral("QMXSMAccList")); };
+    link.logConnectionText = [] { return connectionText(QStringLiteral("QMXSMAccList")); };
     link.newConnection
         = [this] { return dataaccess::CreateConnection(dataaccess::Backend::Embedded, dataDir()); };
     return link;

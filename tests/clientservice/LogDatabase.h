@@ -10,6 +10,23 @@
 
 #include <memory>
 
+// A connection that passes every call to another; stand-ins override what they change.
+class ForwardingConnection : public dataaccess::Connection {
+public:
+    explicit ForwardingConnection(dataaccess::Connection& real) : real_(real) {}
+    void open(const QString& text) override { real_.open(text); }
+    void close() override { real_.close(); }
+    bool isOpen() const override { return real_.isOpen(); }
+    void execute(const QString& batch) override { real_.execute(batch); }
+    dataaccess::RowSet query(const QString& sql) override { return real_.query(sql); }
+    void beginTransaction() override { real_.beginTransaction(); }
+    void commit() override { real_.commit(); }
+    void rollback() override { real_.rollback(); }
+
+private:
+    dataaccess::Connection& real_;
+};
+
 class LogDatabase {
 public:
     LogDatabase();
@@ -19,6 +36,8 @@ public:
     // The log written by the service's writer thread over a connection of its own.
     ClientLink link();
     static QString saPassword() { return QStringLiteral("Sa'Pw--1"); }
+    // The text that opens `database` of this instance as sa with `password`.
+    static QString connectionText(const QString& database, const QString& password = saPassword());
 
     dataaccess::RowSet rows(const QString& where = QString());
     int rowCount(const QString& where = QString());

@@ -11,13 +11,6 @@
 
 namespace {
 
-QString OpenConnectionText(const QString& password)
-{
-    return QStringLiteral("Provider=SQLOLEDB.1;Password=%1;Persist Security Info=True;"
-                          "User ID=sa;Initial Catalog=QMXSMAccList;Data Source=.")
-        .arg(password);
-}
-
 LoginRow Row(int port)
 {
     LoginRow row;
@@ -97,7 +90,7 @@ protected:
     }
 
     LogDatabase db;
-    QString text = OpenConnectionText(LogDatabase::saPassword());
+    QString text = LogDatabase::connectionText(QStringLiteral("QMXSMAccList"));
     int opened = 0;
     QStringList recorded;
     std::unique_ptr<ClientService> service;
@@ -106,7 +99,7 @@ protected:
 TEST_F(LogWriterLink, ConnectionThatCannotOpenLeavesTheLogOnTheServiceThread)
 {
     const int openedBefore = opened;
-    text = OpenConnectionText(QStringLiteral("wrong"));
+    text = LogDatabase::connectionText(QStringLiteral("QMXSMAccList"), QStringLiteral("wrong"));
 
     LogInClients(3);
 
@@ -136,26 +129,21 @@ TEST_F(LogWriterLink, NewConnectionTextGivesTheWriterANewConnection)
 }
 
 // The real connection, each statement a millisecond slower: a disk that cannot keep up.
-class SlowConnection : public dataaccess::Connection {
+class SlowConnection : public ForwardingConnection {
 public:
-    explicit SlowConnection(std::unique_ptr<dataaccess::Connection> real) : real_(std::move(real))
+    explicit SlowConnection(std::unique_ptr<dataaccess::Connection> real)
+        : ForwardingConnection(*real),
+          owned_(std::move(real))
     {
     }
-    void open(const QString& text) override { real_->open(text); }
-    void close() override { real_->close(); }
-    bool isOpen() const override { return real_->isOpen(); }
     void execute(const QString& batch) override
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        real_->execute(batch);
+        ForwardingConnection::execute(batch);
     }
-    dataaccess::RowSet query(const QString& sql) override { return real_->query(sql); }
-    void beginTransaction() override { real_->beginTransaction(); }
-    void commit() override { real_->commit(); }
-    void rollback() override { real_->rollback(); }
 
 private:
-    std::unique_ptr<dataaccess::Connection> real_;
+    std::unique_ptr<dataaccess::Connection> owned_;
 };
 
 TEST(LogWriterQueue, AWriterThatFallsBehindHoldsTheSocketsBack)

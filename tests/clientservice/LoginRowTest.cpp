@@ -9,20 +9,10 @@ namespace {
 using LoginRowTest = ServiceFixture;
 
 // The real log connection, but a commit that always fails.
-class FailingCommit : public dataaccess::Connection {
+class FailingCommit : public ForwardingConnection {
 public:
-    explicit FailingCommit(dataaccess::Connection& real) : real_(real) {}
-    void open(const QString& text) override { real_.open(text); }
-    void close() override { real_.close(); }
-    bool isOpen() const override { return real_.isOpen(); }
-    void execute(const QString& batch) override { real_.execute(batch); }
-    dataaccess::RowSet query(const QString& sql) override { return real_.query(sql); }
-    void beginTransaction() override { real_.beginTransaction(); }
+    using ForwardingConnection::ForwardingConnection;
     void commit() override { throw dataaccess::DbError(3902, QStringLiteral("commit refused")); }
-    void rollback() override { real_.rollback(); }
-
-private:
-    dataaccess::Connection& real_;
 };
 
 TSocketInfo Notice(const QString& dbName, const QString& user)
