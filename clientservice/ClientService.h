@@ -1,7 +1,9 @@
 #pragma once
 // The client connection service: listens for the client programs, answers their handshake,
 // records their logins in T_ClientLog and keeps the active-client count. It owns no widget;
-// the main window and the headless mode show what it reports through its signals.
+// the main window and the headless mode show what it reports through its signals. It may live
+// on a thread of its own (ClientServiceThread): its public calls are then made on that thread
+// and the caller waits; what they throw reaches the caller.
 #include "clientservice/AllowList.h"
 #include "clientservice/ClientLink.h"
 #include "clientservice/ConnectionLimits.h"
@@ -15,12 +17,17 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <QString>
 #include <QStringList>
 
-#include <unordered_map>
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <optional>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 class QHostInfo;
@@ -53,11 +60,12 @@ public:
     // Closes the listening socket and every client connection (each through the disconnect
     // handling), then closes every open log row and sets the count to 0.
     void Stop();
-    bool IsListening() const;
-    quint16 ListeningPort() const;
-
+    // These three answer at once from any thread, without waiting for the service's.
+    bool IsListening() const { return listening_; }
+    quint16 ListeningPort() const { return port_; }
     int ActiveCount() const { return activeCount_; }
-    int ConnectionCount() const { return int(order_.size()); }
+
+    int ConnectionCount() const;
     // Distinct machines with an open log row, after every queued log write. Throws
     // dataaccess::DbError.
     int CountOpenClients();
@@ -67,28 +75,24 @@ public:
     // Closes every client connection, in the order they came; their rows are closed on return.
     void DisconnectAll();
 
-    void SetHandshakeParams(HandshakeParams params)
-    {
-        params_ = params;
-        replyHead_.clear();
-    }
+    void SetHandshakeParams(HandshakeParams params);
     // Connections from peers outside the list are closed at once, unanswered.
-    void SetAllowList(ClientAllowList list) { allowList_ = std::move(list); }
+    void SetAllowList(ClientAllowList list);
     // Bytes a connection may buffer without completing a record before it is dropped.
-    void SetMaxBufferedBytes(qsizetype bytes) { limits_.maxBuffered = bytes; }
+    void SetMaxBufferedBytes(qsizetype bytes);
     void SetLimits(const ConnectionLimits& limits);
-    const ConnectionLimits& Limits() const { return limits_; }
+    ConnectionLimits Limits() const;
     // Replies queued in the program for every connection, not yet handed to the system.
     qint64 UnsentBytes() const;
     // Log writes waiting to be handed to the writer thread.
-    qsizetype QueuedLogWrites() const { return qsizetype(pendingWrites_.size()); }
+    qsizetype QueuedLogWrites() const;
     // Closes the connections that have waited too long for a record to complete; run by a
     // timer while the service listens.
     void CloseStalledConnections();
     // When the heap freed by a burst of connections goes back to the system.
     void SetHeapReturn(const HeapReturnPolicy::Settings& settings);
     // Times the freed heap was handed back.
-    int HeapReturns() const { return heapReturns_; }
+    int HeapReturns() const;
 
 signals:
     void activeCountChanged(int count);
@@ -101,6 +105,13 @@ signals:
 
 private:
     struct Client;
+
+    bool OnServiceThread() const
+    {
+        return QThread::currentThread() == thread() || !thread()->isRunning();
+    }
+    // Runs `work` on the service's thread and waits for it.
+    template <class Work> auto RunOnServiceThread(Work work) const -> decltype(work());
 
     void ServerSocketClientConnect(QTcpSocket* socket);
     void WireSocket(QTcpSocket* socket, quint64 id);
@@ -134,7 +145,14 @@ private:
     bool TryCount(int& count);
     void DropBuffer(Client& client);
     Client* Find(quint64 id);
-    dataaccess::Connection* AccList() const;
+    // The link's account-list connection, or one of the service's own when the link lends
+    // none (the service on a thread of its own must not share the window's).
+    dataaccess::Connection* AccList();
+    dataaccess::Connection* OwnConnection();
+    // Both follow the link: a new password or server gives them a new connection.
+    QString LinkText() const;
+    std::unique_ptr<dataaccess::Connection> OpenLinkConnection(const QString& text,
+                                                               qint64& retryAt);
 
     bool Admit(QTcpSocket* socket);
     void NoteConnectionCount();
@@ -153,7 +171,9 @@ private:
     std::vector<quint64> order_;      // connection ids in the order they came
     QHash<QString, int> perAddress_;  // connections from each address
     quint64 nextId_ = 1;
-    int activeCount_ = 0;
+    std::atomic<int> activeCount_ = 0;
+    std::atomic<bool> listening_ = false;
+    std::atomic<quint16> port_ = 0;
 
     // Log writes gathered over a few milliseconds go to disk in one transaction, so a burst of
     // logins costs one durable commit; the count follows once they are written.
@@ -170,6 +190,10 @@ private:
     Recount batchRecount_ = Recount::None;  // of the batch in the writer's hands
     int leftSinceCount_ = 0;     // connections taken off the count since that batch was handed over
     qint64 writerRetryAt_ = -1;  // after a connection could not be opened
+    // The service's own account-list connection, when the link lends none; same rules.
+    std::unique_ptr<dataaccess::Connection> own_;
+    QString ownText_;
+    qint64 ownRetryAt_ = -1;
 
     QElapsedTimer clock_;  // the time connections have waited for a record
     QTimer* stallTimer_;
@@ -179,3 +203,28 @@ private:
     QTimer* heapTimer_;  // waits for the quiet after a burst
     int heapReturns_ = 0;
 };
+
+template <class Work> auto ClientService::RunOnServiceThread(Work work) const -> decltype(work())
+{
+    using Result = decltype(work());
+    std::exception_ptr error;
+    std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> result {};
+    auto* self = const_cast<ClientService*>(this);
+    QMetaObject::invokeMethod(
+        self,
+        [&] {
+            try {
+                if constexpr (std::is_void_v<Result>)
+                    work();
+                else
+                    result.emplace(work());
+            } catch (...) {
+                error = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<Result>)
+        return std::move(*result);
+}

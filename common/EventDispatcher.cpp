@@ -45,6 +45,9 @@ bool GtkThemeMayLoad(const QStringList& pluginDirs)
 
 bool PreferPlainEventDispatcher()
 {
+    // Threads show no dialogs: the client service's runs on Qt's own whatever the window's does.
+    if (!qEnvironmentVariableIsSet("QT_NO_THREADED_GLIB"))
+        qputenv("QT_NO_THREADED_GLIB", "1");
     if (qEnvironmentVariableIsSet("QT_NO_GLIB"))
         return false;
     QStringList dirs

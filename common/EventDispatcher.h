@@ -9,5 +9,6 @@
 bool GtkThemeMayLoad(const QStringList& pluginDirs);
 
 // Sets QT_NO_GLIB before the application object is made, unless the environment already says
-// what it wants or GtkThemeMayLoad (over Qt's plugin folders). True when it did.
+// what it wants or GtkThemeMayLoad (over Qt's plugin folders). True when it did. Threads other
+// than the main one get Qt's own in any case (QT_NO_THREADED_GLIB), unless the environment says.
 bool PreferPlainEventDispatcher();

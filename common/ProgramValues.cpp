@@ -2,4 +2,4 @@
 
 int EditionCode = 51;
 bool IsServerMode = true;
-int ActiveCount = 0;
+std::atomic<int> ActiveCount = 0;

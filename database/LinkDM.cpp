@@ -35,6 +35,7 @@ TLinkData::TLinkData(std::unique_ptr<Connection> userDB, std::unique_ptr<Connect
       FUserDB(std::move(userDB)),
       FAccListDB(std::move(accListDB))
 {
+    Publish();
 }
 
 TLinkData::~TLinkData()
@@ -82,6 +83,7 @@ bool TLinkData::ConnectAccListDB(const QString& serverName, const QString& dbNam
         FAccListDB->open(BuildConnectionString(serverName, dbName, password));
     } catch (const std::exception&) {
         FAccListDB->close();
+        Publish();
         if (showError)
             ShowError(QStringLiteral("联接指定机器的数据库错误，请检查机器名或sa口令是否正确。"),
                       QStringLiteral("错误"));
@@ -89,7 +91,21 @@ bool TLinkData::ConnectAccListDB(const QString& serverName, const QString& dbNam
     }
     FServerName = serverName;
     FSAPassword = password;
+    Publish();
     return true;
+}
+
+TLinkData::PublishedState TLinkData::Published() const
+{
+    const std::lock_guard lock(FPublishedMutex);
+    return FPublished;
+}
+
+void TLinkData::Publish()
+{
+    PublishedState state {FServerName, FSAPassword, FAccListDB->isOpen()};
+    const std::lock_guard lock(FPublishedMutex);
+    FPublished = std::move(state);
 }
 
 QString TLinkData::GetAdminPassword(const QString& accSetCode)

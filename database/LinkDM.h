@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <memory>
+#include <mutex>
 
 class TLinkData {
 public:
@@ -49,6 +50,15 @@ public:
     // Where new database files go; never empty.
     QString GetDataDir();
 
+    // The server, password and state of the account-list connection as ConnectAccListDB last
+    // left them, for threads other than the window's (the client service's); safe from any.
+    struct PublishedState {
+        QString serverName;
+        QString password;
+        bool accListOpen = false;
+    };
+    PublishedState Published() const;
+
     const QString& ServerName() const { return FServerName; }
     // Handed to clients in the handshake.
     const QString& SAPassword() const { return FSAPassword; }
@@ -63,6 +73,9 @@ private:
     std::unique_ptr<dataaccess::Connection> FAccListDB;
     QString FServerName;
     QString FSAPassword;
+    void Publish();
+    mutable std::mutex FPublishedMutex;
+    PublishedState FPublished;
 };
 
 // The database of the account list, where AccListDB stays once provisioned.

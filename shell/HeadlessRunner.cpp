@@ -62,6 +62,8 @@ void THeadlessRunner::Shutdown()
     NotifyServiceStopping();
     sequencer_->TimerServer()->stop();
     sequencer_->StopForExit();
+    // The service's last lines were posted from its thread; they are written before the end.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     QCoreApplication::exit(0);
 }
 

@@ -14,5 +14,6 @@ struct ServerParts {
     TTdsEndpoint* endpoint;  // the database endpoint, started and stopped by the sequencer
 };
 
-// Both objects are children of `owner`; `link` must outlive them.
+// Every part is a child of `owner`; `link` must outlive them. The service runs on a thread of
+// its own.
 ServerParts CreateServerParts(TLinkData& link, QObject* owner);

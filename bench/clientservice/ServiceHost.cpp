@@ -1,6 +1,7 @@
 #include "ServiceHost.h"
 
 #include "clientservice/ClientService.h"
+#include "clientservice/ServiceThread.h"
 #include "dataaccess/Connection.h"
 #include "sqlengine/Engine.h"
 
@@ -64,20 +65,22 @@ int RunServiceHost(int argc, char** argv, const std::string& dataDir)
 {
     QCoreApplication app(argc, argv);
     std::unique_ptr<dataaccess::Connection> log = OpenLog(QString::fromStdString(dataDir));
-    // As the program runs it: the log written by a thread of its own.
-    ClientLink link {[&] { return log.get(); }, [] { return QString::fromLatin1(kPassword); }};
+    // As the program runs it: the service on a thread of its own, its log written by another,
+    // neither through this thread's connection.
+    ClientLink link {{}, [] { return QString::fromLatin1(kPassword); }};
     link.logConnectionText = [] { return ConnectionText(QStringLiteral("QMXSMAccList")); };
     link.newConnection = [dir = QString::fromStdString(dataDir)] {
         return dataaccess::CreateConnection(dataaccess::Backend::Embedded, dir);
     };
-    ClientService service(std::move(link));
+    ClientServiceThread host(std::move(link));
+    ClientService& service = host.Service();
     // Every load comes from this machine: the caps of a shop would cut the run short.
     ConnectionLimits limits = service.Limits();
     limits.maxConnections = 1 << 20;
     limits.maxPerAddress = 1 << 20;
     service.SetLimits(limits);
     long recorded = 0;
-    QObject::connect(&service, &ClientService::serviceEvent, [&](const QString& line) {
+    QObject::connect(&service, &ClientService::serviceEvent, &app, [&](const QString& line) {
         if (line.startsWith(QStringLiteral("login recorded")))
             ++recorded;
     });

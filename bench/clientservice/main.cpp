@@ -166,7 +166,9 @@ int main(int argc, char** argv)
         return RunServiceHost(argc, argv, argv[2]);
     }
     if (argc == 3 && std::strcmp(argv[1], "--serve-window") == 0) {
+        // The window on a GTK desktop: GLib's on its thread, Qt's own on the service's.
         unsetenv("QT_NO_GLIB");
+        setenv("QT_NO_THREADED_GLIB", "1", 1);
         RaiseFileLimit();
         return RunServiceHost(argc, argv, argv[2]);
     }

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QAbstractEventDispatcher>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,8 +76,36 @@ TEST(EventDispatcher, TheEnvironmentsOwnChoiceStands)
 {
     EnvironmentScope env;
     env.set("QT_NO_GLIB", "0");
+    env.set("QT_NO_THREADED_GLIB", "0");
     EXPECT_FALSE(PreferPlainEventDispatcher());
     EXPECT_EQ(qgetenv("QT_NO_GLIB"), "0");
+    EXPECT_EQ(qgetenv("QT_NO_THREADED_GLIB"), "0");
+}
+
+// Where the window keeps GLib's for a GTK theme, the client service's thread still gets Qt's own.
+TEST(EventDispatcher, ThreadsRunQtsOwnWhereTheWindowKeepsGlib)
+{
+    EnvironmentScope env;
+    env.set("QT_NO_GLIB", nullptr);
+    env.set("QT_NO_THREADED_GLIB", nullptr);
+    env.set("QT_QPA_PLATFORMTHEME", "gtk3");
+    EXPECT_FALSE(PreferPlainEventDispatcher());
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QT_NO_GLIB"));
+    QThread thread;
+    thread.start();
+    QByteArray dispatcher;
+    QObject probe;
+    probe.moveToThread(&thread);
+    QMetaObject::invokeMethod(
+        &probe,
+        [&] {
+            dispatcher = QThread::currentThread()->eventDispatcher()->metaObject()->className();
+        },
+        Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+    EXPECT_FALSE(dispatcher.isEmpty());
+    EXPECT_FALSE(dispatcher.contains("Glib")) << dispatcher.constData();
 }
 
 }  // namespace
