@@ -6,6 +6,7 @@
 #include "shell/StopSignals.h"
 #include "shell/TdsEndpoint.h"
 #include "clientservice/ClientService.h"
+#include "clientservice/ServiceThread.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,12 +24,13 @@ THeadlessRunner::THeadlessRunner(TLinkData& link, QTextStream& out, QObject* par
 {
     const ServerParts parts = CreateServerParts(link, this);
     service_ = parts.service;
+    serviceThread_ = parts.serviceThread;
     sequencer_ = parts.sequencer;
     connect(parts.endpoint, &TTdsEndpoint::stateChanged, this, &THeadlessRunner::WriteEvent);
 
-    connect(service_, &ClientService::serviceEvent, this, &THeadlessRunner::WriteEvent);
+    connect(serviceThread_, &ClientServiceThread::serviceEvent, this, &THeadlessRunner::WriteEvent);
     // The first event after the port opens tells a service manager that clients can come.
-    connect(service_, &ClientService::serviceEvent, this, [this](const QString& line) {
+    connect(serviceThread_, &ClientServiceThread::serviceEvent, this, [this](const QString& line) {
         if (!readyNotified_ && service_->IsListening()) {
             readyNotified_ = true;
             NotifyServiceReady(line);
@@ -62,8 +64,8 @@ void THeadlessRunner::Shutdown()
     NotifyServiceStopping();
     sequencer_->TimerServer()->stop();
     sequencer_->StopForExit();
-    // The service's last lines were posted from its thread; they are written before the end.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    // The service's last lines are on their way from its thread: written before the end.
+    serviceThread_->DeliverReports();
     QCoreApplication::exit(0);
 }
 

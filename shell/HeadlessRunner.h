@@ -9,6 +9,7 @@
 #include <optional>
 
 class ClientService;
+class ClientServiceThread;
 class ConsolePrompter;
 class QTextStream;
 class TLinkData;
@@ -42,6 +43,7 @@ private:
 
     QTextStream& out_;
     ClientService* service_;
+    ClientServiceThread* serviceThread_;
     TServerSequencer* sequencer_;
     bool readyNotified_ = false;
 };

@@ -38,5 +38,5 @@ ServerParts CreateServerParts(TLinkData& link, QObject* owner)
     sequencer->SetEndpoint(endpoint);
     // Children go in the order they came: the service ends after the parts that call it.
     host->setParent(owner);
-    return {service, sequencer, endpoint};
+    return {service, host, sequencer, endpoint};
 }

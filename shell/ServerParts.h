@@ -4,12 +4,15 @@
 #include <QObject>
 
 class ClientService;
+class ClientServiceThread;
 class TLinkData;
 class TServerSequencer;
 class TTdsEndpoint;
 
 struct ServerParts {
     ClientService* service;
+    // Where the window and the headless log take the service's count and lines.
+    ClientServiceThread* serviceThread;
     TServerSequencer* sequencer;
     TTdsEndpoint* endpoint;  // the database endpoint, started and stopped by the sequencer
 };

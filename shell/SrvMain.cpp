@@ -6,6 +6,7 @@
 #include "shell/ServerSequencer.h"
 #include "shell/SrvNewPort.h"
 #include "clientservice/ClientService.h"
+#include "clientservice/ServiceThread.h"
 #include "clientservice/RKSocket.h"
 #include "clientservice/forms/SrvActiveLog.h"
 #include "clientservice/forms/SrvClientLog.h"
@@ -178,6 +179,7 @@ TSrvMainForm::TSrvMainForm(TLinkData& link, QWidget* parent)
 {
     const ServerParts parts = CreateServerParts(link_, this);
     service_ = parts.service;
+    serviceThread_ = parts.serviceThread;
     sequencer_ = parts.sequencer;
     endpoint_ = parts.endpoint;
 
@@ -297,7 +299,8 @@ void TSrvMainForm::ConnectHandlers()
                     TrayIconClick();
             });
 
-    connect(service_, &ClientService::activeCountChanged, this, &TSrvMainForm::UpdateActiveDisplay);
+    connect(serviceThread_, &ClientServiceThread::activeCountChanged, this,
+            &TSrvMainForm::UpdateActiveDisplay);
     connect(service_, &ClientService::badRecord, this, &TSrvMainForm::ShowBadRecord);
     connect(sequencer_, &TServerSequencer::serviceStateChanged, this,
             &TSrvMainForm::ShowServiceState);

@@ -8,6 +8,7 @@
 #include <functional>
 
 class ClientService;
+class ClientServiceThread;
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -102,6 +103,7 @@ private:
 
     TLinkData& link_;
     ClientService* service_;
+    ClientServiceThread* serviceThread_;
     TServerSequencer* sequencer_;
     TTdsEndpoint* endpoint_;
     int trayPicture_ = 0;

@@ -79,11 +79,16 @@ int RunServiceHost(int argc, char** argv, const std::string& dataDir)
     limits.maxConnections = 1 << 20;
     limits.maxPerAddress = 1 << 20;
     service.SetLimits(limits);
+    // The service's reports reach this thread as the headless log's lines and the window's
+    // count reach the program's.
     long recorded = 0;
-    QObject::connect(&service, &ClientService::serviceEvent, &app, [&](const QString& line) {
+    QObject::connect(&host, &ClientServiceThread::serviceEvent, &app, [&](const QString& line) {
         if (line.startsWith(QStringLiteral("login recorded")))
             ++recorded;
     });
+    int shownCount = 0;
+    QObject::connect(&host, &ClientServiceThread::activeCountChanged, &app,
+                     [&](int count) { shownCount = count; });
     QString reason;
     if (!service.Start(0, &reason)) {
         std::fprintf(stderr, "%s\n", qPrintable(reason));

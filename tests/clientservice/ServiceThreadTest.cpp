@@ -14,7 +14,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
+
 #include <future>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -86,11 +90,17 @@ TEST(ServiceThread, ServesClientsWhileTheWindowsThreadIsBusy)
     ClientService& service = host->Service();
     QObject window;
     std::vector<int> counts;
-    bool countsOnWindowThread = true;
-    QObject::connect(&service, &ClientService::activeCountChanged, &window, [&](int count) {
+    QStringList lines;
+    bool reportsOnWindowThread = true;
+    QObject::connect(host.get(), &ClientServiceThread::activeCountChanged, &window, [&](int count) {
         counts.push_back(count);
-        countsOnWindowThread &= QThread::currentThread() == window.thread();
+        reportsOnWindowThread &= QThread::currentThread() == window.thread();
     });
+    QObject::connect(host.get(), &ClientServiceThread::serviceEvent, &window,
+                     [&](const QString& line) {
+                         lines << line.section(QLatin1Char(' '), 0, 1);
+                         reportsOnWindowThread &= QThread::currentThread() == window.thread();
+                     });
     ASSERT_TRUE(service.Start(0));
     EXPECT_EQ(db.rowCount(QStringLiteral("Closed=0")), 0);  // the last run's row, closed
 
@@ -112,11 +122,57 @@ TEST(ServiceThread, ServesClientsWhileTheWindowsThreadIsBusy)
     EXPECT_EQ(service.CountOpenClients(), 1);
     ASSERT_TRUE(WaitUntil([&] { return service.ActiveCount() == 1 && !counts.empty(); }));
     EXPECT_EQ(counts.back(), 1);
-    EXPECT_TRUE(countsOnWindowThread);
     // Ending it with the client still connected closes the client's row.
+    service.Stop();
+    host->DeliverReports();
+    EXPECT_EQ(lines, QStringList({"started on", "client connected", "login recorded",
+                                  "client disconnected", "stopped"}));
+    EXPECT_TRUE(reportsOnWindowThread);
     host.reset();
     EXPECT_EQ(db.rowCount(QStringLiteral("Closed=0")), 0);
     EXPECT_EQ(db.rowCount(), 2);
+}
+
+// A flood of reports from another thread reaches this one whole and in order, in a few groups
+// rather than one wake-up each.
+TEST(ReportPacer, GroupsAFloodAndLosesNothing)
+{
+    constexpr int kHoldMs = 20;
+    constexpr int kReports = 20000;
+    std::mutex mutex;
+    std::vector<int> noted;
+    std::vector<int> delivered;
+    int deliveries = 0;
+    ReportPacer pacer(
+        kHoldMs,
+        [&] {
+            std::vector<int> taken;
+            {
+                const std::lock_guard lock(mutex);
+                taken.swap(noted);
+            }
+            delivered.insert(delivered.end(), taken.begin(), taken.end());
+            deliveries += taken.empty() ? 0 : 1;
+            return !taken.empty();
+        },
+        nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    std::thread producer([&] {
+        for (int i = 0; i < kReports; ++i) {
+            {
+                const std::lock_guard lock(mutex);
+                noted.push_back(i);
+            }
+            pacer.Note();
+        }
+    });
+    ASSERT_TRUE(WaitUntil([&] { return int(delivered.size()) == kReports; }));
+    producer.join();
+    const qint64 elapsed = clock.elapsed();
+    for (int i = 0; i < kReports; ++i)
+        ASSERT_EQ(delivered[std::size_t(i)], i);
+    EXPECT_LE(deliveries, 2 + elapsed / kHoldMs);
 }
 
 TEST(ServiceThread, ErrorsOfItsCallsReachTheCaller)
