@@ -12,12 +12,14 @@
 #include "ServiceHost.h"
 #include "SqliteBaseline.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -138,6 +140,87 @@ void PrintShares(const char* mode, const ServiceFigures& f, const RoundTrips& ec
                 f.handshakes.p99Ms / echo.p99Ms, 100.0 * f.cycles.perSecond() / bare.perSecond());
 }
 
+// Each mode's figures as shares of the anchors measured beside them.
+struct Shares {
+    double handshakes[2];  // headless, window: of echo's rate
+    double p99[2];         // of echo's p99
+    double cycles[2];      // of the bare server's rate
+};
+
+Shares SharesOf(const ServiceFigures (&modes)[2], const RoundTrips& echo, const Cycles& bare)
+{
+    Shares s {};
+    for (int m = 0; m < 2; ++m) {
+        s.handshakes[m] = modes[m].handshakes.perSecond() / echo.perSecond();
+        s.p99[m] = modes[m].handshakes.p99Ms / echo.p99Ms;
+        s.cycles[m] = modes[m].cycles.perSecond() / bare.perSecond();
+    }
+    return s;
+}
+
+// The anchors and both modes of the service, one after the other.
+Shares MeasureRound(const std::string& work)
+{
+    std::filesystem::create_directories(work);
+    RoundTrips echo;
+    {
+        Child server("--echo", "-");
+        LoadGenerator load(PortOf(server), SampleRecord(1), SampleRecord(2));
+        echo = load.handshakes(kClients, kPhaseSeconds);
+    }
+    Cycles bare;
+    {
+        Child server("--bare", work + "/bare.db");
+        LoadGenerator load(PortOf(server), SampleRecord(1), SampleRecord(2));
+        bare = MeasureCycles(server, load);
+    }
+    const double sqlite = SqliteInsertsPerSecond(work + "/baseline.db", kPhaseSeconds);
+    const ServiceFigures modes[2] = {MeasureService("--serve", work + "/Headless"),
+                                     MeasureService("--serve-window", work + "/Window")};
+
+    std::printf("Handshakes\n");
+    PrintRoundTrips("epoll echo server", echo);
+    PrintRoundTrips("service, headless", modes[0].handshakes);
+    PrintRoundTrips("service, window", modes[1].handshakes);
+    std::printf("\nLogin cycles (connect, handshake, notice, disconnect)\n");
+    PrintCycles("bare login server", bare);
+    PrintCycles("service, headless", modes[0].cycles);
+    PrintCycles("service, window", modes[1].cycles);
+    std::printf("  plain SQLite durable single-row inserts: %.0f/s\n\n", sqlite);
+    std::printf("Service against the anchors\n");
+    PrintShares("headless", modes[0], echo, bare);
+    PrintShares("window", modes[1], echo, bare);
+    std::printf("\n");
+    return SharesOf(modes, echo, bare);
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The loopback's rate swings from one run to the next by more than the service's share does:
+// the median of the rounds' shares tells the service's place better than one round.
+void PrintMedians(const std::vector<Shares>& rounds)
+{
+    std::printf("Median over %zu rounds\n", rounds.size());
+    const char* modes[2] = {"headless", "window"};
+    for (int m = 0; m < 2; ++m) {
+        std::vector<double> handshakes, p99, cycles;
+        for (const Shares& s : rounds) {
+            handshakes.push_back(s.handshakes[m]);
+            p99.push_back(s.p99[m]);
+            cycles.push_back(s.cycles[m]);
+        }
+        std::printf("  %-8s handshakes %3.0f%% of echo (aim >= 70%%), p99 %.2fx (aim <= 1.5x);"
+                    " login cycles %3.0f%% of bare (aim >= 70%%)\n",
+                    modes[m], 100 * Median(handshakes), Median(p99), 100 * Median(cycles));
+    }
+    std::printf("\n");
+}
+
 // Drives a server started by hand (under a profiler, say) with handshakes or login cycles.
 int Drive(int port, const char* what, double seconds)
 {
@@ -183,38 +266,19 @@ int main(int argc, char** argv)
         std::filesystem::remove_all(work, ignored);
         return status;
     }
+    const int rounds = argc >= 3 && std::strcmp(argv[1], "--rounds") == 0
+                           ? std::max(1, std::atoi(argv[2]))
+                           : 1;
     std::printf("Client service load, N = %d loopback clients, %.0f s per phase\n\n", kClients,
                 kPhaseSeconds);
-    RoundTrips echo;
-    {
-        Child server("--echo", "-");
-        LoadGenerator load(PortOf(server), SampleRecord(1), SampleRecord(2));
-        echo = load.handshakes(kClients, kPhaseSeconds);
+    std::vector<Shares> shares;
+    for (int round = 1; round <= rounds; ++round) {
+        if (rounds > 1)
+            std::printf("Round %d of %d\n\n", round, rounds);
+        shares.push_back(MeasureRound(work + "/round" + std::to_string(round)));
     }
-    Cycles bare;
-    {
-        Child server("--bare", work + "/bare.db");
-        LoadGenerator load(PortOf(server), SampleRecord(1), SampleRecord(2));
-        bare = MeasureCycles(server, load);
-    }
-    const double sqlite = SqliteInsertsPerSecond(work + "/baseline.db", kPhaseSeconds);
-    const ServiceFigures headless = MeasureService("--serve", work + "/Headless");
-    const ServiceFigures window = MeasureService("--serve-window", work + "/Window");
-
-    std::printf("Handshakes\n");
-    PrintRoundTrips("epoll echo server", echo);
-    PrintRoundTrips("service, headless", headless.handshakes);
-    PrintRoundTrips("service, window", window.handshakes);
-    std::printf("\nLogin cycles (connect, handshake, notice, disconnect)\n");
-    PrintCycles("bare login server", bare);
-    PrintCycles("service, headless", headless.cycles);
-    PrintCycles("service, window", window.cycles);
-    std::printf("  plain SQLite durable single-row inserts: %.0f/s\n\n", sqlite);
-    std::printf("Service against the anchors\n");
-    PrintShares("headless", headless, echo, bare);
-    PrintShares("window", window, echo, bare);
-    std::printf("\n");
-
+    if (rounds > 1)
+        PrintMedians(shares);
     MeasureHeld(work + "/Held");
     std::error_code ignored;
     std::filesystem::remove_all(work, ignored);
