@@ -65,14 +65,34 @@ QString InsertLoginStatement(const LoginRow& row, RowState state)
     return out;
 }
 
-QString SetMachineNameStatement(const QString& machineIP, quint16 connectPort,
-                                const QString& machineName)
+QStringList SetMachineNameStatements(const QString& machineIP, const QList<quint16>& ports,
+                                     const QString& machineName, std::optional<qint64> afterKeyId)
 {
-    return QStringLiteral(" update T_ClientLog set MashineName=")
-           + SqlText(FitToWidth(machineName, MachineNameWidth))
-           + QStringLiteral(" where MashineIP=") + SqlText(machineIP)
-           + QStringLiteral(" and ConnectPort=") + QString::number(connectPort)
-           + QStringLiteral(" and MashineName=''");
+    constexpr qsizetype kPortsPerStatement = 500;
+    const QString head
+        = QStringLiteral(" update T_ClientLog set MashineName=")
+          + SqlText(FitToWidth(machineName, MachineNameWidth)) + QStringLiteral(" where ")
+          + (afterKeyId ? QStringLiteral("KeyID>%1 and ").arg(*afterKeyId) : QString())
+          + QStringLiteral("MashineIP=") + SqlText(machineIP)
+          + QStringLiteral(" and MashineName='' and ConnectPort in (");
+    QStringList statements;
+    for (qsizetype from = 0; from < ports.size(); from += kPortsPerStatement) {
+        QString statement = head;
+        const qsizetype to = std::min(ports.size(), from + kPortsPerStatement);
+        for (qsizetype i = from; i < to; ++i) {
+            statement += QString::number(ports[i]);
+            statement += QLatin1Char(i + 1 < to ? ',' : ')');
+        }
+        statements << statement;
+    }
+    return statements;
+}
+
+qint64 LastLogKey(dataaccess::Connection& connection)
+{
+    const dataaccess::RowSet rows = connection.query(
+        QStringLiteral("select ISNULL(max(KeyID),0) as LastKey from T_ClientLog"));
+    return rows.isEmpty() ? 0 : rows.value(0, 0).toLongLong();
 }
 
 QString CloseConnectionRowsStatement(const QString& machineIP, quint16 connectPort)

@@ -4,7 +4,11 @@
 #include "dataaccess/Connection.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 // One login notice as it is written to the log.
 struct LoginRow {
@@ -33,9 +37,15 @@ bool FitToColumns(LoginRow& row);
 // the row could be written is written closed at once.
 enum class RowState { Open, Closed };
 QString InsertLoginStatement(const LoginRow& row, RowState state = RowState::Open);
-// Fills in the host name of the rows of one connection once the name service has answered.
-QString SetMachineNameStatement(const QString& machineIP, quint16 connectPort,
-                                const QString& machineName);
+// Fills in the host name of the rows of these connections (same address, any of the ports)
+// once the name service has answered, in statements of at most a few hundred ports. With
+// `afterKeyId` only rows written after it are looked at: the log's key is its only index that
+// can tell the rows of a lookup from millions of older ones.
+QStringList SetMachineNameStatements(const QString& machineIP, const QList<quint16>& ports,
+                                     const QString& machineName, std::optional<qint64> afterKeyId);
+// The largest key in the log, as the rows of a lookup starting now are all written after it.
+// Throws DbError.
+qint64 LastLogKey(dataaccess::Connection& connection);
 // Closes the open rows of one connection (same address and port).
 QString CloseConnectionRowsStatement(const QString& machineIP, quint16 connectPort);
 // Closes every open row: run at each start and stop of the service.

@@ -199,6 +199,7 @@ private:
     QTimer* stallTimer_;
     bool capLogged_ = false;
     HostNames hostNames_;
+    QHash<QString, qint64> lookupFloors_;  // the log's last key as each lookup under way began
     HeapReturnPolicy heapReturn_;
     QTimer* heapTimer_;  // waits for the quiet after a burst
     int heapReturns_ = 0;

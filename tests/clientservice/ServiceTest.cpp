@@ -77,6 +77,23 @@ TEST_F(ServiceTest, LoginNoticeWritesAnOpenRowAndCountsTheMachine)
     EXPECT_EQ(counts.last().at(0).toInt(), 1);
 }
 
+// The name fills the rows written since its lookup began, never an older row that happens to
+// share the address and port (nor does the update look over the whole log to find them).
+TEST_F(ServiceTest, HostNameFillsOnlyTheRowsWrittenSinceItsLookupBegan)
+{
+    QString name = QHostInfo::fromName(QStringLiteral("127.0.0.1")).hostName();
+    if (name.isEmpty() || name == "127.0.0.1")
+        GTEST_SKIP() << "the name service knows no name for 127.0.0.1";
+    auto client = Connect();
+    db.insertRow(1, QStringLiteral("127.0.0.1"), client->localPort(),
+                 QDateTime::currentDateTime().addDays(-1), 1);
+    db.connection().execute(QStringLiteral("update T_ClientLog set MashineName='' where KeyID=1"));
+    LogIn(*client);
+
+    EXPECT_TRUE(WaitUntil([&] { return db.rows("KeyID=2").fieldText(0, "MashineName") == name; }));
+    EXPECT_EQ(db.rows("KeyID=1").fieldText(0, "MashineName"), "");
+}
+
 TEST_F(ServiceTest, ClientTextIsStoredExactlyAndNeverChangesTheStatement)
 {
     auto client = Connect();
