@@ -266,9 +266,8 @@ int main(int argc, char** argv)
         std::filesystem::remove_all(work, ignored);
         return status;
     }
-    const int rounds = argc >= 3 && std::strcmp(argv[1], "--rounds") == 0
-                           ? std::max(1, std::atoi(argv[2]))
-                           : 1;
+    const int rounds
+        = argc >= 3 && std::strcmp(argv[1], "--rounds") == 0 ? std::max(1, std::atoi(argv[2])) : 1;
     std::printf("Client service load, N = %d loopback clients, %.0f s per phase\n\n", kClients,
                 kPhaseSeconds);
     std::vector<Shares> shares;
