@@ -106,6 +106,9 @@ signals:
 private:
     struct Client;
 
+    // On the service's thread, with no hand-over: every socket event asks.
+    int Connections() const { return int(order_.size()); }
+
     bool OnServiceThread() const
     {
         return QThread::currentThread() == thread() || !thread()->isRunning();
